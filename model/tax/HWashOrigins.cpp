@@ -28,17 +28,23 @@ bool HWashOrigins::Load() {
   // The made lots (opening trades; a liquidation's cash is none) with the
   // trade each came from and the action's two numbers.
   DBQueryResult rows;
+  // A lot the action opened and closed itself (a fraction it sold, a return
+  // of capital's gain beyond the basis) is a pair of its own made opening and
+  // closing trades; the reopened lot's link names the closing trade of the
+  // lot it closed.
   if (!db->Select("select c.open_trans_id, c.close_trans_id, c.orig_trans_id, e.event_type, e.event_multiple, "
-                  "e.event_divisor, o.sym_name, g.sym_name from ca_trans_table c, corp_event_table e, "
-                  "trans_table o, trans_table g where e.event_id = c.event_id and o.trans_id = c.open_trans_id and "
-                  "g.trans_id = c.orig_trans_id and o.trans_pos = " +
+                  "e.event_divisor, o.sym_name, g.sym_name, exists (select 1 from grp_table p where "
+                  "p.trans_id_open = c.open_trans_id and p.trans_id_close = c.close_trans_id), "
+                  "to_days(e.event_date), e.event_id from ca_trans_table c, corp_event_table e, "
+                      "trans_table o, trans_table g where e.event_id = c.event_id and o.trans_id = c.open_trans_id "
+                      "and g.trans_id = c.orig_trans_id and o.trans_pos = " +
                       std::to_string(TransPosOpen),
                   rows, false, false, false))
     return false;
   std::vector<Link> links;
   links.reserve(rows.size());
   for (const HRow& row : rows) {
-    if (row.size() < 8) continue;
+    if (row.size() < 11) continue;
     Link link;
     link.made = IdOf(row[0]);
     link.from = IdOf(row[2]);
@@ -67,6 +73,10 @@ bool HWashOrigins::Load() {
     }
     link.symbol = row[6];
     link.fromSymbol = row[7];
+    link.second = StrToInt(row[8]) == 1;
+    link.distribution = link.second && type == CorpEventTypeReturnCapital;
+    link.madeOn = StrToInt64(row[9]);
+    link.madeBy = StrToInt64(row[10]);
     links.push_back(std::move(link));
   }
   Build(links);
@@ -91,6 +101,10 @@ void HWashOrigins::Build(const std::vector<Link>& links) {
     Origin origin;
     origin.purchase = link.from;
     origin.scale = link.scale;
+    origin.distribution = link.distribution;
+    origin.madeOn = link.madeOn;
+    origin.madeBy = link.madeBy;
+    origin.second = link.second;
     auto before = byMade.find(link.from);
     // (A chain longer than any real one is a loop of bad rows: cut there.)
     if (before != byMade.end() && depth < 1000) {

@@ -21,6 +21,13 @@ class HWashOrigins {
     std::int64_t purchase = -1;        // the trade id of the user's purchase
     double scale = 1.0;                // the made lot's shares per share bought
     std::vector<std::string> heldAs;   // the symbols it was held under before, beside its own
+    bool distribution = false;         // a return of capital's gain beyond the basis: no shares bought
+    // Where it stands among its purchase's lots: the day and event of the
+    // action that opened it, and whether it is the second lot that action
+    // opened of the same lot (a fraction sold, a gain), after the first.
+    std::int64_t madeOn = 0;
+    std::int64_t madeBy = 0;
+    bool second = false;
   };
 
   // Reads the link rows anew; false (and empty) when the read failed.
@@ -48,6 +55,10 @@ class HWashOrigins {
     std::string fromSymbol;
     double scale = 1.0;
     bool beside = false;
+    bool distribution = false;  // the pair of a return of capital's gain beyond the basis
+    std::int64_t madeOn = 0;    // the action's day
+    std::int64_t madeBy = 0;    // the action's event id
+    bool second = false;        // a lot the action opened and closed itself
   };
   // Builds the origins from the rows (Load's work, apart from the reading).
   void Build(const std::vector<Link>& links);

@@ -142,6 +142,14 @@ bool HWashSaleEngine::SaleOrder(const Entry& a, const Entry& b) {
 bool HWashSaleEngine::PurchaseOrder(const Entry& a, const Entry& b) {
   if (a.day != b.day) return a.day < b.day;
   if (a.first != b.first) return a.first < b.first;
+  // By purchase; one purchase's lots: its own, then those the actions opened
+  // in the order they opened them (the lot an action kept before the
+  // fraction it sold), whatever ids the entries and re-applies gave them.
+  const std::int64_t boughtA = a.purchaseKey != -2 ? a.purchaseKey : a.openKey;
+  const std::int64_t boughtB = b.purchaseKey != -2 ? b.purchaseKey : b.openKey;
+  if (int c = CompareIdsOf(boughtA, a.openId, boughtB, b.openId)) return c < 0;
+  if (std::tie(a.madeOn, a.madeBy, a.second) != std::tie(b.madeOn, b.madeBy, b.second))
+    return std::tie(a.madeOn, a.madeBy, a.second) < std::tie(b.madeOn, b.madeBy, b.second);
   if (int c = CompareIdsOf(a.openKey, a.openId, b.openKey, b.openId)) return c < 0;
   if (a.closeRank != b.closeRank) return a.closeRank < b.closeRank;
   if (a.closeDate != b.closeDate) return a.closeDate < b.closeDate;
@@ -207,8 +215,13 @@ void HWashSaleEngine::AddPair(HTaxGroupPair* pair) {
   entry.closeKey = pair->m_Close ? IdKey(*entry.closeId) : -2;
   entry.symbol = SymbolNumber(pair->m_Equity);
   // A made lot is the purchase it came from, in that purchase's shares.
+  bool distribution = false;
   if (const HWashOrigins::Origin* origin = pair->m_Open && m_Origins ? m_Origins->Find(pair->m_Open->m_Id) : nullptr) {
+    distribution = origin->distribution;
     entry.purchaseKey = origin->purchase;
+    entry.madeOn = origin->madeOn;
+    entry.madeBy = origin->madeBy;
+    entry.second = origin->second;
     if (origin->scale > 0.0) entry.scale = origin->scale;
     entry.quantity = pair->m_Quantity / entry.scale;
     entry.heldFrom = static_cast<std::uint32_t>(m_HeldAs.size());
@@ -232,7 +245,9 @@ void HWashSaleEngine::AddPair(HTaxGroupPair* pair) {
     purchase.closeDay = pair->m_Close ? DayNumber(pair->GetDate()) : std::numeric_limits<std::int64_t>::max();
     purchase.openDay = purchase.day;
     purchase.openSeconds = SecondsOfDay(bought);
-    purchase.replaces = TakesPart(*pair);
+    // A return of capital's gain beyond the basis is no shares bought: the
+    // lot it came from stays held in the lot the action reopened.
+    purchase.replaces = TakesPart(*pair) && !distribution;
     m_PurchaseIndex.push_back(std::move(purchase));
   }
   m_Sorted = false;

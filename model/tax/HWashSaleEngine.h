@@ -124,6 +124,12 @@ class HWashSaleEngine {
     // bought), and the numbers of the symbols it was held under before, in
     // m_HeldAs from heldFrom on.
     std::int64_t purchaseKey = -2;
+    // Its place among the purchase's lots: the day and event of the action
+    // that opened it (0 for the purchase itself), and whether the action
+    // opened it second (a fraction it sold, after the lot it kept).
+    std::int64_t madeOn = 0;
+    std::int64_t madeBy = 0;
+    bool second = false;
     double scale = 1.0;
     std::uint32_t heldFrom = 0;
     std::uint32_t heldCount = 0;

@@ -49,6 +49,13 @@ struct TradeSpec {
   std::string date;  // MM/DD/YYYY
   double qty = 0;
   double price = 0;
+  double commission = 0;
+
+  // What the trade pays (a buy, a cover) or brings (a sale, a short sale).
+  double Total() const {
+    const bool pays = action == TransActionBuy || action == TransActionBuyToCover;
+    return qty * price + (pays ? commission : -commission);
+  }
 
   std::string Describe() const {
     const char* verb = action == TransActionBuy           ? "buy"
@@ -56,7 +63,8 @@ struct TradeSpec {
                        : action == TransActionShortSale   ? "short sale"
                        : action == TransActionBuyToCover ? "cover"
                                                           : "trade";
-    return key + " " + verb + " " + Num(qty) + " " + symbol + " @ " + Num(price) + " on " + date + " (account " +
+    return key + " " + verb + " " + Num(qty) + " " + symbol + " @ " + Num(price) +
+           (commission != 0 ? " commission " + Num(commission) : std::string()) + " on " + date + " (account " +
            std::to_string(account) + ")";
   }
 };
@@ -170,7 +178,9 @@ struct Description {
   }
 };
 
-enum class StepKind { AddTrade, DeleteTrade, ChangeTrade, AddAction, MadeLot, Restart };
+// DeleteAction deletes the action of the key; ChangeAction gives it other
+// numbers, as a user does an applied action's: deleted, and entered again.
+enum class StepKind { AddTrade, DeleteTrade, ChangeTrade, AddAction, MadeLot, Restart, DeleteAction, ChangeAction };
 
 struct Step {
   StepKind kind = StepKind::Restart;
@@ -190,6 +200,8 @@ struct Step {
       case StepKind::AddAction: return "enter " + action.Describe();
       case StepKind::MadeLot: return op.Describe();
       case StepKind::Restart: return "restart";
+      case StepKind::DeleteAction: return "delete " + action.Describe();
+      case StepKind::ChangeAction: return "enter again with other numbers: " + action.Describe();
     }
     return "?";
   }
@@ -210,6 +222,25 @@ struct Step {
       case StepKind::AddAction: d.actions.push_back(action); break;
       case StepKind::MadeLot: d.ops.push_back(op); break;
       case StepKind::Restart: break;
+      case StepKind::DeleteAction:
+      case StepKind::ChangeAction: {
+        // What the user did to the lots it made goes with them.
+        d.ops.erase(std::remove_if(d.ops.begin(), d.ops.end(),
+                                   [&](const MadeLotOp& op) { return op.action == action.key; }),
+                    d.ops.end());
+        for (auto it = d.actions.begin(); it != d.actions.end(); ++it)
+          if (it->key == action.key) {
+            if (kind == StepKind::ChangeAction) {
+              // Entered again: after the others.
+              d.actions.erase(it);
+              d.actions.push_back(action);
+            } else {
+              d.actions.erase(it);
+            }
+            break;
+          }
+        break;
+      }
     }
   }
 };

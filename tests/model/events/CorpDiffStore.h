@@ -156,6 +156,21 @@ class World {
         Forget();
         Start();
         break;
+      case StepKind::DeleteAction:
+      case StepKind::ChangeAction:
+        // As the Corporate Actions dialog deletes; a change is the delete
+        // and the entry of the action with its new numbers.
+        if (!m_actions.count(step.action.key)) {
+          outcome.absent = true;
+          return outcome;
+        }
+        if (!CorpEventTable::Instance()->erase(StrToInt(m_actions[step.action.key]), &outcome.notices)) {
+          outcome.refused = true;
+          return outcome;
+        }
+        m_actions.erase(step.action.key);
+        if (step.kind == StepKind::ChangeAction && !StoreAction(step.action, outcome.notices)) outcome.refused = true;
+        break;
     }
     FollowUp(outcome);
     return outcome;
@@ -336,7 +351,8 @@ class World {
     rec.Set(TransColumnQty, Num(t.qty));
     rec.Set(TransColumnUnitPrice, Num(t.price));
     rec.Set(TransColumnDtTrade, t.date);
-    rec.Set(TransColumnTotal, Num(RoundTo(t.qty * t.price, 6)));
+    rec.Set(TransColumnCommission, Num(t.commission));
+    rec.Set(TransColumnTotal, Num(RoundTo(t.Total(), 6)));
     rec.Set(TransColumnAcctId, std::to_string(t.account));
     rec.Set(TransColumnSymName, t.symbol);
     HTransDAO store;
@@ -354,7 +370,8 @@ class World {
     rec.Set(TransColumnDtTrade, t.date);
     rec.Set(TransColumnQty, Num(t.qty));
     rec.Set(TransColumnUnitPrice, Num(t.price));
-    rec.Set(TransColumnTotal, Num(RoundTo(t.qty * t.price, 6)));
+    rec.Set(TransColumnCommission, Num(t.commission));
+    rec.Set(TransColumnTotal, Num(RoundTo(t.Total(), 6)));
     const bool changed = store.ModifyTransaction(rec);
     if (!changed && outcome && RefusedAtCommit(store, *outcome)) return false;
     EXPECT_TRUE(changed) << t.Describe();

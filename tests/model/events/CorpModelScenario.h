@@ -7,8 +7,13 @@
 // into a symbol with its own split, two mergers into one target, a split's
 // lot moved to another account, a split then a reverse split, a split then a
 // return of capital beyond the basis, a merger with cash then a return of
-// capital, a symbol change then a liquidation. The steps are those of the
-// differential test (CorpDiffScenario.h), entered in the same two orders.
+// capital, a symbol change then a liquidation; and, for wash sales, losses
+// and purchases gathered around a split, a reverse split, a merger, a symbol
+// change and a split selling its fractions below their cost. Some trades pay
+// a commission; a short sale is held across the actions and covered; after
+// the history a buy is re-dated across an action, a sale deleted, a buy
+// changed, the last action deleted or entered again with another ratio. The steps are those of the differential test
+// (CorpDiffScenario.h), entered in the same two orders.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -21,6 +26,7 @@
 
 #include "core/EnumTypes.h"
 #include "tests/model/events/CorpDiffScenario.h"
+#include "tests/model/events/CorpLotModel.h"
 
 namespace corpmodel {
 
@@ -33,6 +39,11 @@ enum ModelPlan {
   kSplitThenReturnBeyondBasis,
   kMergerWithCashThenReturnWithinBasis,
   kSymbolChangeThenLiquidation,
+  kWashAroundASplit,
+  kWashAroundAReverseSplit,
+  kWashAroundAMerger,
+  kWashAroundASymbolChange,
+  kWashAroundFractionsSoldBelowCost,
   kModelPlanCount
 };
 
@@ -44,7 +55,12 @@ inline const char* ModelPlanName(int plan) {
                                       "split then reverse split selling fractions",
                                       "split then return of capital beyond the basis",
                                       "merger with cash then return of capital within the basis",
-                                      "symbol change then liquidation"};
+                                      "symbol change then liquidation",
+                                      "wash sales around a split",
+                                      "wash sales around a reverse split selling fractions",
+                                      "wash sales around a merger selling fractions at a price",
+                                      "wash sales around a symbol change",
+                                      "wash sales around a split selling fractions below their cost"};
   return names[plan];
 }
 
@@ -78,8 +94,10 @@ struct ModelScenario {
       return corpdiff::DayOrder(a.date) < corpdiff::DayOrder(b.date);
     });
     for (const corpdiff::TradeSpec& t : trades) text += "  " + t.Describe() + "\n";
+    corpdiff::Description entered;
+    entered.trades = steps.history;
     for (const corpdiff::Step& s : steps.edits)
-      if (s.kind == corpdiff::StepKind::MadeLot) text += "  " + s.op.Describe() + "\n";
+      if (s.kind != corpdiff::StepKind::Restart) text += "  then " + s.Describe(entered) + "\n";
     return text;
   }
 };
@@ -93,7 +111,10 @@ class ModelGenerator {
     m_s.steps.seed = m_s.seed;
     MakeActions();
     MakeHistory();
+    MakeAroundTheSplit();
+    MakeShort();
     MakeMoves();
+    MakeEdits();
     const std::size_t count = m_s.steps.history.size() + m_s.steps.actions.size() + m_s.steps.edits.size();
     m_s.startAt = static_cast<std::size_t>(Between(1, static_cast<int>(count)));
     return m_s;
@@ -109,9 +130,20 @@ class ModelGenerator {
   // A trade day from `from` (inclusive) to `to` (exclusive), one no other
   // trade has: lots of one day would be matched in the order of ids, which
   // the two orders of entry give differently.
+  // Most days of a wash plan, and some of the others, fall within 45 days
+  // of an action.
   std::string TradeDay(int from, int to) {
+    const bool near = !m_actionDays.empty() && Chance(m_s.plan >= kWashAroundASplit ? 75 : 30);
     for (int tries = 0; tries < 1000; ++tries) {
-      const int year = Between(2011, 2013), month = Between(1, 12), day = Between(2, 28);
+      int year = Between(2011, 2013), month = Between(1, 12), day = Between(2, 28);
+      if (near && tries < 200) {
+        const int center = m_actionDays[static_cast<std::size_t>(Between(0, static_cast<int>(m_actionDays.size()) - 1))];
+        const int n = DateOf(DaysOf(center) + Between(-45, 45));
+        year = n / 10000;
+        month = n / 100 % 100;
+        day = n % 100;
+        if (day < 2 || day > 28 || year < 2011 || year > 2013) continue;
+      }
       const int n = Number(year, month, day);
       if (n < from || n >= to || m_days.count(n)) continue;
       m_days.insert(n);
@@ -133,9 +165,15 @@ class ModelGenerator {
 
   corpdiff::ActionSpec& Add(int type, const std::string& symbol, const std::string& target, int day,
                             const std::string& newQty, const std::string& oldQty) {
+    m_actionDays.push_back(day);
     m_s.steps.actions.push_back(corpdiff::MakeAction("a" + std::to_string(m_s.steps.actions.size() + 1), type, symbol,
                                                      target, Text(day), newQty, oldQty));
     return m_s.steps.actions.back();
+  }
+
+  static void SellsFractionsAt(corpdiff::ActionSpec& action, const std::string& price) {
+    action.fractions = FractMgmtCloseAtPrice;
+    action.price = price;
   }
 
   void MakeActions() {
@@ -199,12 +237,36 @@ class ModelGenerator {
         Add(CorpEventTypeLiquidation, "CCC", "CCC", second, "0", "0").price = "30";
         m_end = {{"AAA", first}, {"CCC", second}};
         break;
+      case kWashAroundASplit:
+        Add(CorpEventTypeSplit, "AAA", "AAA", first, "2", "1");
+        m_move = "a1";
+        break;
+      case kWashAroundAReverseSplit:
+        Add(CorpEventTypeRevSplit, "AAA", "AAA", first, "1", "3").fractions = FractMgmtSellFractions;
+        m_move = "a1";
+        break;
+      case kWashAroundAMerger:
+        SellsFractionsAt(Add(CorpEventTypeMerge, "AAA", "BBB", first, "3", "2"), "5");
+        m_end = {{"AAA", first}, {"BBB", kNever}};
+        m_move = "a1";
+        break;
+      case kWashAroundASymbolChange:
+        Add(CorpEventTypeMerge, "AAA", "CCC", first, "1", "1");
+        m_end = {{"AAA", first}, {"CCC", kNever}};
+        m_move = "a1";
+        break;
+      case kWashAroundFractionsSoldBelowCost:
+        SellsFractionsAt(Add(CorpEventTypeSplit, "AAA", "AAA", first, "3", "2"), "5");
+        m_move = "a1";
+        break;
     }
   }
 
   corpdiff::TradeSpec Trade(const std::string& symbol, int action, int account, const std::string& date, double qty) {
-    const std::string key = "t" + std::to_string(m_s.steps.history.size() + 1);
-    return corpdiff::MakeTrade(key, symbol, action, account, date, qty, Price());
+    const std::string key = "t" + std::to_string(++m_trades);
+    corpdiff::TradeSpec t = corpdiff::MakeTrade(key, symbol, action, account, date, qty, Price());
+    if (Chance(40)) t.commission = Between(495, 1995) / 100.0;
+    return t;
   }
 
   void MakeHistory() {
@@ -220,7 +282,8 @@ class ModelGenerator {
           const bool origin = symbol == "AAA" && account == 1 && i == 0;
           const std::string date = TradeDay(start, origin ? std::min(end, firstAction) : end);
           if (date.empty()) continue;
-          const double qty = Between(2, 12) * 10 + (Chance(15) ? 5 : 0);
+          const double qty = Between(2, 12) * 10 + (Chance(15) ? 5 : 0) +
+                             (m_s.plan == kWashAroundFractionsSoldBelowCost || Chance(10) ? Between(1, 9) : 0);
           const corpdiff::TradeSpec buy = Trade(symbol, TransActionBuy, account, date, qty);
           if (origin) m_origin = buy.key;
           m_s.steps.history.push_back(buy);
@@ -249,6 +312,128 @@ class ModelGenerator {
     }
   }
 
+  // Around a split of a wash plan: a lot bought, sold shortly before the
+  // split (at a loss on some seeds) and shares bought again shortly after.
+  void MakeAroundTheSplit() {
+    if (m_s.plan != kWashAroundASplit && m_s.plan != kWashAroundAReverseSplit &&
+        m_s.plan != kWashAroundFractionsSoldBelowCost)
+      return;
+    const long first = DaysOf(m_actionDays.front());
+    const std::string bought = TradeDay(DateOf(first - 60), DateOf(first - 40));
+    const std::string sold = TradeDay(DateOf(first - 20), DateOf(first));
+    const std::string again = TradeDay(DateOf(first + 1), DateOf(first + 21));
+    if (bought.empty() || sold.empty() || again.empty()) return;
+    const double qty = Between(2, 6) * 10;
+    m_s.steps.history.push_back(Trade("AAA", TransActionBuy, 1, bought, qty));
+    m_s.steps.history.push_back(Trade("AAA", TransActionSale, 1, sold, qty));
+    m_s.steps.history.push_back(Trade("AAA", TransActionBuy, 1, again, Between(1, 6) * 10));
+  }
+
+  // The symbol and quantity a position of the symbol held from before the
+  // first action is in on the date, after the actions up to then.
+  std::pair<std::string, double> HeldAs(std::string symbol, double qty, int date) const {
+    for (const corpdiff::ActionSpec& a : m_s.steps.actions) {
+      if (corpdiff::DayOrder(a.date) > date || a.symbol != symbol) continue;
+      if (a.type == CorpEventTypeSplit || a.type == CorpEventTypeRevSplit || a.type == CorpEventTypeMerge) {
+        qty = Round6(qty * StrToDouble(a.newQty) / StrToDouble(a.oldQty));
+        symbol = a.target;
+      }
+    }
+    return {symbol, qty};
+  }
+
+  // A short sale of AAA in one account before the first action, covered
+  // after it (before a spin-off or liquidation, which it never meets): all
+  // of it, part, or more than is short. Its quantity gives whole shares
+  // under every ratio of the plans.
+  void MakeShort() {
+    if (!Chance(60)) return;
+    const int first = m_actionDays.front();
+    const int second = m_actionDays.size() > 1 ? m_actionDays[1] : kNever;
+    const bool spinOff = m_s.plan == kSpinOffIntoSymbolWithItsOwnSplit;
+    const int spinDay = spinOff ? corpdiff::DayOrder(m_s.steps.actions.front().date) : kNever;
+    const int account = Between(1, 2);
+    const std::string shortDay = TradeDay(Number(2011, 1, 1), std::min(first, spinDay));
+    if (shortDay.empty()) return;
+    const double qty = 60.0 * Between(1, 3);
+    m_s.steps.history.push_back(Trade("AAA", TransActionShortSale, account, shortDay, qty));
+    int coverFrom = first, coverTo = second;
+    if (spinOff) {
+      coverFrom = corpdiff::DayOrder(shortDay);
+      coverTo = spinDay;
+    } else if (m_s.plan == kSplitThenReturnBeyondBasis || m_s.plan == kMergerWithCashThenReturnWithinBasis) {
+      coverTo = kNever;
+    }
+    const std::string coverDay = TradeDay(coverFrom, coverTo);
+    if (coverDay.empty()) return;
+    const auto [symbol, held] = HeldAs("AAA", qty, corpdiff::DayOrder(coverDay));
+    const double covered = Chance(60) ? held : Chance(50) ? std::floor(held / 2) : held + 10;
+    m_s.steps.history.push_back(Trade(symbol, TransActionBuyToCover, account, coverDay, covered));
+  }
+
+  // Changes after the history: a buy re-dated to the other side of the
+  // first action (within its symbol's days), a sale deleted, a buy's
+  // quantity and price changed. Never the origin of the moved lot.
+  void MakeEdits() {
+    const int first = m_actionDays.front();
+    auto pick = [&](int action) -> const corpdiff::TradeSpec* {
+      std::vector<const corpdiff::TradeSpec*> trades;
+      for (const corpdiff::TradeSpec& t : m_s.steps.history)
+        if (t.action == action && t.key != m_origin && !m_edited.count(t.key)) trades.push_back(&t);
+      if (trades.empty()) return nullptr;
+      return trades[static_cast<std::size_t>(Between(0, static_cast<int>(trades.size()) - 1))];
+    };
+    auto edit = [&](corpdiff::StepKind kind, const corpdiff::TradeSpec& t) {
+      corpdiff::Step s;
+      s.kind = kind;
+      s.trade = t;
+      m_s.steps.edits.push_back(s);
+      m_edited.insert(t.key);
+    };
+    if (Chance(45))
+      if (const corpdiff::TradeSpec* buy = pick(TransActionBuy)) {
+        const int day = corpdiff::DayOrder(buy->date);
+        const int end = m_end.count(buy->symbol) ? m_end.at(buy->symbol) : kNever;
+        const std::string moved =
+            day < first ? TradeDay(first, end) : TradeDay(Number(2011, 1, 1), std::min(first, end));
+        if (!moved.empty()) {
+          corpdiff::TradeSpec changed = *buy;
+          changed.date = moved;
+          edit(corpdiff::StepKind::ChangeTrade, changed);
+        }
+      }
+    if (Chance(35))
+      if (const corpdiff::TradeSpec* sale = pick(TransActionSale)) edit(corpdiff::StepKind::DeleteTrade, *sale);
+    if (Chance(25))
+      if (const corpdiff::TradeSpec* buy = pick(TransActionBuy)) {
+        corpdiff::TradeSpec changed = *buy;
+        changed.qty += 10;
+        changed.price = Price();
+        edit(corpdiff::StepKind::ChangeTrade, changed);
+      }
+    // The last action (the only one a user may delete) deleted, or entered
+    // again with another ratio; not a liquidation, whose pairs are locked.
+    const corpdiff::ActionSpec* last = nullptr;
+    for (const corpdiff::ActionSpec& a : m_s.steps.actions)
+      if (!last || corpdiff::DayOrder(a.date) > corpdiff::DayOrder(last->date)) last = &a;
+    if (Chance(35) && last->type != CorpEventTypeLiquidation) {
+      corpdiff::Step s;
+      s.action = *last;
+      const bool ratio = last->type == CorpEventTypeSplit || last->type == CorpEventTypeRevSplit ||
+                         last->type == CorpEventTypeMerge;
+      if (ratio && Chance(60)) {
+        s.kind = corpdiff::StepKind::ChangeAction;
+        if (last->type == CorpEventTypeRevSplit)
+          s.action.oldQty = std::to_string(StrToInt(last->oldQty) + 1);
+        else
+          s.action.newQty = std::to_string(StrToInt(last->newQty) + 1);
+      } else {
+        s.kind = corpdiff::StepKind::DeleteAction;
+      }
+      m_s.steps.edits.push_back(s);
+    }
+  }
+
   void MakeMoves() {
     // The lot an action made from the origin, moved to account 2 with a
     // note, once everything is entered.
@@ -272,6 +457,9 @@ class ModelGenerator {
   // origin's lot (no later action adjusts the lot it made).
   std::string m_move;
   std::set<int> m_days;
+  std::vector<int> m_actionDays;
+  std::set<std::string> m_edited;
+  int m_trades = 0;
 };
 
 }  // namespace corpmodel

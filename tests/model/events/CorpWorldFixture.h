@@ -65,14 +65,15 @@ class WorldTest : public qmtest::DatabaseTest {
   }
   void TearDown() override { m_world.Forget(); }
 
-  // The grouping read without wash sales (the lot model and the figures
-  // worked by hand leave them out).
-  static void WithoutWashSales() {
+  // The grouping read with wash sales on or off.
+  static void Washing(bool on) {
     HGroupManager* manager = GetGroupManager();
     ASSERT_NE(manager, nullptr);
-    manager->SetWashSale(false);
+    manager->SetWashSale(on);
     manager->ReloadAndRegroup();
   }
+  static void WithWashSales() { Washing(true); }
+  static void WithoutWashSales() { Washing(false); }
 
   World m_world;
 };

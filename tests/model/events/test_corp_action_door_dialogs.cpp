@@ -63,7 +63,7 @@ double Held(const std::string& symbol) {
 Snapshot ReportLines() {
   const corpmodel::Figures figures = corpmodel::ProgramFigures();
   Snapshot lines;
-  for (const auto& [key, gain] : figures.gains)
+  for (const auto& [key, gain] : figures.ByYearAndTerm())
     lines.push_back("report " + std::to_string(key.first) + (key.second == 1 ? " short" : " long") + " gain " +
                     corpmodel::Money(gain));
   for (const auto& [key, open] : figures.open)

@@ -54,7 +54,7 @@ std::string Check(const HandCase& c) {
   const corpmodel::Figures figures = corpmodel::ProgramFigures();
   std::ostringstream out;
   std::map<int, double> gains;
-  for (const auto& [key, value] : figures.gains) gains[key.first] += value;
+  for (const auto& [key, value] : figures.gains) gains[std::get<2>(key)] += value;
   for (const auto& [year, gain] : c.gains) gains.emplace(year, 0.0);
   for (const auto& [year, gain] : gains) {
     auto expected = c.gains.find(year);

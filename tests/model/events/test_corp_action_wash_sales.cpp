@@ -37,38 +37,6 @@ using corpdiff::Step;
 using corpdiff::StepKind;
 using corpdiff::TradeSpec;
 
-// What the grouping reports with wash sales on: each year's gain as filed
-// (the loss less what is disallowed), the disallowed total, and what stays
-// open by account and symbol (quantity, and cost with the adjustments it
-// carries).
-struct WashFigures {
-  std::map<int, double> gains;
-  std::map<int, double> disallowed;
-  std::map<std::pair<int, std::string>, std::pair<double, double>> open;
-};
-
-WashFigures ReadFigures() {
-  WashFigures figures;
-  HGroupManager* manager = GetGroupManager();
-  if (!manager || !manager->GetGroups()) return figures;
-  for (const auto& [symbol, pair] : *manager->GetGroups()) {
-    if (!pair || !pair->m_Open) continue;
-    if (pair->m_GroupType == GroupTypeOpenOnly) {
-      auto& open = figures.open[{StrToInt(pair->m_Open->m_strAcctId), symbol}];
-      open.first += pair->m_Quantity;
-      open.second += CalcTranItemAmount(pair->m_Open, false);
-      for (const HTaxSubGroupOpen& basis : pair->m_BasisSubGroups) open.second += basis.m_fBasisAdjDollars;
-      continue;
-    }
-    if (!pair->m_Close || (pair->m_GroupType != GroupTypeAuto && pair->m_GroupType != GroupTypeManual)) continue;
-    const int year = HDateTime(pair->m_Close->m_TradeDate).GetYear();
-    const double wash = pair->m_WashAdj.m_dShort + pair->m_WashAdj.m_dLong + pair->m_WashAdj.m_dVeryLong;
-    figures.gains[year] += pair->GetTotalGain() + wash;
-    figures.disallowed[year] += wash;
-  }
-  return figures;
-}
-
 struct HandCase {
   const char* name;
   std::vector<TradeSpec> trades;
@@ -89,13 +57,20 @@ void CompareYears(const char* what, const std::map<int, double>& found, const st
           << corpmodel::Money(both.second) << "\n";
 }
 
-// "" when the grouping shows the case's figures.
+// "" when the grouping shows the case's figures: each year's gain as filed
+// (the loss less what is disallowed), the disallowed total, and what stays
+// open by account and symbol (quantity, and cost with the adjustments it
+// carries; a short's cost is what its sale brought).
 std::string Check(const HandCase& c) {
-  const WashFigures figures = ReadFigures();
+  const corpmodel::Figures figures = corpmodel::ProgramFigures();
+  std::map<int, double> gains, disallowed;
+  for (const auto& [key, value] : figures.gains) gains[std::get<2>(key)] += value;
+  for (const auto& [key, value] : figures.disallowed) disallowed[std::get<2>(key)] += value;
   std::ostringstream out;
-  CompareYears("gain", figures.gains, c.gains, out);
-  CompareYears("disallowed", figures.disallowed, c.disallowed, out);
+  CompareYears("gain", gains, c.gains, out);
+  CompareYears("disallowed", disallowed, c.disallowed, out);
   auto open = figures.open;
+  for (const auto& [key, value] : figures.openShort) open[key] = value;
   for (const auto& [key, value] : c.open) open.emplace(key, std::make_pair(0.0, 0.0));
   for (const auto& [key, held] : open) {
     auto expected = c.open.find(key);
@@ -110,13 +85,6 @@ std::string Check(const HandCase& c) {
 
 class CorpActionWashSalesTest : public corpdiff::WorldTest {
  protected:
-  static void WithWashSales() {
-    HGroupManager* manager = GetGroupManager();
-    ASSERT_NE(manager, nullptr);
-    manager->SetWashSale(true);
-    manager->ReloadAndRegroup();
-  }
-
   // Enters the case in the order given with a start between the actions
   // and the trades, then starts again; the figures after the last step and
   // after the start.
@@ -254,6 +222,52 @@ TEST_F(CorpActionWashSalesTest, AFractionSoldBelowItsCostIsNeverWashedAgainstIts
                       {{2012, -9.87}},
                       {},
                       {{{1, "AAA"}, {181, 4476.73}}}};
+  for (bool actionsFirst : {false, true}) Run(c, actionsFirst);
+}
+
+// A loss of 1,000 on 03/20/2012 (100 bought @ 50, sold @ 40), replaced by
+// 50 @ 10 on 04/02/2012; a return of capital of 12 a share on 06/01/2012
+// takes the replacement's cost to 0 and books the 100 beyond it as a gain.
+// The gain is no shares bought: 50 shares replace 50, 500.00 is disallowed
+// and carried by the lot the action reopened, 2012 files -1,000 + 500 + 100.
+TEST_F(CorpActionWashSalesTest, AReturnOfCapitalsGainBeyondTheBasisIsNoReplacement) {
+  ActionSpec roc = Action(CorpEventTypeReturnCapital, "AAA", "AAA", "0", "0");
+  roc.price = "12";
+  const HandCase c = {"a return of capital beyond the replacement's basis",
+                      {MakeTrade("t1", "AAA", TransActionBuy, 1, "03/01/2012", 100, 50),
+                       MakeTrade("t2", "AAA", TransActionSale, 1, "03/20/2012", 100, 40),
+                       MakeTrade("t3", "AAA", TransActionBuy, 1, "04/02/2012", 50, 10)},
+                      {roc},
+                      {{2012, -400.00}},
+                      {{2012, 500.00}},
+                      {{{1, "AAA"}, {50, 500.00}}}};
+  for (bool actionsFirst : {false, true}) Run(c, actionsFirst);
+}
+
+// A loss of 200 on 08/15/2011 (20 bought @ 40, sold @ 30) replaced by the
+// purchase of 51 @ 12 on 08/20/2011, one share of it sold on 08/25/2011; a
+// 2-for-3 merger on 09/01/2011 keeps 33 BBB and sells the third of a share
+// at 20, and a return of capital of 1.50 on 11/01/2011 reopens the 33. The
+// purchase's shares replace in the order its lots came to be, whatever order
+// they were entered in: the share sold (10.00), the fraction (5.00), the 33
+// shares (185.00).
+TEST_F(CorpActionWashSalesTest, APurchasesLotsReplaceInTheOrderTheyCameToBe) {
+  ActionSpec merger = MakeAction("a1", CorpEventTypeMerge, "AAA", "BBB", "09/01/2011", "2", "3");
+  merger.fractions = FractMgmtCloseAtPrice;
+  merger.price = "20";
+  ActionSpec roc = MakeAction("a2", CorpEventTypeReturnCapital, "BBB", "BBB", "11/01/2011", "0", "0");
+  roc.price = "1.5";
+  // 2011: the loss all disallowed, the share's 18 less 10, the fraction's
+  // 0.67 less 5; the 33 shares cost 594 less 49.50, and carry 185.
+  const HandCase c = {"a purchase's lots made by a merger and a return of capital",
+                      {MakeTrade("t1", "AAA", TransActionBuy, 1, "07/01/2011", 20, 40),
+                       MakeTrade("t2", "AAA", TransActionSale, 1, "08/15/2011", 20, 30),
+                       MakeTrade("t3", "AAA", TransActionBuy, 1, "08/20/2011", 51, 12),
+                       MakeTrade("t4", "AAA", TransActionSale, 1, "08/25/2011", 1, 30)},
+                      {merger, roc},
+                      {{2011, 3.67}},
+                      {{2011, 200.00}},
+                      {{{1, "BBB"}, {33, 729.50}}}};
   for (bool actionsFirst : {false, true}) Run(c, actionsFirst);
 }
 
