@@ -175,7 +175,9 @@ std::string Packed(int year, int month, int day) {
 // To the cent, a zero without its sign.
 std::string Figure(double value) {
   const double cents = std::round(value * 100) / 100;
-  return FormatNumber(cents == 0 ? 0.0 : cents, false, 2, false);
+  char text[32];
+  std::snprintf(text, sizeof text, "%.2f", cents == 0 ? 0.0 : cents);
+  return text;
 }
 
 // An OFX statement of the trades, one statement per account (the accounts'
