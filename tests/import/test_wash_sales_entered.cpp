@@ -25,7 +25,6 @@
 #include "import/ofx/CImportOfxDlg.h"
 #include "model/accounts/CClientPreferences.h"
 #include "model/accounts/HSession.h"
-#include "model/events/CorpEventTable.h"
 #include "model/tax/HExportRequest.h"
 #include "model/tax/HExporter.h"
 #include "model/tax/HGroupManager.h"
@@ -69,12 +68,15 @@ struct Action {
 };
 
 // A year's figures as filed: short-term and long-term gain (after the
-// disallowed losses), and the loss a wash sale disallowed in the year.
+// disallowed losses), the loss a wash sale disallowed in the year, and the
+// shares sold by the date they are reported acquired ("40 from 07/17/2011",
+// the earliest date first).
 struct Year {
   int year;
   double shortTerm;
   double longTerm;
   double washed;
+  const char* acquired;
 };
 
 struct Case {
@@ -95,7 +97,8 @@ bool InTheWindow(const Action& a) { return a.type == CorpEventTypeSplit || a.typ
 // 40 AAA bought 07/17/2011 @ 65.46 and sold 04/11/2012 @ 30.78 (a loss of
 // 1,387.20), 15 bought back 04/12/2012 @ 43.18: 15/40 of the loss, 520.20, is
 // disallowed (2012 files -867.00) and goes with the 15 shares bought into
-// whatever the action of 06/01/2012 made of them, sold on 03/03/2014.
+// whatever the action of 06/01/2012 made of them, sold on 03/03/2014: the
+// 269 days the lost shares were held put their acquisition on 07/18/2011.
 std::vector<Trade> ReplacedInPart(const char* later, double shares, double price) {
   return {{"AAA", TransActionBuy, 40, 65.46, 2011, 7, 17, 1},
           {"AAA", TransActionSale, 40, 30.78, 2012, 4, 11, 1},
@@ -115,43 +118,49 @@ std::vector<Trade> ReplacedWhole(const char* later, double each, double price) {
           {later, TransActionSale, each, price, 2014, 3, 3, 1}};
 }
 
+// The loss sale of ReplacedInPart, in its washed and unwashed parts.
+const char* const kLossOf40 = "40 from 07/17/2011";
+
 const std::vector<Case>& Cases() {
   static const std::vector<Case> cases = {
       // BBB 15 costing 647.70 + 520.20, sold for 750.00.
       {"SymbolChange",
        ReplacedInPart("BBB", 15, 50),
        {CorpEventTypeMerge, "AAA", "BBB", "1", "1"},
-       {{2012, -867.00, 0, 520.20}, {2014, 0, -417.90, 0}}},
+       {{2012, -867.00, 0, 520.20, kLossOf40}, {2014, 0, -417.90, 0, "15 from 07/18/2011"}}},
       {"Merger3For1",
        ReplacedInPart("BBB", 45, 20),
        {CorpEventTypeMerge, "AAA", "BBB", "1", "3"},
-       {{2012, -867.00, 0, 520.20}, {2014, 0, -267.90, 0}}},
+       {{2012, -867.00, 0, 520.20, kLossOf40}, {2014, 0, -267.90, 0, "45 from 07/18/2011"}}},
       // 15 shares bought, not the 30 the split made of them.
       {"SplitOfAPartReplacement",
        ReplacedInPart("AAA", 30, 25),
        {CorpEventTypeSplit, "AAA", "AAA", "1", "2"},
-       {{2012, -867.00, 0, 520.20}, {2014, 0, -417.90, 0}}},
+       {{2012, -867.00, 0, 520.20, kLossOf40}, {2014, 0, -417.90, 0, "30 from 07/18/2011"}}},
       // 200 @ 21: each sale costs 2,100 + 500 against 3,000.
       {"SplitOfAWholeReplacement",
        ReplacedWhole("AAA", 100, 30),
        {CorpEventTypeSplit, "AAA", "AAA", "1", "2"},
-       {{2012, 400.00, 0, 1000.00}, {2014, 0, 400.00, 0}}},
+       {{2012, 400.00, 0, 1000.00, "100 from 03/01/2012; 100 from 03/11/2012"},
+        {2014, 0, 400.00, 0, "100 from 03/11/2012"}}},
       // 50 @ 84: each sale costs 2,100 + 500 against 2,750.
       {"ReverseSplitOfAWholeReplacement",
        ReplacedWhole("AAA", 25, 110),
        {CorpEventTypeRevSplit, "AAA", "AAA", "2", "1"},
-       {{2012, 150.00, 0, 1000.00}, {2014, 0, 150.00, 0}}},
+       {{2012, 150.00, 0, 1000.00, "100 from 03/01/2012; 25 from 03/11/2012"},
+        {2014, 0, 150.00, 0, "25 from 03/11/2012"}}},
       {"MergerOfAWholeReplacement",
        ReplacedWhole("BBB", 100, 30),
        {CorpEventTypeMerge, "AAA", "BBB", "1", "2"},
-       {{2012, 400.00, 0, 1000.00}, {2014, 0, 400.00, 0}}},
+       {{2012, 400.00, 0, 1000.00, "100 from 03/01/2012; 100 from 03/11/2012"},
+        {2014, 0, 400.00, 0, "100 from 03/11/2012"}}},
       // 121 @ 37.10; the 3-for-2 split closes the half share at 5.00: 12.37
       // of the cost against 2.50, a loss no share of the same purchase
       // replaces; the 181 left cost 4,476.73 and sell for 5,430.00.
       {"FractionClosedBelowItsCost",
        {{"AAA", TransActionBuy, 121, 37.10, 2012, 5, 11, 1}, {"AAA", TransActionSale, 181, 30, 2014, 3, 3, 1}},
        {CorpEventTypeSplit, "AAA", "AAA", "2", "3", FractMgmtCloseAtPrice, "5"},
-       {{2012, -9.87, 0, 0}, {2014, 0, 953.27, 0}}},
+       {{2012, -9.87, 0, 0, "0.5 from 05/11/2012"}, {2014, 0, 953.27, 0, "181 from 05/11/2012"}}},
       // 60 held in Main (costing 1,200 less 90 returned) and 20 short in
       // Second (which the return of capital leaves as it is), both closed in
       // 2013: 1,500 - 1,110 and 420 - 380.
@@ -161,7 +170,7 @@ const std::vector<Case>& Cases() {
         {"AAA", TransActionSale, 60, 25, 2013, 3, 1, 1},
         {"AAA", TransActionBuyToCover, 20, 19, 2013, 3, 4, 2}},
        {CorpEventTypeReturnCapital, "AAA", "AAA", "", "", FractMgmtRetainFractions, "1.50"},
-       {{2013, 430.00, 0, 0}}},
+       {{2013, 430.00, 0, 0, "60 from 03/05/2012; 20 from 03/06/2012"}}},
   };
   return cases;
 }
@@ -223,24 +232,30 @@ std::string Statement(const std::vector<Trade>& trades) {
 }
 
 // Each term's gain as filed in a TXF Schedule D file: the records' sales
-// less cost, plus the loss disallowed on a washed lot.
+// less cost, plus the loss disallowed on a washed lot; and the shares of its
+// records by the date acquired.
 struct TxfGains {
   double shortTerm = 0;
   double longTerm = 0;
+  std::string acquired;
   std::string unknown;  // the codes of records of another kind
 };
 
 TxfGains ReadTxf(const std::string& text) {
   TxfGains gains;
   std::istringstream in(text);
-  std::string line, code;
+  std::string line, code, description;
+  std::vector<std::string> dates;
   std::vector<double> amounts;
+  std::map<std::string, double> sharesByDate;  // by "YYYYMMDD MM/DD/YYYY"
   bool record = false;
   while (std::getline(in, line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line == "TD") {
       record = true;
       code.clear();
+      description.clear();
+      dates.clear();
       amounts.clear();
     } else if (line == "^" && record) {
       record = false;
@@ -249,10 +264,21 @@ TxfGains ReadTxf(const std::string& text) {
       if (code == "321") gains.shortTerm += gain;
       else if (code == "323") gains.longTerm += gain;
       else gains.unknown += code + " ";
+      if (!dates.empty() && dates[0].size() == 10)
+        sharesByDate[dates[0].substr(6) + dates[0].substr(0, 2) + dates[0].substr(3, 2) + " " + dates[0]] +=
+            StrToDouble(description.substr(0, description.find(' ')));
     } else if (record && !line.empty()) {
       if (line[0] == 'N') code = line.substr(1);
+      if (line[0] == 'P') description = line.substr(1);
+      if (line[0] == 'D') dates.push_back(line.substr(1));
       if (line[0] == '$') amounts.push_back(StrToDouble(line.substr(1)));
     }
+  }
+  for (const auto& [date, shares] : sharesByDate) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%s%g from %s", gains.acquired.empty() ? "" : "; ", shares,
+                  date.substr(9).c_str());
+    gains.acquired += text;
   }
   return gains;
 }
@@ -437,6 +463,7 @@ TEST_P(WashSalesEnteredTest, EveryReportFilesEachYearAsTheSharesWereSoldAndBough
     const TxfGains filed = ReadTxf(txf);
     EXPECT_EQ(Figure(filed.shortTerm), Figure(y.shortTerm)) << "TXF, short term\n" << txf;
     EXPECT_EQ(Figure(filed.longTerm), Figure(y.longTerm)) << "TXF, long term\n" << txf;
+    EXPECT_EQ(filed.acquired, y.acquired) << "TXF, dates acquired\n" << txf;
     EXPECT_EQ(filed.unknown, "") << txf;
   }
 }
