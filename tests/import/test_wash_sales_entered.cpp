@@ -86,7 +86,10 @@ struct Case {
   std::vector<Year> years;
 };
 
-enum class Way { SheetThenActions, ActionsThenStatement };
+// The trades typed before the action, or after it (each typed trade held
+// on its date then brings the action onto itself), or imported after it.
+enum class Way { SheetThenActions, ActionsThenSheet, ActionsThenStatement };
+const char* const kWayNames[] = {"SheetThenActions", "ActionsThenSheet", "ActionsThenStatement"};
 
 const char* const kFileImported = "Corporate Actions imported successfully";
 
@@ -410,13 +413,10 @@ class WashSalesEnteredTest : public qmtest::ScreenEngineTest,
 TEST_P(WashSalesEnteredTest, EveryReportFilesEachYearAsTheSharesWereSoldAndBought) {
   const Case& c = Cases()[std::get<0>(GetParam())];
   const Way way = std::get<1>(GetParam());
-  if (way == Way::SheetThenActions) {
-    ASSERT_NO_FATAL_FAILURE(TypeTrades(c.trades));
-    ASSERT_NO_FATAL_FAILURE(EnterAction(c.action));
-  } else {
-    ASSERT_NO_FATAL_FAILURE(EnterAction(c.action));
-    ASSERT_NO_FATAL_FAILURE(ImportTrades(c.trades));
-  }
+  if (way == Way::SheetThenActions) ASSERT_NO_FATAL_FAILURE(TypeTrades(c.trades));
+  ASSERT_NO_FATAL_FAILURE(EnterAction(c.action));
+  if (way == Way::ActionsThenSheet) ASSERT_NO_FATAL_FAILURE(TypeTrades(c.trades));
+  if (way == Way::ActionsThenStatement) ASSERT_NO_FATAL_FAILURE(ImportTrades(c.trades));
   // Nothing is told but what each entry stored.
   std::map<int, int> perAccount;
   for (const Trade& t : c.trades) ++perAccount[t.account];
@@ -471,10 +471,9 @@ TEST_P(WashSalesEnteredTest, EveryReportFilesEachYearAsTheSharesWereSoldAndBough
 INSTANTIATE_TEST_SUITE_P(
     Cases, WashSalesEnteredTest,
     ::testing::Combine(::testing::Range(0, static_cast<int>(Cases().size())),
-                       ::testing::Values(Way::SheetThenActions, Way::ActionsThenStatement)),
+                       ::testing::Values(Way::SheetThenActions, Way::ActionsThenSheet, Way::ActionsThenStatement)),
     [](const ::testing::TestParamInfo<std::tuple<int, Way>>& info) {
-      return std::string(Cases()[std::get<0>(info.param)].name) +
-             (std::get<1>(info.param) == Way::SheetThenActions ? "_SheetThenActions" : "_ActionsThenStatement");
+      return std::string(Cases()[std::get<0>(info.param)].name) + "_" + kWayNames[static_cast<int>(std::get<1>(info.param))];
     });
 
 }  // namespace
