@@ -69,8 +69,8 @@ struct Action {
 
 // A year's figures as filed: short-term and long-term gain (after the
 // disallowed losses), the loss a wash sale disallowed in the year, and the
-// shares sold by the date they are reported acquired ("40 from 07/17/2011",
-// the earliest date first).
+// shares sold by the date Schedule D and the tax file report them acquired
+// ("40 from 07/17/2011", the earliest date first).
 struct Year {
   int year;
   double shortTerm;
@@ -234,6 +234,30 @@ std::string Statement(const std::vector<Trade>& trades) {
   return text + "</SECLIST></SECLISTMSGSRSV1></OFX>\n";
 }
 
+// The shares of a report's lines by the date acquired shown beside them
+// ("100 from 03/01/2012; 100 from 03/11/2012", the earliest date first),
+// from each line's description ("100 AAA sh.") and date ("MM/DD/YYYY").
+class SharesByDate {
+ public:
+  void Add(const std::string& description, const std::string& date) {
+    if (date.size() != 10) return;
+    m_shares[date.substr(6) + date.substr(0, 2) + date.substr(3, 2) + " " + date] +=
+        StrToDouble(description.substr(0, description.find(' ')));
+  }
+  std::string Text() const {
+    std::string text;
+    for (const auto& [date, shares] : m_shares) {
+      char line[64];
+      std::snprintf(line, sizeof line, "%s%g from %s", text.empty() ? "" : "; ", shares, date.substr(9).c_str());
+      text += line;
+    }
+    return text;
+  }
+
+ private:
+  std::map<std::string, double> m_shares;  // by "YYYYMMDD MM/DD/YYYY"
+};
+
 // Each term's gain as filed in a TXF Schedule D file: the records' sales
 // less cost, plus the loss disallowed on a washed lot; and the shares of its
 // records by the date acquired.
@@ -250,7 +274,7 @@ TxfGains ReadTxf(const std::string& text) {
   std::string line, code, description;
   std::vector<std::string> dates;
   std::vector<double> amounts;
-  std::map<std::string, double> sharesByDate;  // by "YYYYMMDD MM/DD/YYYY"
+  SharesByDate acquired;
   bool record = false;
   while (std::getline(in, line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -267,9 +291,7 @@ TxfGains ReadTxf(const std::string& text) {
       if (code == "321") gains.shortTerm += gain;
       else if (code == "323") gains.longTerm += gain;
       else gains.unknown += code + " ";
-      if (!dates.empty() && dates[0].size() == 10)
-        sharesByDate[dates[0].substr(6) + dates[0].substr(0, 2) + dates[0].substr(3, 2) + " " + dates[0]] +=
-            StrToDouble(description.substr(0, description.find(' ')));
+      if (!dates.empty()) acquired.Add(description, dates[0]);
     } else if (record && !line.empty()) {
       if (line[0] == 'N') code = line.substr(1);
       if (line[0] == 'P') description = line.substr(1);
@@ -277,12 +299,7 @@ TxfGains ReadTxf(const std::string& text) {
       if (line[0] == '$') amounts.push_back(StrToDouble(line.substr(1)));
     }
   }
-  for (const auto& [date, shares] : sharesByDate) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%s%g from %s", gains.acquired.empty() ? "" : "; ", shares,
-                  date.substr(9).c_str());
-    gains.acquired += text;
-  }
+  gains.acquired = acquired.Text();
   return gains;
 }
 
@@ -449,6 +466,11 @@ TEST_P(WashSalesEnteredTest, EveryReportFilesEachYearAsTheSharesWereSoldAndBough
     EXPECT_EQ(Figure(reports.Amount(ctl::kLongTermGainTotal) + reports.Amount(ctl::kVeryLongTermGainTotal)),
               Figure(y.longTerm))
         << "Schedule D, long term";
+    SharesByDate acquired;
+    for (const qmtest::FakeListControl* part : {&reports.partI, &reports.partII, &reports.partIII})
+      for (const HRow& row : part->rows.GetTable())
+        if (row.size() > 3 && row[1] != "Wash Adj.") acquired.Add(row[1], row[3]);
+    EXPECT_EQ(acquired.Text(), y.acquired) << "Schedule D, dates acquired";
 
     reports.ShowYear(ReportsViewTypeGroups, y.year);
     double lines = 0;
