@@ -14,6 +14,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "core/AppState.h"
@@ -395,7 +396,8 @@ class WashSalesEnteredTest : public qmtest::ScreenEngineTest,
       dialog.SetCaDate(HDateTime(2012, 6, 1).GetValue());
       dialog.SetRecordDate(HDateTime(2012, 6, 1).GetValue());
       ASSERT_TRUE(dialog.IsEnabled(Dlg::kAddButton));
-      ASSERT_TRUE(dialog.SaveAction(true));
+      dialog.OnAdd();
+      ASSERT_TRUE(dialog.IsModified());
       dialog.OnClose();
     } else {
       const char* words = a.type == CorpEventTypeMerge ? "Merge" : "Return of Capital";
