@@ -185,6 +185,11 @@ constexpr long long kSmallestBufferPoolMegabytes = 16;
 // The redo log: a large import's changes fit in it between two checkpoints,
 // so the server does not stop to write pages out in the middle of one.
 constexpr long long kRedoLogMegabytes = 96;
+// A throw-away database's (tests'): small histories, no flushing to disk.
+constexpr long long kThrowAwayRedoLogMegabytes = 16;
+// The shared tablespace grows by this much when full (the server's default
+// of 64 MB made a new home's file 77 MB for 3 MB of rows).
+constexpr long long kTablespaceStepMegabytes = 8;
 constexpr long long kOtherKindKeyCacheBytes = 64 * 1024;
 
 long long BufferPoolMegabytes() {
@@ -271,7 +276,8 @@ std::vector<std::string> DatabaseServerOptions(const std::string& base) {
       "--collation-server=latin1_swedish_ci",
       "--innodb-file-per-table=0",
       "--innodb-buffer-pool-size=" + std::to_string(BufferPoolMegabytes()) + "M",
-      "--innodb-log-file-size=" + std::to_string(kRedoLogMegabytes) + "M",
+      "--innodb-log-file-size=" + std::to_string(g_durable ? kRedoLogMegabytes : kThrowAwayRedoLogMegabytes) + "M",
+      "--innodb-autoextend-increment=" + std::to_string(kTablespaceStepMegabytes),
       "--innodb-log-buffer-size=16M",
       // Every table is an InnoDB table: the cache of the older table kind's
       // index blocks (128 MB by default, cleared at every start) is kept

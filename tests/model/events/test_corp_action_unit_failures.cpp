@@ -79,6 +79,15 @@ class CorpActionUnitFailureTest : public CorpEngineTest {
 
   // A split of IBM applied over a lot, and a buy entered before it after it
   // was applied: the symbol waits for its re-apply. The split's id.
+  // A start on a database without trades or actions (for each case of a
+  // table).
+  void StartWithoutTrades() {
+    for (const char* table : {"ca_trans_table", "grp_table", "trans_table", "corp_event_table"})
+      ASSERT_TRUE(qmtest::Exec(std::string("delete from ") + table));
+    ASSERT_TRUE(CorpEventTable::Reload());
+    Start();
+  }
+
   // beforeTheBuy runs between the split's application and the buy.
   int SplitWithAnEarlierBuy(const std::function<void()>& beforeTheBuy = {}) {
     Trade("IBM", TransActionBuy, "01/10/2012", 100, 40);
@@ -153,12 +162,7 @@ TEST_F(CorpActionUnitFailureTest, AUnitWhoseCommitFailsIsToldAsTheServerHasIt) {
                         {"the commit's answer is lost", Fault::kAnswerLost, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    ASSERT_TRUE(qmtest::Exec("delete from ca_trans_table"));
-    ASSERT_TRUE(qmtest::Exec("delete from grp_table"));
-    ASSERT_TRUE(qmtest::Exec("delete from trans_table"));
-    ASSERT_TRUE(qmtest::Exec("delete from corp_event_table"));
-    ASSERT_TRUE(CorpEventTable::Reload());
-    Start();
+    ASSERT_NO_FATAL_FAILURE(StartWithoutTrades());
     // The refusing engine takes over before the buy, so that the buy's
     // change is queued with it.
     RefusingCommitEngine refusing;
@@ -213,12 +217,7 @@ TEST_F(CorpActionUnitFailureTest, ARefusedReadOfTheActionsIsToldWithItsSymbol) {
   const Case cases[] = {{"an applied action undone and applied again", true}, {"a pending action", false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    ASSERT_TRUE(qmtest::Exec("delete from ca_trans_table"));
-    ASSERT_TRUE(qmtest::Exec("delete from grp_table"));
-    ASSERT_TRUE(qmtest::Exec("delete from trans_table"));
-    ASSERT_TRUE(qmtest::Exec("delete from corp_event_table"));
-    ASSERT_TRUE(CorpEventTable::Reload());
-    Start();
+    ASSERT_NO_FATAL_FAILURE(StartWithoutTrades());
     if (c.applied) {
       SplitWithAnEarlierBuy();
     } else {

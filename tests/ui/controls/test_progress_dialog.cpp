@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -52,6 +53,25 @@ class ProgressDialogTest : public ::testing::Test {
     CProgressDialog* dialog = m_dialog.get();
     qmtest::WhenModal([act = std::move(act)](QWidget*) { act(); },
                       [dialog](QWidget* w) { return w == dialog; });
+  }
+
+  // Runs a short job whose window gets what type types, as the window
+  // shows and once it has the keyboard (a loaded machine may show it a while
+  // before); the job ends once it was typed.
+  void RunJobTypedAt(const std::function<void(QWidget*)>& type) {
+    std::atomic<bool> typed{false};
+    WhileShown([&] {
+      qmtest::WaitUntil([&] {
+        QWidget* focus = QApplication::focusWidget();
+        return !focus || focus->window() == m_dialog.get();
+      });
+      type(QApplication::focusWidget() ? QApplication::focusWidget() : m_dialog.get());
+      typed = true;
+    });
+    platform::RunWithProgress("Loading", [&](const platform::ProgressReport&) {
+      while (!typed) std::this_thread::yield();
+      return true;
+    });
   }
 
   std::unique_ptr<CProgressDialog> m_dialog;
@@ -491,23 +511,10 @@ TEST_F(ProgressDialogTest, KeysTypedWhileAJobRunsReachTheFieldThatHadTheFocus) {
   int jobs = 0;
   cell->SetOnChange([&] {
     ++jobs;
-    std::atomic<bool> typed{false};
-    WhileShown([&] {
-      // Typed as the job's window shows, once it has the keyboard (a loaded
-      // machine may show it a while before): they reach that window.
-      qmtest::WaitUntil([&] {
-        QWidget* focus = QApplication::focusWidget();
-        return !focus || focus->window() == m_dialog.get();
-      });
-      QWidget* keys = QApplication::focusWidget() ? QApplication::focusWidget() : m_dialog.get();
+    RunJobTypedAt([](QWidget* keys) {
       QTest::keyClick(keys, Qt::Key_Escape);
       QTest::keyClick(keys, Qt::Key_Tab);
       QTest::keyClicks(keys, "ab");
-      typed = true;
-    });
-    platform::RunWithProgress("Loading", [&](const platform::ProgressReport&) {
-      while (!typed) std::this_thread::yield();
-      return true;
     });
   });
   window.show();

@@ -28,6 +28,7 @@
 #include "model/transactions/BaselineModel.h"
 #include "screens/maintenance/CSequenceErrorDiscoveryDlg.h"
 #include "screens/maintenance/CShortDiscoveryDlg.h"
+#include "tests/support/TestFolders.h"
 #include "tests/model/transactions/PositionRepairFixture.h"
 #include "tests/ui/dialogs/ImportFormsTestSupport.h"
 #include "ui/controls/GCheckListCtrl.h"
@@ -339,15 +340,10 @@ TEST(LongShortOnScreen, UnderXvfbColumnsAndTitlesAreWholeAtTheDefaultSize) {
   EXPECT_EQ(status, 0);
   // The pictures beside the program, each replaced whole.
   const std::filesystem::path beside = std::filesystem::read_symlink("/proc/self/exe").parent_path() / "ui" / "dialogs";
-  std::filesystem::create_directories(beside);
   for (const char* name : {"long-short.png", "long-short-find.png"}) {
     const std::string shot = folder + "/" + name;
     EXPECT_FALSE(QImage(QString::fromStdString(shot)).isNull()) << name;
-    std::error_code ec;
-    const std::string part = (beside / ("." + std::string(name) + "." + std::to_string(getpid()))).string();
-    std::filesystem::copy_file(shot, part, std::filesystem::copy_options::overwrite_existing, ec);
-    if (!ec) std::filesystem::rename(part, beside / name, ec);
-    EXPECT_FALSE(ec) << name << ": " << ec.message();
+    EXPECT_TRUE(qmtest::LeaveForLooking(shot, beside.string())) << name;
   }
 }
 
