@@ -42,17 +42,20 @@ namespace importui {
 class FormScript {
  public:
   using Step = std::function<void(QDialog*)>;
-  FormScript() {
-    m_timer.setInterval(5);
-    QObject::connect(&m_timer, &QTimer::timeout, [this] { Poll(); });
-    m_timer.start();
-  }
+  FormScript() { Arm(); }
   ~FormScript() { EXPECT_TRUE(m_steps.empty()) << m_steps.size() << " scripted forms were never shown"; }
   void Then(Step step) { m_steps.push_back(std::move(step)); }
   const std::vector<std::string>& Titles() const { return m_titles; }
 
  private:
+  // The next look is set before this one acts: a form that a step's key or
+  // click opens at once (a button's letter clicks it as the key is handled)
+  // runs its loop inside the step, and that loop runs the next look.
+  void Arm() {
+    QTimer::singleShot(5, &m_context, [this] { Poll(); });
+  }
   void Poll() {
+    Arm();
     auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget());
     if (!modal || !modal->isVisible()) return;
     // After a failed step every form is closed, so the test ends.
@@ -78,7 +81,7 @@ class FormScript {
     if (::testing::Test::HasFatalFailure() && modal->isVisible()) modal->reject();
   }
 
-  QTimer m_timer;
+  QObject m_context;
   std::vector<QPointer<QDialog>> m_seen;
   std::deque<Step> m_steps;
   std::vector<std::string> m_titles;
