@@ -30,6 +30,7 @@
 #include "tests/support/TestDatabase.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/ui/controls/UiTestSupport.h"
+#include "ui/controls/CProgressDialog.h"
 #include "ui/controls/DialogIds.h"
 #include "ui/controls/GEditListCtrlBase.h"
 #include "ui/dialogs/QtPageHost.h"
@@ -58,6 +59,9 @@ class FormScript {
     Arm();
     auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget());
     if (!modal || !modal->isVisible()) return;
+    // A job's progress window is no form to act on: its loop runs the looks
+    // for the forms its job opens.
+    if (dynamic_cast<CProgressDialog*>(modal)) return;
     // After a failed step every form is closed, so the test ends.
     if (::testing::Test::HasFatalFailure()) {
       modal->reject();
