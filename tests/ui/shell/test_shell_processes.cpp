@@ -580,7 +580,8 @@ void ShootScreenByKeys(const std::string& name, const std::string& keys, std::st
 // Starts qmpro under Xvfb on a home of 20,000 trades in three accounts, the
 // given number of times, through the smoke driver's --menus-during-load mode
 // (the File menu opened and closed by keys throughout each start's load, or
-// the keys typed once the window shows), with one thread spinning per
+// the keys typed once the window shows; the load held until then, so that
+// it still runs however fast the machine is), with one thread spinning per
 // processor beside it; the driver's lines and what the program wrote to its
 // error output.
 struct LargeHomeStarts {
@@ -662,6 +663,8 @@ TEST(ShellProcesses, ACommandChosenByKeysWhileALargeHomeLoadsRunsOnceTheStartHas
       EXPECT_NE(l.find(" ended "), std::string::npos) << l;
       EXPECT_NE(l.find("title=Quillmark - Accounts"), std::string::npos) << l;
       EXPECT_NE(l.find("dialog=About Quillmark"), std::string::npos) << l;
+      // The keys were typed while the load was held: chosen during it.
+      EXPECT_NE(l.find(" keys=loading"), std::string::npos) << l;
     }
   ExpectNoThreadFaults(run.errors);
 }
