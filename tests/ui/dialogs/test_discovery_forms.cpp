@@ -303,7 +303,10 @@ TEST_F(DiscoveryFormTest, TheLongShortDialogShowsEveryColumnWholeAtItsDefaultSiz
       Key(form, Qt::Key_Right);
       Key(form, Qt::Key_Space);
       Photograph(form, std::string(shots) + "/long-short.png");
-      Key(form, Qt::Key_F, Qt::AltModifier);
+      // Find's letter clicks at once and the account choice runs its loop
+      // inside the key: pressed once this look has returned, so that the
+      // looks go on from that loop.
+      QTimer::singleShot(0, form, [form] { Key(form, Qt::Key_F, Qt::AltModifier); });
     } else if (stage == 1 && !form) {
       stage = 2;
       QApplication::setActiveWindow(modal);
