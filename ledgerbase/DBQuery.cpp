@@ -21,6 +21,7 @@
 
 namespace {
 std::atomic<DBQuery::StatementHook> g_statementHook{nullptr};
+std::atomic<DBQuery::StatementHook> g_answerHook{nullptr};
 
 std::string LowerAscii(std::string s) {
   for (char& c : s)
@@ -180,6 +181,7 @@ bool DBQuery::Execute(DBConnection& connection, const std::string& sql, int& err
         errorNumber = connection.GetErrorNumber();
         return;
       }
+      if (StatementHook hook = g_answerHook.load()) hook(sql);
       if (keepsRows) {
         ok = connection.StoreResult(m_result, error);
         return;
@@ -212,6 +214,8 @@ bool DBQuery::Execute(DBConnection& connection, const std::string& sql, int& err
 }
 
 void DBQuery::SetStatementHook(StatementHook hook) { g_statementHook.store(hook); }
+
+void DBQuery::SetAnswerHook(StatementHook hook) { g_answerHook.store(hook); }
 
 void DBQuery::ParseTableAliases(const std::string& sql) {
   std::string lowered = LowerAscii(sql);

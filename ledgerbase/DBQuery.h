@@ -33,6 +33,10 @@ class DBQuery {
   // failure paths can be followed. Null for none.
   typedef void (*StatementHook)(const std::string& sql);
   static void SetStatementHook(StatementHook hook);
+  // Called the same way once the server has run the statement, before its
+  // answer is taken: a hook that throws std::bad_alloc fails a statement
+  // that the server has carried out, as a lost answer would.
+  static void SetAnswerHook(StatementHook hook);
 
   // Records alias -> table for the from-list of a select statement.
   void ParseTableAliases(const std::string& sql);

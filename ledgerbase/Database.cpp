@@ -9,6 +9,8 @@
 #include <mysql.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -183,6 +185,11 @@ constexpr long long kSmallestBufferPoolMegabytes = 16;
 // The redo log: a large import's changes fit in it between two checkpoints,
 // so the server does not stop to write pages out in the middle of one.
 constexpr long long kRedoLogMegabytes = 96;
+// A throw-away database's (tests'): small histories, no flushing to disk.
+constexpr long long kThrowAwayRedoLogMegabytes = 16;
+// The shared tablespace grows by this much when full (the server's default
+// of 64 MB made a new home's file 77 MB for 3 MB of rows).
+constexpr long long kTablespaceStepMegabytes = 8;
 constexpr long long kOtherKindKeyCacheBytes = 64 * 1024;
 
 long long BufferPoolMegabytes() {
@@ -269,7 +276,8 @@ std::vector<std::string> DatabaseServerOptions(const std::string& base) {
       "--collation-server=latin1_swedish_ci",
       "--innodb-file-per-table=0",
       "--innodb-buffer-pool-size=" + std::to_string(BufferPoolMegabytes()) + "M",
-      "--innodb-log-file-size=" + std::to_string(kRedoLogMegabytes) + "M",
+      "--innodb-log-file-size=" + std::to_string(g_durable ? kRedoLogMegabytes : kThrowAwayRedoLogMegabytes) + "M",
+      "--innodb-autoextend-increment=" + std::to_string(kTablespaceStepMegabytes),
       "--innodb-log-buffer-size=16M",
       // Every table is an InnoDB table: the cache of the older table kind's
       // index blocks (128 MB by default, cleared at every start) is kept
@@ -444,7 +452,7 @@ bool Database::init(const char* database, const char* host, const char* user, co
       m_startError = "The database's indexes could not be brought up to date: " + LastServerText();
       return false;
     }
-    return CheckTables();
+    return CheckTables() && MarkCommits();
   }
 
   // The named database is missing: connect to the server alone and create it.
@@ -470,7 +478,7 @@ bool Database::init(const char* database, const char* host, const char* user, co
     return false;
   }
   created = true;
-  return CheckTables();
+  return CheckTables() && MarkCommits();
 }
 
 bool Database::WriteOutFreshStore() {
@@ -727,12 +735,39 @@ bool Database::ReCreateDB(const std::function<bool()>& fill) {
   return EndTransaction(1);
 }
 
+namespace {
+// The savepoint that marks the start of a nested level (2 for the first
+// level inside the outermost transaction).
+std::string LevelSavepoint(int depth) { return "qm_level_" + std::to_string(depth); }
+
+// Whether a statement may change stored data: anything but a read, a
+// session setting and the statements that shape the transaction itself.
+bool MayChangeData(const std::string& sql) {
+  std::size_t start = 0;
+  while (start < sql.size() && std::isspace(static_cast<unsigned char>(sql[start]))) ++start;
+  std::size_t end = start;
+  while (end < sql.size() && std::isalpha(static_cast<unsigned char>(sql[end]))) ++end;
+  std::string word = sql.substr(start, end - start);
+  for (char& c : word) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  static const char* const kKeepsData[] = {"select", "show", "set", "begin", "savepoint", "release",
+                                           "rollback", "commit"};
+  for (const char* keeps : kKeepsData)
+    if (word == keeps) return false;
+  return true;
+}
+
+// Where each commit's mark is kept: a database of its own beside the
+// program's data, so that the data's tables, dumps and checks never meet it.
+const char* const kCommitMarks = "qm_marks.commit_mark";
+}  // namespace
+
 bool Database::Query(int& id, const std::string& sql, bool fmtDate, bool enumText, bool fmtAmount) {
   HLockGuard guard(m_lock);
   id = -1;
   if (!m_pConn || sql.size() < 5) return false;
   t_threadState.Ensure();
   if (m_rollbackOwed && !SettleOwedRollback()) return false;
+  if (!m_transactionWrote && HoldsTransaction() && MayChangeData(sql)) m_transactionWrote = true;
   // Owned here until the handle map holds it: whatever throws on the way
   // (the statement, its result, the map) frees it.
   auto query = std::make_unique<DBQuery>();
@@ -1035,11 +1070,6 @@ void Database::ReleaseTransaction() {
   m_lock.Unlock();
 }
 
-namespace {
-// The savepoint that marks the start of a nested level (2 for the first
-// level inside the outermost transaction).
-std::string LevelSavepoint(int depth) { return "qm_level_" + std::to_string(depth); }
-}  // namespace
 
 bool Database::BeginTransaction() {
   m_lock.Lock();  // kept until this level ends
@@ -1057,6 +1087,7 @@ bool Database::BeginTransaction() {
   m_transactionOpen = true;
   m_transactionDepth = 1;
   m_transactionDoomed = false;
+  m_transactionWrote = false;
   m_transactionOwner = std::this_thread::get_id();
   t_holdsTransaction = true;
   if (!Execute("BEGIN")) {
@@ -1093,20 +1124,21 @@ bool Database::EndTransaction(const long& mode) {
   // change is rolled back whole.
   const bool stepRefused = mode == 1 && !RunCommitStep();
   const bool doomed = mode == 1 && HoldsTransaction() && (m_transactionDoomed || stepRefused);
-  bool ok = !doomed && Execute(mode == 1 ? "COMMIT" : "ROLLBACK");
-  if (!ok) {
-    // A COMMIT or ROLLBACK that failed, above all one that never reached the
-    // server (an allocation failure on the way, the client library's own
-    // error), leaves the transaction open there, and the next statement
-    // would join it. It is rolled back now, before the failure is told, or,
-    // when that fails too, before the next statement is sent: nothing of it
-    // lands later.
+  bool ok = !doomed && (mode == 1 ? CommitOutermost() : Execute("ROLLBACK"));
+  if (!ok && (doomed || mode == 2)) {
+    // A ROLLBACK that failed, above all one that never reached the server
+    // (an allocation failure on the way, the client library's own error),
+    // leaves the transaction open there, and the next statement would join
+    // it. It is rolled back now, before the failure is told, or, when that
+    // fails too, before the next statement is sent: nothing of it lands
+    // later.
     const DBErrors failure = m_lastError;
     if (!Execute("ROLLBACK")) m_rollbackOwed = true;
     m_lastError = failure;
   }
   const bool held = HoldsTransaction();
   if (held) m_transactionDoomed = false;
+  if (held) m_transactionWrote = false;
   if (held) ReleaseTransaction();
   if (held && !m_atOutermostEnd.empty()) {
     std::vector<std::function<void(bool)>> calls;
@@ -1114,6 +1146,79 @@ bool Database::EndTransaction(const long& mode) {
     for (const auto& call : calls) call(mode == 1 && ok);
   }
   return ok;
+}
+
+bool Database::CommitOutermost() {
+  // A transaction that changed nothing (or outside one) commits without a
+  // mark: whatever its COMMIT's fate, nothing was to be stored.
+  const bool marked = HoldsTransaction() && m_transactionWrote && m_commitMarksReady;
+  const long long mark = m_commitMark + 1;
+  if (marked) {
+    // Taken whether or not this commit lands: no later commit writes the
+    // same number, so reading it back tells of this commit alone.
+    m_commitMark = mark;
+    if (!Execute("update " + std::string(kCommitMarks) + " set mark = " + std::to_string(mark) + " where id = 1")) {
+      const DBErrors failure = m_lastError;
+      if (!Execute("ROLLBACK")) m_rollbackOwed = true;
+      m_lastError = failure;
+      return false;
+    }
+  }
+  if (Execute("COMMIT")) return true;
+  // COMMIT failed: before it reached the server (the transaction is still
+  // open there), or after, with its answer lost (it may have committed). The
+  // rollback ends it in the first case and does nothing in the second; when
+  // it cannot be sent now, it is sent before the next statement, the mark's
+  // read below included, so that read never sees the transaction's own
+  // uncommitted mark.
+  const DBErrors failure = m_lastError;
+  if (!Execute("ROLLBACK")) m_rollbackOwed = true;
+  m_lastError = failure;
+  if (!marked) return false;
+  DBQueryResult result;
+  if (!Select("select mark from " + std::string(kCommitMarks) + " where id = 1", result, false, false, false) ||
+      result.size() != 1 || result[0].empty()) {
+    // Not known whether it landed: told as the commit's failure.
+    m_lastError = failure;
+    return false;
+  }
+  if (result[0][0] != std::to_string(mark)) {
+    m_lastError = failure;
+    return false;
+  }
+  // It committed: only its answer was lost.
+  m_lastError = 0;
+  return true;
+}
+
+bool Database::MarkCommits() {
+  if (PrepareCommitMarks()) return true;
+  m_startError = "The database's record of its commits could not be prepared: " + LastServerText();
+  return false;
+}
+
+bool Database::PrepareCommitMarks() {
+  // Outside the handle numbering, as the other start-up steps.
+  auto run = [this](const std::string& sql) {
+    DBQuery query;
+    int error = 0;
+    if (!query.Execute(*m_pConn, sql, error)) {
+      if (error != 0) m_lastError = error;
+      return false;
+    }
+    return true;
+  };
+  const std::string marks = kCommitMarks;
+  long long rows = 0;
+  m_checkValue.clear();
+  m_commitMarksReady =
+      m_pConn && run("create database if not exists " + marks.substr(0, marks.find('.')) + " character set latin1") &&
+      run("create table if not exists " + marks + " (id tinyint not null primary key, mark bigint not null) "
+          "engine=InnoDB") &&
+      run("insert ignore into " + marks + " (id, mark) values (1, 0)") &&
+      CheckRows("select mark from " + marks + " where id = 1", rows) && rows == 1 && !m_checkValue.empty();
+  if (m_commitMarksReady) m_commitMark = std::strtoll(m_checkValue.c_str(), nullptr, 10);
+  return m_commitMarksReady;
 }
 
 void Database::AtOutermostEnd(std::function<void(bool committed)> call) {

@@ -221,6 +221,19 @@ class Database {
   // calling thread's transaction; true when there is none or it let the
   // commit go on. The caller holds the lock.
   bool RunCommitStep();
+  // The commit of the outermost level. A transaction that wrote marks its
+  // commit with a number of its own, in the same transaction, just before
+  // COMMIT: when COMMIT fails, the transaction is rolled back (a no-op when
+  // it had committed) and the mark is read back. The commit landed exactly
+  // when the mark did; true then, whatever the client library said about
+  // COMMIT's answer. False (the last error kept) when it did not land, or
+  // when the mark cannot be read (the failure told as it was).
+  bool CommitOutermost();
+  // Makes the table of the commit marks and reads the last mark (at the
+  // start, outside any transaction).
+  bool PrepareCommitMarks();
+  // The same at a start, its failure the start's error.
+  bool MarkCommits();
   std::vector<const DBSchemaNode*> ResultColumns(DBQuery* query, st_mysql_res* res, std::vector<std::string>& names);
   // Runs a select and takes its whole result, which the caller frees, with
   // the columns' descriptions; null when the statement fails or keeps no
@@ -256,6 +269,12 @@ class Database {
   // transaction may still be open at the server, and is rolled back before
   // the next statement.
   bool m_rollbackOwed = false;
+  // The open transaction has run a statement that may change data.
+  bool m_transactionWrote = false;
+  // The number of the last commit mark written (landed or not); each
+  // transaction that writes one takes the next.
+  long long m_commitMark = 0;
+  bool m_commitMarksReady = false;
   std::string m_startError;
   std::string m_checkValue;
   // The server laid out its store in this start.

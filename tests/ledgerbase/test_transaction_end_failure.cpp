@@ -4,6 +4,7 @@
 // nothing of it lands with a later transaction, nor after the process ends.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <mutex>
 #include <new>
@@ -27,8 +28,9 @@ std::mutex g_failLock;
 std::map<std::string, int> g_failing;
 
 void FailChosen(const std::string& sql) {
-  // A savepoint's statements are named by their text without the name.
-  const std::string text = sql.substr(0, sql.find(" qm_level_"));
+  // A savepoint's statements are named by their text without the name, a
+  // commit's mark by its text without the number.
+  const std::string text = sql.substr(0, std::min(sql.find(" qm_level_"), sql.find(" set ")));
   std::lock_guard<std::mutex> guard(g_failLock);
   auto it = g_failing.find(text);
   if (it == g_failing.end() || it->second <= 0) return;
@@ -41,6 +43,24 @@ void FailNext(const std::string& text, int count) {
   g_failing[text] = count;
 }
 
+// How many of the next statements of each text lose their answer: the
+// server carries them out, and the client is told of an allocation failure
+// while it takes the answer.
+std::map<std::string, int> g_answerLost;
+
+void LoseChosenAnswer(const std::string& sql) {
+  std::lock_guard<std::mutex> guard(g_failLock);
+  auto it = g_answerLost.find(sql);
+  if (it == g_answerLost.end() || it->second <= 0) return;
+  --it->second;
+  throw std::bad_alloc();
+}
+
+void LoseNextAnswer(const std::string& text, int count) {
+  std::lock_guard<std::mutex> guard(g_failLock);
+  g_answerLost[text] = count;
+}
+
 class TransactionEndFailureTest : public qmtest::DatabaseTest {
  protected:
   void SetUp() override {
@@ -48,12 +68,15 @@ class TransactionEndFailureTest : public qmtest::DatabaseTest {
     ASSERT_TRUE(Exec("drop table if exists end_probe"));
     ASSERT_TRUE(Exec("create table end_probe (v int) engine=InnoDB"));
     DBQuery::SetStatementHook(&FailChosen);
+    DBQuery::SetAnswerHook(&LoseChosenAnswer);
   }
   void TearDown() override {
     DBQuery::SetStatementHook(nullptr);
+    DBQuery::SetAnswerHook(nullptr);
     {
       std::lock_guard<std::mutex> guard(g_failLock);
       g_failing.clear();
+      g_answerLost.clear();
     }
     Exec("drop table if exists end_probe");
     qmtest::DatabaseTest::TearDown();
@@ -124,6 +147,58 @@ TEST_F(TransactionEndFailureTest, AFailedEndLeavesNothingOfItToTheNextTransactio
     ASSERT_TRUE(db->EndTransaction(1));
     FailNext("COMMIT", 0);
     FailNext("ROLLBACK", 0);
+    EXPECT_EQ(Stored(), c.kept);
+  }
+}
+
+// A COMMIT that the server carried out but whose answer was lost: the
+// transaction's end asks the server whether it landed before it tells, so
+// a stored change is told as stored (and is not stored again by a retry),
+// and one that did not land as not stored. Then the next transaction
+// stores row 3 alone.
+TEST_F(TransactionEndFailureTest, ACommitWhoseAnswerIsLostIsToldAsTheServerHasIt) {
+  struct Case {
+    const char* what;
+    std::map<std::string, int> answerLost;  // statement text -> answers lost in a row
+    std::map<std::string, int> failing;     // statement text -> failures on the way
+    bool writes;                            // the transaction stores row 1
+    bool ends;                              // its end reports success
+    const char* kept;                       // stored after the next transaction
+  };
+  const Case cases[] = {
+      {"the commit's answer", {{"COMMIT", 1}}, {}, true, true, "1,3"},
+      {"the commit's answer and the rollback after it on its way", {{"COMMIT", 1}}, {{"ROLLBACK", 1}}, true, true,
+       "1,3"},
+      {"the commit's answer and the rollback's", {{"COMMIT", 1}, {"ROLLBACK", 1}}, {}, true, true, "1,3"},
+      {"the commit on its way", {}, {{"COMMIT", 1}}, true, false, "3"},
+      {"the mark on its way", {}, {{"update qm_marks.commit_mark", 1}}, true, false, "3"},
+      {"the commit's answer of a transaction that only read", {{"COMMIT", 1}}, {}, false, false, "3"},
+  };
+  Database* db = Database::Instance();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(Exec("delete from end_probe"));
+    ASSERT_TRUE(db->BeginTransaction());
+    if (c.writes) {
+      ASSERT_TRUE(Insert(1));
+    } else {
+      ASSERT_EQ(Stored(), "");
+    }
+    for (const auto& [text, count] : c.answerLost) LoseNextAnswer(text, count);
+    for (const auto& [text, count] : c.failing) FailNext(text, count);
+    EXPECT_EQ(db->EndTransaction(1), c.ends);
+    EXPECT_FALSE(db->InTransaction());
+    if (!c.ends) {
+      EXPECT_TRUE(db->LastErrorIsOutOfMemory());
+    }
+    ASSERT_TRUE(db->BeginTransaction());
+    ASSERT_TRUE(Insert(3));
+    ASSERT_TRUE(db->EndTransaction(1));
+    {
+      std::lock_guard<std::mutex> guard(g_failLock);
+      g_failing.clear();
+      g_answerLost.clear();
+    }
     EXPECT_EQ(Stored(), c.kept);
   }
 }

@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <string>
+#include <vector>
 #include <unistd.h>
 
 #include "core/TextConv.h"
@@ -10,14 +12,30 @@
 #include "platform/SettingsStore.h"
 #include "tests/support/TestDatabase.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/TestFolders.h"
 
 namespace qmtest {
 namespace {
 std::string g_home;
 ScriptedMessages g_messages;
+// The folders made while the running test runs (none outside a test).
+bool g_inTest = false;
+std::vector<std::filesystem::path> g_testFolders;
 
-class ClearMessagesListener : public ::testing::EmptyTestEventListener {
-  void OnTestStart(const ::testing::TestInfo&) override { g_messages.Clear(); }
+class TestEdgesListener : public ::testing::EmptyTestEventListener {
+  void OnTestStart(const ::testing::TestInfo&) override {
+    g_messages.Clear();
+    g_inTest = true;
+  }
+  void OnTestEnd(const ::testing::TestInfo&) override {
+    g_inTest = false;
+    if (std::getenv("QM_KEEP_TEST_HOME")) return;
+    for (const std::filesystem::path& folder : g_testFolders) {
+      std::error_code ec;
+      std::filesystem::remove_all(folder, ec);
+    }
+    g_testFolders.clear();
+  }
 };
 }  // namespace
 
@@ -27,7 +45,22 @@ std::string MakeTempFolder(const std::string& name) {
   std::filesystem::path p = std::filesystem::path(g_home) / "tmp" / name;
   std::filesystem::remove_all(p);
   std::filesystem::create_directories(p);
+  if (g_inTest) g_testFolders.push_back(p);
   return p.string();
+}
+
+bool LeaveForLooking(const std::string& file, const std::string& folder) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  fs::create_directories(folder, ec);
+  const fs::path target = fs::path(folder) / fs::path(file).filename();
+  // A name of this process's own beside the target, then one rename.
+  const fs::path part = target.string() + "." + std::to_string(::getpid()) + ".part";
+  if (!fs::copy_file(file, part, fs::copy_options::overwrite_existing, ec)) return false;
+  fs::rename(part, target, ec);
+  if (!ec) return true;
+  fs::remove(part, ec);
+  return false;
 }
 
 int ScriptedMessages::Show(const std::string& text, const std::string& caption, unsigned int flags) {
@@ -110,7 +143,7 @@ int main(int argc, char** argv) {
   platform::SetProgramHome(qmtest::g_home);
   platform::SettingsStore::Instance().Reload();
   platform::SetMessagePresenter(&qmtest::g_messages);
-  ::testing::UnitTest::GetInstance()->listeners().Append(new qmtest::ClearMessagesListener);
+  ::testing::UnitTest::GetInstance()->listeners().Append(new qmtest::TestEdgesListener);
   int rc = RUN_ALL_TESTS();
   platform::SetJobNestingObserver({});
   qmtest::EndProcess();

@@ -19,7 +19,7 @@ bool ButtonLetters::eventFilter(QObject* watched, QEvent* event) {
   // check box or radio button that takes the focus by Tab takes it, then
   // the button is clicked (a disabled one is not).
   if (button->isEnabled()) {
-    if (button->isCheckable() && (button->focusPolicy() & Qt::TabFocus)) button->setFocus(Qt::ShortcutFocusReason);
+    if (button->isCheckable() && button->focusPolicy() != Qt::NoFocus) button->setFocus(Qt::ShortcutFocusReason);
     button->click();
   }
   return true;

@@ -1,6 +1,8 @@
 #include "ui/controls/CProgressDialog.h"
 
 #include <QApplication>
+#include <QGuiApplication>
+#include <QWindow>
 #include <QCloseEvent>
 #include <QPointer>
 #include <QKeyEvent>
@@ -234,14 +236,26 @@ void CProgressDialog::StartKeepingKeys() {
   SetKeyPhase(KeyPhase::kInLoop);
 }
 
+bool CProgressDialog::StillHasKeyboard() const {
+  // Hidden, it is still the window the window system hands the keys to
+  // until another window has been given the keyboard (told later).
+  QWindow* focus = QGuiApplication::focusWindow();
+  return !focus || focus == windowHandle();
+}
+
 void CProgressDialog::AfterLoopKeys() {
-  if (!m_keysWindow || !m_keysField || m_keptKeys.empty()) {
+  // With nothing kept, only keys the window system still hands to this
+  // closed window are the window below's; once that window has the
+  // keyboard, its keys reach it as they are typed.
+  if (!m_keysWindow || !m_keysField || (m_keptKeys.empty() && !StillHasKeyboard())) {
     DropKeys();
     return;
   }
   // The keys go after what the job's end has queued and what its starter does
   // on its return (it may close the window, move the focus or show its
-  // result), once their window has the keyboard again.
+  // result), once their window has the keyboard again. Until then the
+  // window system may still hand keys to this window, which has closed:
+  // they were typed for the window below and wait with the others.
   SetKeyPhase(KeyPhase::kWaiting);
   m_keysWait.start();
   QMetaObject::invokeMethod(this, [this] { TryReplayKeys(); }, Qt::QueuedConnection);
@@ -326,14 +340,21 @@ bool CProgressDialog::HoldKey(QWidget* receiver, QKeyEvent* key) {
   } else {
     if (m_keyPhase != KeyPhase::kWaiting) return false;
     // Typed at another window after the job: the kept keys are not wanted.
-    if (receiver->window() != m_keysWindow) {
-      if (receiver->window() != this) DropKeys();
+    if (receiver->window() != m_keysWindow && receiver->window() != this) {
+      DropKeys();
       return false;
     }
-    // Typed at their window after the job's window closed, before the kept
-    // keys were handed on: typed for the window as it shows, so each goes
-    // to it behind the kept ones, once and whatever it is (a Return presses
-    // what it presses then, and the keys after it follow it).
+    // Their window has the keyboard again and nothing waits: the key is
+    // its own, as typed.
+    if (receiver->window() == m_keysWindow && m_keptKeys.empty()) {
+      DropKeys();
+      return false;
+    }
+    // Typed at their window after the job's window closed, or handed to the
+    // closed job's window before theirs had the keyboard again, before the
+    // kept keys were handed on: typed for the window as it shows, so each
+    // goes to it behind the kept ones, once and whatever it is (a Return
+    // presses what it presses then, and the keys after it follow it).
     m_keptKeys.push_back(std::make_unique<QKeyEvent>(key->type(), key->key(), key->modifiers(),
                                                      key->nativeScanCode(), key->nativeVirtualKey(),
                                                      key->nativeModifiers(), key->text(), key->isAutoRepeat(),

@@ -99,6 +99,9 @@ class CProgressDialog : public GDialog, public platform::ProgressWindow {
   // waiting for their window after it, being handed to their field.
   enum class KeyPhase { kIdle, kInLoop, kWaiting, kReplaying };
   void SetKeyPhase(KeyPhase phase);
+  // This window, closed or not, is still the one the keys go to: no other
+  // window has the keyboard.
+  bool StillHasKeyboard() const;
   // At the loop's start: the field that has the focus is the one the keys
   // are for (keys still waiting from a job before stay first, when they were
   // for it).

@@ -381,50 +381,6 @@ TEST_F(CorpActionMadeLotsTest, AKeptTradesBasisAdjustmentFollowsTheLotsAmount) {
             "200@20+10.00=4010.00");
 }
 
-// An engine whose unit's commit fails: the unit is over, nothing of it kept.
-class FailingCommitEngine : public CorpActionEngine {
- protected:
-  bool CommitUnit(TransactionScope& unit) override {
-    unit.Rollback();
-    return false;
-  }
-};
-
-TEST_F(CorpActionMadeLotsTest, AUnitWhoseCommitFailsIsToldAndTriedAgain) {
-  const std::string bought = Trade("IBM", TransActionBuy, "01/10/2012", 100, 40);
-  FollowUp();
-  const int split = Apply(Event(CorpEventTypeSplit, "IBM", "IBM", "06/01/2012", 1, "2", "1"));
-  const std::string before = Stored();
-  CorpActionEngine::DestroyInstance();
-  FailingCommitEngine failing;
-  CorpActionEngine::Install(&failing);
-  // Stored as an earlier build stored it: without its re-apply.
-  std::string early;
-  {
-    EarlierBuildCommits asBefore;
-    early = Trade("IBM", TransActionBuy, "04/02/2012", 40, 30);
-  }
-  EXPECT_FALSE(failing.ApplyPending());
-  std::string notice;
-  for (const std::string& text : failing.TakeNotices()) notice += text + "\n";
-  CorpActionEngine::Install(nullptr);
-  m_manager->LoadGroups();
-  m_manager->RegroupIfDirty();
-  EXPECT_NE(notice.find("The split of IBM on 06/01/2012 was not applied again"), std::string::npos) << notice;
-  EXPECT_NE(notice.find("40 IBM of 04/02/2012 (Trans. ID " + early + ")"), std::string::npos) << notice;
-  EXPECT_NE(notice.find("tried again at the next change"), std::string::npos) << notice;
-  const std::string after = Stored();
-  EXPECT_EQ(after.substr(0, after.rfind(',')), before);
-
-  // The program's engine applies it at the next start.
-  m_engine = CorpActionEngine::Create();
-  m_manager->LoadGroups();
-  m_manager->RegroupIfDirty();
-  EXPECT_EQ(Scalar("select concat(round(trans_qty / 1000000), '@', round(trans_unitprice / 1000000)) from "
-                   "trans_table where trans_id = " + ReopenedId(split, early)),
-            "80@15");
-}
-
 TEST_F(CorpActionMadeLotsTest, ARefusalListsOnlyTheLotsTheActionMissed) {
   const std::string bought = Trade("IBM", TransActionBuy, "01/10/2012", 100, 40);
   FollowUp();

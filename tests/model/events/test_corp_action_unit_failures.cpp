@@ -1,10 +1,11 @@
 // A re-apply unit that fails at its edges: its commit failing on the way to
-// the server, the read of its list of actions refused, and the read of the
+// the server (or its answer lost on the way back), the read of its list of actions refused, and the read of the
 // stored pairs after its rollback refused. Each is told as it is: nothing of
 // the unit lands with a later transaction, the notice names what failed, and
 // groupings that could not be read again stay to be read.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <mutex>
 #include <new>
@@ -12,7 +13,9 @@
 
 #include "ledgerbase/DBQuery.h"
 #include "ledgerbase/Database.h"
+#include "ledgerbase/TransactionScope.h"
 #include "model/events/CorpActionEngine.h"
+#include "model/events/CorpEventTable.h"
 #include "tests/model/events/CorpEngineFixture.h"
 
 using corpeventtest::CorpEngineTest;
@@ -25,14 +28,21 @@ namespace {
 std::mutex g_failLock;
 std::map<std::string, int> g_failing;
 
-void FailChosen(const std::string& sql) {
+// The same for the statements whose answer is lost: the server carries
+// them out, and the client is told of an allocation failure.
+std::map<std::string, int> g_answerLost;
+
+void FailChosenIn(std::map<std::string, int>& chosen, const std::string& sql) {
   std::lock_guard<std::mutex> guard(g_failLock);
-  for (auto& [piece, count] : g_failing)
+  for (auto& [piece, count] : chosen)
     if (count > 0 && (sql == piece || (piece.size() > 8 && sql.find(piece) != std::string::npos))) {
       --count;
       throw std::bad_alloc();
     }
 }
+
+void FailChosen(const std::string& sql) { FailChosenIn(g_failing, sql); }
+void LoseChosenAnswer(const std::string& sql) { FailChosenIn(g_answerLost, sql); }
 
 // The unit's commit (it is the outermost transaction of the follow-up).
 const char* const kCommit = "COMMIT";
@@ -46,12 +56,15 @@ class CorpActionUnitFailureTest : public CorpEngineTest {
   void SetUp() override {
     CorpEngineTest::SetUp();
     DBQuery::SetStatementHook(&FailChosen);
+    DBQuery::SetAnswerHook(&LoseChosenAnswer);
   }
   void TearDown() override {
     DBQuery::SetStatementHook(nullptr);
+    DBQuery::SetAnswerHook(nullptr);
     {
       std::lock_guard<std::mutex> guard(g_failLock);
       g_failing.clear();
+      g_answerLost.clear();
     }
     CorpEngineTest::TearDown();
   }
@@ -59,10 +72,24 @@ class CorpActionUnitFailureTest : public CorpEngineTest {
     std::lock_guard<std::mutex> guard(g_failLock);
     g_failing[piece] = times;
   }
+  static void LoseNextAnswer(const std::string& piece) {
+    std::lock_guard<std::mutex> guard(g_failLock);
+    g_answerLost[piece] = 1;
+  }
 
   // A split of IBM applied over a lot, and a buy entered before it after it
   // was applied: the symbol waits for its re-apply. The split's id.
-  int SplitWithAnEarlierBuy() {
+  // A start on a database without trades or actions (for each case of a
+  // table).
+  void StartWithoutTrades() {
+    for (const char* table : {"ca_trans_table", "grp_table", "trans_table", "corp_event_table"})
+      ASSERT_TRUE(qmtest::Exec(std::string("delete from ") + table));
+    ASSERT_TRUE(CorpEventTable::Reload());
+    Start();
+  }
+
+  // beforeTheBuy runs between the split's application and the buy.
+  int SplitWithAnEarlierBuy(const std::function<void()>& beforeTheBuy = {}) {
     Trade("IBM", TransActionBuy, "01/10/2012", 100, 40);
     FollowUp();
     const int split = Insert(Event(CorpEventTypeSplit, "IBM", "IBM", "06/01/2012", 1, "2", "1"));
@@ -70,6 +97,7 @@ class CorpActionUnitFailureTest : public CorpEngineTest {
     m_engine->QueueSymbol("IBM", "");
     FollowUp();
     EXPECT_TRUE(Table()->IsApplied(split));
+    if (beforeTheBuy) beforeTheBuy();
     // The change waits for the follow-up, as an earlier build stored it,
     // so that the unit's failures are met there.
     EarlierBuildCommits asBefore;
@@ -106,27 +134,76 @@ class CorpActionUnitFailureTest : public CorpEngineTest {
   std::string m_early;
 };
 
-// The unit's COMMIT fails before it reaches the server: the notice says
-// nothing was kept, and nothing is, also once the program's next
-// transaction has committed; the next start applies the split.
-TEST_F(CorpActionUnitFailureTest, AUnitWhoseCommitFailsOnTheWayLeavesNothingForTheNextTransaction) {
-  const int split = SplitWithAnEarlierBuy();
-  const std::string before = Stored();
-  FailNext(kCommit);
-  EXPECT_FALSE(m_engine->ApplyPending());
-  const std::string notice = Notices();
-  EXPECT_NE(notice.find("The split of IBM on 06/01/2012 was not applied again"), std::string::npos) << notice;
-  EXPECT_NE(notice.find("nothing of it was kept"), std::string::npos) << notice;
-  EXPECT_EQ(Stored(), before);
+// An engine whose unit's commit is refused: the unit is over, nothing of
+// it kept.
+class RefusingCommitEngine : public CorpActionEngine {
+ protected:
+  bool CommitUnit(TransactionScope& unit) override {
+    unit.Rollback();
+    return false;
+  }
+};
 
-  Database* db = Database::Instance();
-  ASSERT_TRUE(db->BeginTransaction());
-  ASSERT_TRUE(db->Execute("update accts_table set acct_name = acct_name where acct_id = 1"));
-  ASSERT_TRUE(db->EndTransaction(1));
-  EXPECT_EQ(Stored(), before);
-
-  Start();
-  EXPECT_EQ(EarlyLotReopened(split), "80@15");
+// The unit's commit fails: before it reaches the server, or refused by the
+// engine, the notice says nothing was kept and names the change's trade,
+// and nothing is kept, also once the program's next transaction has
+// committed; the next start applies the split. A COMMIT the server carried
+// out but whose answer was lost is found stored: the unit is told as
+// applied and its lots are there at once.
+TEST_F(CorpActionUnitFailureTest, AUnitWhoseCommitFailsIsToldAsTheServerHasIt) {
+  enum class Fault { kOnTheWay, kRefused, kAnswerLost };
+  struct Case {
+    const char* what;
+    Fault fault;
+    bool applied;  // the unit is told as applied and its lots are stored
+  };
+  const Case cases[] = {{"the commit fails on its way", Fault::kOnTheWay, false},
+                        {"the engine's commit is refused", Fault::kRefused, false},
+                        {"the commit's answer is lost", Fault::kAnswerLost, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_NO_FATAL_FAILURE(StartWithoutTrades());
+    // The refusing engine takes over before the buy, so that the buy's
+    // change is queued with it.
+    RefusingCommitEngine refusing;
+    CorpActionEngine* engine = m_engine;
+    const int split = SplitWithAnEarlierBuy([&] {
+      if (c.fault != Fault::kRefused) return;
+      CorpActionEngine::DestroyInstance();
+      CorpActionEngine::Install(&refusing);
+      m_engine = engine = &refusing;
+    });
+    const std::string before = Stored();
+    Notices();
+    if (c.fault == Fault::kOnTheWay) FailNext(kCommit);
+    if (c.fault == Fault::kAnswerLost) LoseNextAnswer(kCommit);
+    EXPECT_EQ(engine->ApplyPending(), c.applied);
+    std::string notice;
+    for (const std::string& text : engine->TakeNotices()) notice += text + "\n";
+    if (c.fault == Fault::kRefused) {
+      CorpActionEngine::Install(nullptr);
+      m_engine = nullptr;
+      m_manager->LoadGroups();
+      m_manager->RegroupIfDirty();
+    }
+    if (c.applied) {
+      EXPECT_EQ(notice, "");
+      EXPECT_NE(Stored(), before);
+      EXPECT_EQ(EarlyLotReopened(split), "80@15");
+    } else {
+      EXPECT_NE(notice.find("The split of IBM on 06/01/2012 was not applied again"), std::string::npos) << notice;
+      EXPECT_NE(notice.find("40 IBM of 04/02/2012 (Trans. ID " + m_early + ")"), std::string::npos) << notice;
+      EXPECT_NE(notice.find("nothing of it was kept"), std::string::npos) << notice;
+      EXPECT_EQ(Stored(), before);
+      Database* db = Database::Instance();
+      ASSERT_TRUE(db->BeginTransaction());
+      ASSERT_TRUE(db->Execute("update accts_table set acct_name = acct_name where acct_id = 1"));
+      ASSERT_TRUE(db->EndTransaction(1));
+      EXPECT_EQ(Stored(), before);
+    }
+    Start();
+    EXPECT_EQ(EarlyLotReopened(split), "80@15");
+  }
 }
 
 // The read of the unit's list of actions is refused: whether the unit
@@ -140,12 +217,7 @@ TEST_F(CorpActionUnitFailureTest, ARefusedReadOfTheActionsIsToldWithItsSymbol) {
   const Case cases[] = {{"an applied action undone and applied again", true}, {"a pending action", false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    ASSERT_TRUE(qmtest::Exec("delete from ca_trans_table"));
-    ASSERT_TRUE(qmtest::Exec("delete from grp_table"));
-    ASSERT_TRUE(qmtest::Exec("delete from trans_table"));
-    ASSERT_TRUE(qmtest::Exec("delete from corp_event_table"));
-    ASSERT_TRUE(CorpEventTable::Reload());
-    Start();
+    ASSERT_NO_FATAL_FAILURE(StartWithoutTrades());
     if (c.applied) {
       SplitWithAnEarlierBuy();
     } else {

@@ -1,5 +1,6 @@
 #include "tests/ui/controls/UiTestSupport.h"
 
+#include "ui/controls/ButtonLetters.h"
 #include "ui/controls/ComboTypeAhead.h"
 
 #include <algorithm>
@@ -26,6 +27,7 @@ void EnsureApplication() {
   app = new QApplication(argc, argv);
   // As the program does at its start.
   ComboTypeAhead::Install();
+  ButtonLetters::Install();
 }
 
 void WhenModal(std::function<void(QWidget*)> act, std::function<bool(QWidget*)> match) {

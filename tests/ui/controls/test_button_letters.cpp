@@ -13,7 +13,6 @@
 #include <QVBoxLayout>
 
 #include "tests/ui/controls/UiTestSupport.h"
-#include "ui/controls/ButtonLetters.h"
 
 namespace qmtest {
 namespace {
@@ -22,15 +21,10 @@ namespace {
 // that counts its clicks, two buttons that share a letter, and OK as the
 // default button. What each button's state was when the dialog was accepted
 // is recorded then.
-// The application, with the program's handling of the buttons' letters for
-// as long as it lives.
+// The application, with the program's handling of the buttons' letters,
+// as the tests' application installs it.
 struct ApplicationFirst {
-  ApplicationFirst() {
-    EnsureApplication();
-    qApp->installEventFilter(&letters);
-  }
-  ~ApplicationFirst() { qApp->removeEventFilter(&letters); }
-  ButtonLetters letters;
+  ApplicationFirst() { EnsureApplication(); }
 };
 class LetterForm : private ApplicationFirst, public QDialog {
  public:

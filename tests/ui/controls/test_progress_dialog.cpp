@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -52,6 +53,25 @@ class ProgressDialogTest : public ::testing::Test {
     CProgressDialog* dialog = m_dialog.get();
     qmtest::WhenModal([act = std::move(act)](QWidget*) { act(); },
                       [dialog](QWidget* w) { return w == dialog; });
+  }
+
+  // Runs a short job whose window gets what type types, as the window
+  // shows and once it has the keyboard (a loaded machine may show it a while
+  // before); the job ends once it was typed.
+  void RunJobTypedAt(const std::function<void(QWidget*)>& type) {
+    std::atomic<bool> typed{false};
+    WhileShown([&] {
+      qmtest::WaitUntil([&] {
+        QWidget* focus = QApplication::focusWidget();
+        return !focus || focus->window() == m_dialog.get();
+      });
+      type(QApplication::focusWidget() ? QApplication::focusWidget() : m_dialog.get());
+      typed = true;
+    });
+    platform::RunWithProgress("Loading", [&](const platform::ProgressReport&) {
+      while (!typed) std::this_thread::yield();
+      return true;
+    });
   }
 
   std::unique_ptr<CProgressDialog> m_dialog;
@@ -491,23 +511,10 @@ TEST_F(ProgressDialogTest, KeysTypedWhileAJobRunsReachTheFieldThatHadTheFocus) {
   int jobs = 0;
   cell->SetOnChange([&] {
     ++jobs;
-    std::atomic<bool> typed{false};
-    WhileShown([&] {
-      // Typed as the job's window shows, once it has the keyboard (a loaded
-      // machine may show it a while before): they reach that window.
-      qmtest::WaitUntil([&] {
-        QWidget* focus = QApplication::focusWidget();
-        return !focus || focus->window() == m_dialog.get();
-      });
-      QWidget* keys = QApplication::focusWidget() ? QApplication::focusWidget() : m_dialog.get();
+    RunJobTypedAt([](QWidget* keys) {
       QTest::keyClick(keys, Qt::Key_Escape);
       QTest::keyClick(keys, Qt::Key_Tab);
       QTest::keyClicks(keys, "ab");
-      typed = true;
-    });
-    platform::RunWithProgress("Loading", [&](const platform::ProgressReport&) {
-      while (!typed) std::this_thread::yield();
-      return true;
     });
   });
   window.show();
@@ -522,6 +529,82 @@ TEST_F(ProgressDialogTest, KeysTypedWhileAJobRunsReachTheFieldThatHadTheFocus) {
       << "focus: " << (window.focusWidget() ? window.focusWidget()->metaObject()->className() : "none")
       << ", next: " << next->text().toStdString();
   EXPECT_TRUE(window.isVisible());
+}
+
+
+// Keys the window system hands to the job's window after its loop has
+// ended, before the window below has the keyboard again (a loaded machine
+// takes a while to give it back), were typed for the window below: they
+// follow the keys kept during the job, in order, whether or not any was
+// typed during it. None is lost, so the date typed after the Tab lands
+// whole, never as another date.
+TEST_F(ProgressDialogTest, KeysHandedToTheClosedJobWindowFollowTheKeptOnes) {
+  struct Case {
+    const char* what;
+    const char* during;  // typed while the job's window shows
+    const char* after;   // handed to it once its loop has ended
+  };
+  const Case cases[] = {{"keys typed during the job and after it", "\t08/", "31/2010"},
+                        {"keys typed only after the job", "", "\t08/31/2010"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    QWidget window;
+    auto* from = new GDateCell(&window);
+    auto* to = new GDateCell(&window);
+    from->setGeometry(10, 10, 140, 24);
+    to->setGeometry(10, 40, 140, 24);
+    from->SetTime(COleDateTime(2012, 1, 1, 0, 0, 0));
+    to->SetTime(COleDateTime(2012, 12, 31, 0, 0, 0));
+    int jobs = 0;
+    from->SetOnChange([&] {
+      ++jobs;
+      RunJobTypedAt([&c](QWidget* keys) { QTest::keyClicks(keys, c.during); });
+      // The loop has ended and the job's window has closed; the keyboard
+      // still goes to it.
+      QTest::keyClicks(m_dialog.get(), c.after);
+    });
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    from->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(qmtest::WaitUntil([&] { return from->hasFocus(); }));
+    QTest::keyClicks(QApplication::focusWidget(), "02/01/2009");
+    EXPECT_EQ(jobs, 1);
+    EXPECT_EQ(from->date(), QDate(2009, 2, 1));
+    EXPECT_TRUE(qmtest::WaitUntil([&] { return !m_dialog->HoldsTypedKeys(); }));
+    EXPECT_EQ(window.focusWidget(), to);
+    EXPECT_EQ(to->findChild<QLineEdit*>()->text().toStdString(), "08/31/2010");
+    EXPECT_EQ(to->date(), QDate(2010, 8, 31));
+    EXPECT_TRUE(qmtest::Messages().Messages().empty());
+  }
+}
+
+// After a job that kept nothing, keys typed at the window below once it
+// has the keyboard are its own: each reaches its field as it is typed,
+// none is held back behind the job's window.
+TEST_F(ProgressDialogTest, KeysTypedAtTheWindowBelowAfterAJobThatKeptNothingArriveAsTyped) {
+  QWidget window;
+  auto* from = new GDateCell(&window);
+  auto* note = new QLineEdit(&window);
+  from->setGeometry(10, 10, 140, 24);
+  note->setGeometry(10, 40, 140, 24);
+  from->SetTime(COleDateTime(2012, 1, 1, 0, 0, 0));
+  std::string atOnce;
+  from->SetOnChange([&] {
+    RunJobTypedAt([](QWidget*) {});
+    QTest::keyClicks(note, "ab");
+    atOnce = note->text().toStdString();
+  });
+  window.show();
+  QApplication::setActiveWindow(&window);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  from->setFocus(Qt::TabFocusReason);
+  ASSERT_TRUE(qmtest::WaitUntil([&] { return from->hasFocus(); }));
+  QTest::keyClicks(QApplication::focusWidget(), "02/01/2009");
+  EXPECT_EQ(atOnce, "ab");
+  EXPECT_TRUE(qmtest::WaitUntil([&] { return !m_dialog->HoldsTypedKeys(); }));
+  EXPECT_EQ(note->text().toStdString(), "ab");
+  EXPECT_EQ(from->date(), QDate(2009, 2, 1));
 }
 
 }  // namespace

@@ -30,6 +30,7 @@
 #include "tests/support/TestDatabase.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/ui/controls/UiTestSupport.h"
+#include "ui/controls/CProgressDialog.h"
 #include "ui/controls/DialogIds.h"
 #include "ui/controls/GEditListCtrlBase.h"
 #include "ui/dialogs/QtPageHost.h"
@@ -42,19 +43,25 @@ namespace importui {
 class FormScript {
  public:
   using Step = std::function<void(QDialog*)>;
-  FormScript() {
-    m_timer.setInterval(5);
-    QObject::connect(&m_timer, &QTimer::timeout, [this] { Poll(); });
-    m_timer.start();
-  }
+  FormScript() { Arm(); }
   ~FormScript() { EXPECT_TRUE(m_steps.empty()) << m_steps.size() << " scripted forms were never shown"; }
   void Then(Step step) { m_steps.push_back(std::move(step)); }
   const std::vector<std::string>& Titles() const { return m_titles; }
 
  private:
+  // The next look is set before this one acts: a form that a step's key or
+  // click opens at once (a button's letter clicks it as the key is handled)
+  // runs its loop inside the step, and that loop runs the next look.
+  void Arm() {
+    QTimer::singleShot(5, &m_context, [this] { Poll(); });
+  }
   void Poll() {
+    Arm();
     auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget());
     if (!modal || !modal->isVisible()) return;
+    // A job's progress window is no form to act on: its loop runs the looks
+    // for the forms its job opens.
+    if (dynamic_cast<CProgressDialog*>(modal)) return;
     // After a failed step every form is closed, so the test ends.
     if (::testing::Test::HasFatalFailure()) {
       modal->reject();
@@ -78,7 +85,7 @@ class FormScript {
     if (::testing::Test::HasFatalFailure() && modal->isVisible()) modal->reject();
   }
 
-  QTimer m_timer;
+  QObject m_context;
   std::vector<QPointer<QDialog>> m_seen;
   std::deque<Step> m_steps;
   std::vector<std::string> m_titles;

@@ -28,6 +28,7 @@
 #include "model/transactions/BaselineModel.h"
 #include "screens/maintenance/CSequenceErrorDiscoveryDlg.h"
 #include "screens/maintenance/CShortDiscoveryDlg.h"
+#include "tests/support/TestFolders.h"
 #include "tests/model/transactions/PositionRepairFixture.h"
 #include "tests/ui/dialogs/ImportFormsTestSupport.h"
 #include "ui/controls/GCheckListCtrl.h"
@@ -302,7 +303,10 @@ TEST_F(DiscoveryFormTest, TheLongShortDialogShowsEveryColumnWholeAtItsDefaultSiz
       Key(form, Qt::Key_Right);
       Key(form, Qt::Key_Space);
       Photograph(form, std::string(shots) + "/long-short.png");
-      Key(form, Qt::Key_F, Qt::AltModifier);
+      // Find's letter clicks at once and the account choice runs its loop
+      // inside the key: pressed once this look has returned, so that the
+      // looks go on from that loop.
+      QTimer::singleShot(0, form, [form] { Key(form, Qt::Key_F, Qt::AltModifier); });
     } else if (stage == 1 && !form) {
       stage = 2;
       QApplication::setActiveWindow(modal);
@@ -339,15 +343,10 @@ TEST(LongShortOnScreen, UnderXvfbColumnsAndTitlesAreWholeAtTheDefaultSize) {
   EXPECT_EQ(status, 0);
   // The pictures beside the program, each replaced whole.
   const std::filesystem::path beside = std::filesystem::read_symlink("/proc/self/exe").parent_path() / "ui" / "dialogs";
-  std::filesystem::create_directories(beside);
   for (const char* name : {"long-short.png", "long-short-find.png"}) {
     const std::string shot = folder + "/" + name;
     EXPECT_FALSE(QImage(QString::fromStdString(shot)).isNull()) << name;
-    std::error_code ec;
-    const std::string part = (beside / ("." + std::string(name) + "." + std::to_string(getpid()))).string();
-    std::filesystem::copy_file(shot, part, std::filesystem::copy_options::overwrite_existing, ec);
-    if (!ec) std::filesystem::rename(part, beside / name, ec);
-    EXPECT_FALSE(ec) << name << ": " << ec.message();
+    EXPECT_TRUE(qmtest::LeaveForLooking(shot, beside.string())) << name;
   }
 }
 

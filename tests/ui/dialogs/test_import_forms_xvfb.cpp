@@ -20,6 +20,7 @@
 #include "import/sync/SyncProgressDlg.h"
 #include "import/wizard/CImportDesignateColumnsDlg.h"
 #include "platform/Process.h"
+#include "tests/support/TestFolders.h"
 #include "tests/ui/dialogs/ImportFormsTestSupport.h"
 
 namespace fs = std::filesystem;
@@ -114,16 +115,11 @@ TEST(ImportFormScreens, UnderXvfbTheFormsArePhotographed) {
       options);
   EXPECT_EQ(status, 0);
   const std::string beside = ShotsFolder();
-  fs::create_directories(beside);
   for (const char* name : {"import-designation.png", "sync-progress.png"}) {
     QImage shot(QString::fromStdString(folder + "/" + name));
     ASSERT_FALSE(shot.isNull()) << name;
     EXPECT_GT(Colours(shot), 8) << name;
-    std::error_code ec;
-    const std::string part = beside + "/." + name + "." + std::to_string(getpid());
-    fs::copy_file(folder + "/" + name, part, fs::copy_options::overwrite_existing, ec);
-    if (!ec) fs::rename(part, beside + "/" + name, ec);
-    EXPECT_FALSE(ec) << name << ": " << ec.message();
+    EXPECT_TRUE(qmtest::LeaveForLooking(folder + "/" + name, beside)) << name;
   }
 }
 

@@ -21,6 +21,7 @@
 #include "core/Enumerations.h"
 #include "platform/Process.h"
 #include "screens/maintenance/CTotalInput1099Dlg.h"
+#include "tests/support/TestFolders.h"
 #include "tests/screens/ScreenTestSupport.h"
 #include "tests/ui/dialogs/ImportFormsTestSupport.h"
 #include "ui/controls/GCheckListCtrl.h"
@@ -160,12 +161,7 @@ TEST(Total1099TickScreens, UnderXvfbTheTickedFormIsPhotographed) {
   ASSERT_FALSE(shot.isNull());
   EXPECT_GT(Colours(shot), 8);
   const std::string beside = (fs::read_symlink("/proc/self/exe").parent_path() / "ui" / "dialogs").string();
-  fs::create_directories(beside);
-  std::error_code ec;
-  const std::string part = beside + "/." + kShotName + "." + std::to_string(getpid());
-  fs::copy_file(folder + "/" + kShotName, part, fs::copy_options::overwrite_existing, ec);
-  if (!ec) fs::rename(part, beside + "/" + kShotName, ec);
-  EXPECT_FALSE(ec) << ec.message();
+  EXPECT_TRUE(qmtest::LeaveForLooking(folder + "/" + kShotName, beside));
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 
 #include "performance/ChartBuilders.h"
 #include "performance/ChartData.h"
+#include "tests/support/TestFolders.h"
 #include "tests/ui/controls/UiTestSupport.h"
 #include "ui/performance/CGainLossChartWnd.h"
 #include "ui/performance/GainLossChartRender.h"
@@ -46,10 +47,10 @@ class GainLossChartTest : public ::testing::Test {
     return image;
   }
   static QRgb At(const QImage& image, const QPointF& point) { return image.pixel(point.toPoint()) & 0xFFFFFF; }
+  // Taken in the test's own folder, then left in the build folder.
   static void Save(const QImage& image, const char* name) {
-    const QString folder = QStringLiteral(QM_CHART_OUT);
-    QDir().mkpath(folder);
-    image.save(folder + "/" + name);
+    const std::string shot = qmtest::MakeTempFolder("chart-shots") + "/" + name;
+    EXPECT_TRUE(image.save(QString::fromStdString(shot)) && qmtest::LeaveForLooking(shot, QM_CHART_OUT)) << name;
   }
   // Pixels of the image that are not the colour, within the rectangle.
   static int CountOther(const QImage& image, const QRect& area, QRgb color) {

@@ -169,7 +169,27 @@ class ResearchViewTest : public shelltest::ScreenWindowTest {
   }
 
   // A real click on the page's element of that id.
+  // Whether the pane's page has been painted: the engine drops a click that
+  // comes before its first paint, which a loaded machine may show well
+  // after the page's text is there.
+  static bool Painted(QWebEngineView* pane) {
+    auto painted = std::make_shared<bool>(false);
+    auto asking = std::make_shared<bool>(false);
+    return WaitFor([&] {
+      if (!*asking) {
+        *asking = true;
+        pane->page()->runJavaScript(QStringLiteral("performance.getEntriesByName('first-contentful-paint').length"),
+                                    [painted, asking](const QVariant& v) {
+                                      *painted = v.toInt() > 0;
+                                      *asking = false;
+                                    });
+      }
+      return *painted;
+    }, 60000);
+  }
+
   static bool Click(QWebEngineView* pane, const char* id) {
+    if (!Painted(pane)) return false;
     auto centre = std::make_shared<std::optional<QPoint>>();
     pane->page()->runJavaScript(
         QStringLiteral("(function(){var r=document.getElementById('%1').getBoundingClientRect();"

@@ -9,6 +9,7 @@
 #include "platform/Process.h"
 #include "platform/SettingsStore.h"
 #include "tests/support/TestEnvironment.h"
+#include "ui/controls/ButtonLetters.h"
 #include "ui/controls/ComboTypeAhead.h"
 #include "ui/controls/UiThread.h"
 #include "ui/research/ResearchWeb.h"
@@ -26,6 +27,7 @@ void EnsureWidgetsApplication() {
   // As the program does at its start.
   PrepareUiThreadPosts();
   ComboTypeAhead::Install();
+  ButtonLetters::Install();
 }
 
 namespace {

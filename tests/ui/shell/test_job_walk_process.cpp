@@ -16,6 +16,7 @@
 #include "platform/Process.h"
 #include "tests/support/ProbeProcess.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/TestFolders.h"
 #include "tests/support/TestHelpers.h"
 #include "tests/ui/shell/DriveWalk.h"
 #include "tests/ui/shell/ShellTestSupport.h"
@@ -38,9 +39,7 @@ TEST(ShellProcesses, TheReconcileAndGroupToolsRunTheirJobsOneAfterAnotherUnderXv
   // No greeting at the start.
   std::ofstream(home + "/quillmark.ini") << "[Settings]\nstartup_tip=0\n";
   const shelltest::DriveWalk walk("job-walk");
-  fs::create_directories(QM_SMOKE_OUT);
-  const std::string picture = std::string(QM_SMOKE_OUT) + "/job-walk-wizard.png";
-  fs::remove(picture);
+  const std::string picture = walk.files + "/job-walk-wizard.png";
 
   const std::string wizard = std::string("window:") + kWizard;
   const shelltest::Run run = walk.Drive(xvfb, "1280x800", home, {
@@ -111,5 +110,5 @@ TEST(ShellProcesses, TheReconcileAndGroupToolsRunTheirJobsOneAfterAnotherUnderXv
   for (const char* fault : {"nested job", "Recursive call detected", "Timers cannot be started from another thread",
                             "QObject::startTimer", "Cannot create children for a parent"})
     EXPECT_EQ(stderrText.find(fault), std::string::npos) << fault << "\n" << stderrText;
-  EXPECT_TRUE(fs::exists(picture));
+  EXPECT_TRUE(qmtest::LeaveForLooking(picture, QM_SMOKE_OUT));
 }

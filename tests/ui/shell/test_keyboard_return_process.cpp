@@ -14,6 +14,7 @@
 #include "platform/Process.h"
 #include "tests/support/ProbeProcess.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/TestFolders.h"
 #include "tests/support/TestHelpers.h"
 #include "tests/ui/shell/DriveWalk.h"
 #include "tests/ui/shell/ShellTestSupport.h"
@@ -30,9 +31,7 @@ TEST(ShellProcesses, AfterArchivesMessageAndDialogTheKeyboardIsBackInTheMainWind
   ASSERT_EQ(qmtest::RunProbe({home, "closed", "ACME", "2009"}).rfind("state Main:22", 0), 0u);
   std::ofstream(home + "/quillmark.ini") << "[Settings]\nstartup_tip=0\n";
   const shelltest::DriveWalk walk("keyboard-return");
-  fs::create_directories(QM_SMOKE_OUT);
-  const std::string picture = std::string(QM_SMOKE_OUT) + "/keyboard-return.png";
-  fs::remove(picture);
+  const std::string picture = walk.files + "/keyboard-return.png";
 
   const std::string archive = "window:Archive Prior Tax Year(s)";
   const shelltest::Run run = walk.Drive(xvfb, "1280x800", home, {
@@ -53,5 +52,5 @@ TEST(ShellProcesses, AfterArchivesMessageAndDialogTheKeyboardIsBackInTheMainWind
   EXPECT_EQ(std::count(lines.begin(), lines.end(), "keyboard Quillmark - Accounts"), 2)
       << shelltest::AllLines(lines);
   EXPECT_NE(std::find(lines.begin(), lines.end(), "exit 0"), lines.end()) << shelltest::AllLines(lines);
-  EXPECT_TRUE(fs::exists(picture));
+  EXPECT_TRUE(qmtest::LeaveForLooking(picture, QM_SMOKE_OUT));
 }

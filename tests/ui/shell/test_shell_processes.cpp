@@ -22,6 +22,7 @@
 #include "platform/Process.h"
 #include "tests/support/ProbeProcess.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/TestFolders.h"
 #include "tests/support/TestHelpers.h"
 #include "tests/ui/shell/ShellTestSupport.h"
 
@@ -68,6 +69,14 @@ constexpr int kDriverLineGuardMs = 900000;
 
 // How many of the driver's lines begin with the prefix ("screenshot PATH ")
 // and give more than a few colours after it: the pictures this run saved.
+// Leaves every picture of a run's folder in the build folder.
+bool LeavePicturesForLooking(const std::string& folder) {
+  bool left = true;
+  for (const auto& entry : fs::directory_iterator(folder))
+    if (entry.path().extension() == ".png") left = qmtest::LeaveForLooking(entry.path().string(), QM_SMOKE_OUT) && left;
+  return left;
+}
+
 int Saved(const std::vector<std::string>& lines, const std::string& prefix) {
   int n = 0;
   for (const std::string& l : lines)
@@ -447,7 +456,9 @@ TEST(ShellProcesses, SmokeUnderXvfbAsAPersonStartsIt) {
   // A sale no buy covers: the Groups screen starts on the unmatched sales.
   ASSERT_EQ(qmtest::RunProbe({home, "unmatched", "UNM", std::to_string(TaxYearForRange(1) - 1)}).rfind("error", 0),
             std::string::npos);
-  fs::create_directories(QM_SMOKE_OUT);
+  // The pictures are taken in the run's own folder and left in the build
+  // folder once checked.
+  const std::string shots = qmtest::MakeTempFolder("smoke-shots");
   platform::ChildProcess smoke;
   platform::ProcessOptions options;
   options.extraEnvironment["QUILLMARK_SHARE"] = QM_RESOURCES;
@@ -456,7 +467,7 @@ TEST(ShellProcesses, SmokeUnderXvfbAsAPersonStartsIt) {
   // The real X platform of the Xvfb display, not the tests' offscreen one.
   options.extraEnvironment["QT_QPA_PLATFORM"] = "xcb";
   ASSERT_TRUE(smoke.Start(
-      {xvfb, "-a", "-s", "-screen 0 1280x800x24", QM_SHELL_SMOKE, QM_QMPRO, home, QM_SMOKE_OUT}, options));
+      {xvfb, "-a", "-s", "-screen 0 1280x800x24", QM_SHELL_SMOKE, QM_QMPRO, home, shots}, options));
   std::vector<std::string> lines;
   std::string line;
   // The driver's own guards (minutes for each state) end a hung run first.
@@ -466,37 +477,40 @@ TEST(ShellProcesses, SmokeUnderXvfbAsAPersonStartsIt) {
   EXPECT_EQ(lines.back(), "smoke ok") << shelltest::AllLines(lines);
   for (const char* letter : {"F", "E", "V", "T", "S", "H"})
     EXPECT_NE(std::find(lines.begin(), lines.end(), std::string("popup ") + letter + " ok"), lines.end()) << letter;
-  EXPECT_TRUE(fs::exists(std::string(QM_SMOKE_OUT) + "/qmpro-smoke.png"));
-  EXPECT_TRUE(fs::exists(std::string(QM_SMOKE_OUT) + "/qmpro-transactions.png"));
-  EXPECT_TRUE(fs::exists(std::string(QM_SMOKE_OUT) + "/qmpro-reports.png"));
-  EXPECT_TRUE(fs::exists(std::string(QM_SMOKE_OUT) + "/qmpro-groups.png"));
-  EXPECT_TRUE(fs::exists(std::string(QM_SMOKE_OUT) + "/qmpro-research.png"));
+  EXPECT_TRUE(fs::exists(shots + "/qmpro-smoke.png"));
+  EXPECT_TRUE(fs::exists(shots + "/qmpro-transactions.png"));
+  EXPECT_TRUE(fs::exists(shots + "/qmpro-reports.png"));
+  EXPECT_TRUE(fs::exists(shots + "/qmpro-groups.png"));
+  EXPECT_TRUE(fs::exists(shots + "/qmpro-research.png"));
   // The preferences sheet's Tax Reports and Associated File Types pages.
-  EXPECT_TRUE(fs::exists(std::string(QM_SMOKE_OUT) + "/qmpro-preferences-6.png"));
-  EXPECT_TRUE(fs::exists(std::string(QM_SMOKE_OUT) + "/qmpro-preferences-8.png"));
+  EXPECT_TRUE(fs::exists(shots + "/qmpro-preferences-6.png"));
+  EXPECT_TRUE(fs::exists(shots + "/qmpro-preferences-8.png"));
   // File > Import of a ".qif" file asked "Associate .qif Files" first.
   EXPECT_NE(std::find(lines.begin(), lines.end(), "associate question Associate .qif Files"), lines.end());
   // The home has an account with trades: its first start greets a returning
   // user with the advice of the Accounts screen it opens on; Help > Helpful
   // Advice showed the Reports screen's advice.
   EXPECT_NE(std::find(lines.begin(), lines.end(), "greeting Helpful Advice/Tip"), lines.end());
-  EXPECT_TRUE(fs::exists(std::string(QM_SMOKE_OUT) + "/qmpro-welcome.png"));
-  EXPECT_TRUE(fs::exists(std::string(QM_SMOKE_OUT) + "/qmpro-helpful-advice.png"));
+  EXPECT_TRUE(fs::exists(shots + "/qmpro-welcome.png"));
+  EXPECT_TRUE(fs::exists(shots + "/qmpro-helpful-advice.png"));
   // Tools > Duplicate Transaction - Discovery reached the duplicates dialog.
   EXPECT_NE(std::find(lines.begin(), lines.end(), "duplicates dialog ok"), lines.end());
-  EXPECT_TRUE(fs::exists(std::string(QM_SMOKE_OUT) + "/duplicates-dialog.png"));
+  EXPECT_TRUE(fs::exists(shots + "/duplicates-dialog.png"));
   // The time to the window, for the record (not a measure the test holds to).
   for (const std::string& l : lines)
     if (l.rfind("window ", 0) == 0 || l.rfind("reports ", 0) == 0) std::printf("%s\n", l.c_str());
   // F6 showed the Reports screen last.
   EXPECT_EQ(IniValue(home, "last_screen"), "137");
+  EXPECT_TRUE(LeavePicturesForLooking(shots));
 }
 
 // Starts qmpro on a fresh home with one account under Xvfb, types the keys
-// and checks the dialog of that title opened and its picture was saved.
-// A probe step given (its words after the home) puts more data in place.
+// and checks the dialog of that title opened and its picture was saved (in
+// the run's own folder, its path to picture when given; then left in the
+// build folder). A probe step given (its words after the home) puts more
+// data in place.
 void OpenDialogByKeys(const std::string& name, const std::string& keys, const std::string& title,
-                      std::vector<std::string> moreData = {}) {
+                      std::vector<std::string> moreData = {}, std::string* shot = nullptr) {
   const std::string xvfb = platform::FindProgram("xvfb-run");
   ASSERT_FALSE(xvfb.empty()) << "xvfb-run is not installed (tools/setup-debian.sh installs it)";
   const std::string home = FreshHome(name);
@@ -506,16 +520,15 @@ void OpenDialogByKeys(const std::string& name, const std::string& keys, const st
     moreData.insert(moreData.begin(), home);
     ASSERT_EQ(qmtest::RunProbe(moreData).rfind("error", 0), std::string::npos);
   }
-  fs::create_directories(QM_SMOKE_OUT);
-  // Copies of this program may run at once: the picture is replaced whole
-  // by each, and this run's own is the one its driver says it saved.
-  const std::string picture = std::string(QM_SMOKE_OUT) + "/" + name + ".png";
+  const std::string shots = qmtest::MakeTempFolder(name + "-shots");
+  const std::string picture = shots + "/" + name + ".png";
+  if (shot) *shot = picture;
   platform::ChildProcess smoke;
   platform::ProcessOptions options;
   options.extraEnvironment["QUILLMARK_SHARE"] = QM_RESOURCES;
   options.extraEnvironment["XDG_DATA_HOME"] = qmtest::TestHome() + "/xdg-data";
   options.extraEnvironment["QT_QPA_PLATFORM"] = "xcb";
-  ASSERT_TRUE(smoke.Start({xvfb, "-a", "-s", "-screen 0 1280x800x24", QM_SHELL_SMOKE, QM_QMPRO, home, QM_SMOKE_OUT,
+  ASSERT_TRUE(smoke.Start({xvfb, "-a", "-s", "-screen 0 1280x800x24", QM_SHELL_SMOKE, QM_QMPRO, home, shots,
                            keys, name + ".png"},
                           options));
   std::vector<std::string> lines;
@@ -526,25 +539,27 @@ void OpenDialogByKeys(const std::string& name, const std::string& keys, const st
   EXPECT_EQ(lines.back(), "smoke ok") << shelltest::AllLines(lines);
   EXPECT_NE(std::find(lines.begin(), lines.end(), "dialog " + title), lines.end()) << shelltest::AllLines(lines);
   EXPECT_EQ(Saved(lines, "screenshot " + picture + " "), 1) << shelltest::AllLines(lines);
-  EXPECT_TRUE(fs::exists(picture));
+  EXPECT_TRUE(qmtest::LeaveForLooking(picture, QM_SMOKE_OUT));
 }
 
 // Starts qmpro on a fresh home with one account's trades under Xvfb, types
 // the keys into the main window and checks the screen's picture was saved
-// (the picture is there to be looked at) and the program ended cleanly.
-void ShootScreenByKeys(const std::string& name, const std::string& keys) {
+// (in the run's own folder, its path to picture when given; then left in
+// the build folder to be looked at) and the program ended cleanly.
+void ShootScreenByKeys(const std::string& name, const std::string& keys, std::string* shotPath = nullptr) {
   const std::string xvfb = platform::FindProgram("xvfb-run");
   ASSERT_FALSE(xvfb.empty()) << "xvfb-run is not installed (tools/setup-debian.sh installs it)";
   const std::string home = FreshHome(name);
   ASSERT_EQ(qmtest::RunProbe({home, "data", "Harbor Brokerage", "3"}).rfind("error", 0), std::string::npos);
-  fs::create_directories(QM_SMOKE_OUT);
-  const std::string picture = std::string(QM_SMOKE_OUT) + "/" + name + ".png";
+  const std::string shots = qmtest::MakeTempFolder(name + "-shots");
+  const std::string picture = shots + "/" + name + ".png";
+  if (shotPath) *shotPath = picture;
   platform::ChildProcess smoke;
   platform::ProcessOptions options;
   options.extraEnvironment["QUILLMARK_SHARE"] = QM_RESOURCES;
   options.extraEnvironment["XDG_DATA_HOME"] = qmtest::TestHome() + "/xdg-data";
   options.extraEnvironment["QT_QPA_PLATFORM"] = "xcb";
-  ASSERT_TRUE(smoke.Start({xvfb, "-a", "-s", "-screen 0 1280x800x24", QM_SHELL_SMOKE, QM_QMPRO, home, QM_SMOKE_OUT,
+  ASSERT_TRUE(smoke.Start({xvfb, "-a", "-s", "-screen 0 1280x800x24", QM_SHELL_SMOKE, QM_QMPRO, home, shots,
                            "screen " + keys, name + ".png"},
                           options));
   std::vector<std::string> lines;
@@ -559,13 +574,14 @@ void ShootScreenByKeys(const std::string& name, const std::string& keys) {
     if (l.rfind(shot, 0) == 0) colours = std::atoi(l.c_str() + shot.size());
   EXPECT_GE(colours, 16) << shelltest::AllLines(lines);
   EXPECT_NE(std::find(lines.begin(), lines.end(), "exit 0"), lines.end()) << shelltest::AllLines(lines);
-  EXPECT_TRUE(fs::exists(picture));
+  EXPECT_TRUE(qmtest::LeaveForLooking(picture, QM_SMOKE_OUT));
 }
 
 // Starts qmpro under Xvfb on a home of 20,000 trades in three accounts, the
 // given number of times, through the smoke driver's --menus-during-load mode
 // (the File menu opened and closed by keys throughout each start's load, or
-// the keys typed once the window shows), with one thread spinning per
+// the keys typed once the window shows; the load held until then, so that
+// it still runs however fast the machine is), with one thread spinning per
 // processor beside it; the driver's lines and what the program wrote to its
 // error output.
 struct LargeHomeStarts {
@@ -647,6 +663,8 @@ TEST(ShellProcesses, ACommandChosenByKeysWhileALargeHomeLoadsRunsOnceTheStartHas
       EXPECT_NE(l.find(" ended "), std::string::npos) << l;
       EXPECT_NE(l.find("title=Quillmark - Accounts"), std::string::npos) << l;
       EXPECT_NE(l.find("dialog=About Quillmark"), std::string::npos) << l;
+      // The keys were typed while the load was held: chosen during it.
+      EXPECT_NE(l.find(" keys=loading"), std::string::npos) << l;
     }
   ExpectNoThreadFaults(run.errors);
 }
@@ -660,13 +678,14 @@ TEST(ShellProcesses, WashSalesSwitchedOverTheReportsScreenShowThereAtOnceUnderXv
   const std::string sheet = " screen:Reports alt+v o window:Quillmark ctrl+Tab ";
   const std::string off = sheet + "alt+f Return gone:Quillmark screen:Reports";
   const std::string on = sheet + "alt+n Return gone:Quillmark screen:Reports";
-  ShootScreenByKeys("reports-wash-off", "F6" + off);
+  std::string offPath, onPath;
+  ShootScreenByKeys("reports-wash-off", "F6" + off, &offPath);
   // A click on the screen's empty band gives the main window the keyboard
   // again after the sheet (no window manager runs here).
-  ShootScreenByKeys("reports-wash-on", "F6" + off + " click:700,240" + on);
+  ShootScreenByKeys("reports-wash-on", "F6" + off + " click:700,240" + on, &onPath);
   // The screen changed between the two: the second switch took.
-  const QImage offShot(QString::fromStdString(std::string(QM_SMOKE_OUT) + "/reports-wash-off.png"));
-  const QImage onShot(QString::fromStdString(std::string(QM_SMOKE_OUT) + "/reports-wash-on.png"));
+  const QImage offShot(QString::fromStdString(offPath));
+  const QImage onShot(QString::fromStdString(onPath));
   ASSERT_FALSE(offShot.isNull());
   ASSERT_FALSE(onShot.isNull());
   EXPECT_NE(offShot, onShot);
@@ -689,8 +708,8 @@ TEST(ShellProcesses, TheFirstWindowFitsA1440By900Screen) {
   ASSERT_EQ(qmtest::RunProbe({home, "data", "Harbor Brokerage", "3"}).rfind("error", 0), std::string::npos);
   ASSERT_EQ(qmtest::RunProbe({home, "closed", "HBR", std::to_string(TaxYearForRange(1) - 1)}).rfind("error", 0),
             std::string::npos);
-  fs::create_directories(QM_SMOKE_OUT);
-  const std::string picture = std::string(QM_SMOKE_OUT) + "/performance-1440.png";
+  const std::string shots = qmtest::MakeTempFolder("first-window-shots");
+  const std::string picture = shots + "/performance-1440.png";
   platform::ChildProcess smoke;
   platform::ProcessOptions options;
   options.extraEnvironment["QUILLMARK_SHARE"] = QM_RESOURCES;
@@ -698,7 +717,7 @@ TEST(ShellProcesses, TheFirstWindowFitsA1440By900Screen) {
   options.extraEnvironment["QT_QPA_PLATFORM"] = "xcb";
   // View > Performance, then the Display View list and its "Realized
   // Gain/Loss Details" (the window sits centred at 144, 90).
-  ASSERT_TRUE(smoke.Start({xvfb, "-a", "-s", "-screen 0 1440x900x24", QM_SHELL_SMOKE, QM_QMPRO, home, QM_SMOKE_OUT,
+  ASSERT_TRUE(smoke.Start({xvfb, "-a", "-s", "-screen 0 1440x900x24", QM_SHELL_SMOKE, QM_QMPRO, home, shots,
                            "screen alt+v p screen:Performance click:508,224 click:485,360", "performance-1440.png"},
                           options));
   std::vector<std::string> lines;
@@ -712,7 +731,7 @@ TEST(ShellProcesses, TheFirstWindowFitsA1440By900Screen) {
   EXPECT_GE(width, 1150);
   EXPECT_GE(height, 720);
   EXPECT_EQ(Saved(lines, "screen " + picture + " "), 1) << shelltest::AllLines(lines);
-  EXPECT_TRUE(fs::exists(picture));
+  EXPECT_TRUE(qmtest::LeaveForLooking(picture, QM_SMOKE_OUT));
 }
 
 TEST(ShellProcesses, TheReconcileWizardOpensFromTheToolsMenuUnderXvfb) {
@@ -743,8 +762,9 @@ TEST(ShellProcesses, TheCorporateActionsDialogOpensFromTheEditMenuUnderXvfb) {
 TEST(ShellProcesses, ThePositionRepairDialogsOpenFromTheToolsMenuUnderXvfb) {
   // Tools by its mnemonic, then each item by its own. The account's trades
   // have no broker positions yet: the red light shows beside the status.
-  OpenDialogByKeys("reconcile-account", "alt+t a", "Reconcile an Account (Missing Position Discovery)");
-  const QImage picture(QString::fromStdString(std::string(QM_SMOKE_OUT) + "/reconcile-account.png"));
+  std::string shot;
+  OpenDialogByKeys("reconcile-account", "alt+t a", "Reconcile an Account (Missing Position Discovery)", {}, &shot);
+  const QImage picture(QString::fromStdString(shot));
   int red = 0;
   for (int y = 0; y < picture.height(); ++y)
     for (int x = 0; x < picture.width(); ++x) red += picture.pixel(x, y) == qRgb(255, 0, 0);

@@ -11,6 +11,7 @@
 #include "platform/Process.h"
 #include "tests/support/ProbeProcess.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/TestFolders.h"
 #include "tests/support/TestHelpers.h"
 #include "tests/ui/shell/DriveWalk.h"
 #include "tests/ui/shell/ShellTestSupport.h"
@@ -49,8 +50,7 @@ TEST(ShellProcesses, AnImportedBuyDatedBeforeAnAppliedSplitIsSplitUnderXvfb) {
   const shelltest::DriveWalk walk("split-import");
   const std::string statement = walk.files + "/statement.ofx";
   std::ofstream(statement, std::ios::binary) << kEarlierBuy;
-  std::filesystem::create_directories(QM_SMOKE_OUT);
-  const std::string shot = std::string(QM_SMOKE_OUT) + "/split-import.png";
+  const std::string shot = walk.files + "/split-import.png";
 
   const shelltest::Run run = walk.Drive(xvfb, "1280x800", home, {
                            "title:Quillmark - Accounts", "main", "keys:ctrl+i", "window:Import Transactions File",
@@ -68,4 +68,5 @@ TEST(ShellProcesses, AnImportedBuyDatedBeforeAnAppliedSplitIsSplitUnderXvfb) {
   EXPECT_EQ(told, "Quillmark: 1 trade imported into Harbor Brokerage\n");
   EXPECT_EQ(stderrText.find("nested job"), std::string::npos) << stderrText;
   EXPECT_EQ(qmtest::RunProbe({home, "splitstate"}), "split applied=1 links=3 reopened=200@20.00,100@22.00,80@15.00");
+  EXPECT_TRUE(qmtest::LeaveForLooking(shot, QM_SMOKE_OUT));
 }

@@ -47,6 +47,7 @@
 #include "screens/framework/ReportCriteria.h"
 #include "tests/screens/ScreenTestSupport.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/TestFolders.h"
 #include "tests/ui/shell/ScreenWindowTestSupport.h"
 #include "ui/controls/DialogIds.h"
 #include "ui/controls/GChoiceComboBox.h"
@@ -549,7 +550,13 @@ TEST_F(ThreeStatementsPrintouts, ChoosersAndNotesShowWholeAtTheFirstWindowSize) 
       {CMainFrame::kReports, "reports", ctl::kModeChooser, ctl::kViewChooser},
       {CMainFrame::kPerformance, "performance", ctl::kPerfModeChooser, ctl::kPerfViewChooser},
   };
-  std::filesystem::create_directories(QM_SMOKE_OUT);
+  // Taken in the test's own folder, then left in the build folder.
+  const std::string shots = qmtest::MakeTempFolder("default-size-shots");
+  auto leaveShot = [&shots](QWidget* window, const std::string& name) {
+    const std::string shot = shots + "/default-size-" + name + ".png";
+    EXPECT_TRUE(window->grab().save(QString::fromStdString(shot)) && qmtest::LeaveForLooking(shot, QM_SMOKE_OUT))
+        << name;
+  };
   for (const Screen& s : screens) {
     SCOPED_TRACE(s.name);
     m_frame->SwitchView(s.id);
@@ -573,7 +580,7 @@ TEST_F(ThreeStatementsPrintouts, ChoosersAndNotesShowWholeAtTheFirstWindowSize) 
       ExpectChooserWhole(chooser, s.name);
       EXPECT_GT(chooser->x(), accounts->geometry().right()) << id;
     }
-    view->grab().save(QString::fromStdString(std::string(QM_SMOKE_OUT) + "/default-size-" + s.name + ".png"));
+    leaveShot(view, s.name);
   }
   // The Performance screen's Unrealized Gain/Loss: the note of the lots
   // without a price whole in its place.
@@ -588,5 +595,5 @@ TEST_F(ThreeStatementsPrintouts, ChoosersAndNotesShowWholeAtTheFirstWindowSize) 
       << note->text().toStdString();
   EXPECT_GE(note->contentsRect().height(), note->fontMetrics().height()) << note->text().toStdString();
   EXPECT_LE(note->geometry().right(), perf->width()) << note->text().toStdString();
-  perf->grab().save(QString::fromStdString(std::string(QM_SMOKE_OUT) + "/default-size-unrealized.png"));
+  leaveShot(perf, "unrealized");
 }

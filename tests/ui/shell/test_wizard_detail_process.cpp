@@ -16,6 +16,7 @@
 #include "platform/Process.h"
 #include "tests/support/ProbeProcess.h"
 #include "tests/support/TestEnvironment.h"
+#include "tests/support/TestFolders.h"
 #include "tests/support/TestHelpers.h"
 #include "tests/ui/shell/DriveWalk.h"
 #include "tests/ui/shell/ShellTestSupport.h"
@@ -49,9 +50,7 @@ TEST(ShellProcesses, AWizardDetailLeavesItsRowsInSightUnderXvfb) {
   ASSERT_EQ(qmtest::RunProbe({home, "histories", "300"}).rfind("state History 1:", 0), 0u);
   std::ofstream(home + "/quillmark.ini") << "[Settings]\nstartup_tip=0\n";
   const shelltest::DriveWalk walk("wizard-detail");
-  fs::create_directories(QM_SMOKE_OUT);
-  const std::string picture = std::string(QM_SMOKE_OUT) + "/wizard-detail-rows.png";
-  fs::remove(picture);
+  const std::string picture = walk.files + "/wizard-detail-rows.png";
 
   const std::string wizard = "window:Reconcile Gain/Loss";
   const shelltest::Run run = walk.Drive(xvfb, "1280x1024", home, {
@@ -72,7 +71,7 @@ TEST(ShellProcesses, AWizardDetailLeavesItsRowsInSightUnderXvfb) {
   EXPECT_EQ(run.status, 0) << shelltest::AllLines(lines);
   ASSERT_FALSE(lines.empty());
   ASSERT_EQ(lines.back(), "drive ok") << walk.Told(run);
-  EXPECT_TRUE(fs::exists(picture));
+  EXPECT_TRUE(qmtest::LeaveForLooking(picture, QM_SMOKE_OUT));
 
   // Where the windows lay while the rows were shown, and the wizard after.
   const Placed main = GeometryOf(lines, "Quillmark - Transactions");

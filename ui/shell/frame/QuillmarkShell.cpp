@@ -381,7 +381,11 @@ bool CQuillmarkShell::InitInstance() {
     m_Frame->UpdateAllCommands();
     PlaceMainWindow(*m_Frame, geometry);
     m_Load = std::make_unique<BesideWindowLoad>(
-        m_Frame->centralWidget(), kLoadingDataCaption, [] { return StartEngine(kDefaultDataSet); },
+        m_Frame->centralWidget(), kLoadingDataCaption,
+        [this] {
+          if (m_LoadGate) m_LoadGate([this] { return m_Exiting.load(); });
+          return StartEngine(kDefaultDataSet);
+        },
         [this](bool started) { EngineLoaded(started); });
     CMainFrame* loadingFrame = m_Frame.get();
     BesideWindowLoad* load = m_Load.get();

@@ -58,6 +58,10 @@ class CQuillmarkShell : public ICommandTarget {
   // Told once when the start has ended: the first screen shows with the
   // data, the greeting has closed and the command-line file was imported.
   void SetStartedObserver(std::function<void()> observer) { m_StartedObserver = std::move(observer); }
+  // Run on the load's thread before the engine starts beside the window,
+  // with whether the window has been closed meanwhile: the load begins once
+  // it returns (a start whose load is held while its window answers).
+  void SetLoadGate(std::function<void(const std::function<bool()>& closed)> gate) { m_LoadGate = std::move(gate); }
   // The exit order; safe after a failed or partial start. Runs once.
   void ExitInstance();
 
@@ -119,6 +123,7 @@ class CQuillmarkShell : public ICommandTarget {
   platform::MessagePresenter* m_OwnPresenter = nullptr;
   std::function<void(const std::string&)> m_HandOffObserver;
   std::function<void()> m_StartedObserver;
+  std::function<void(const std::function<bool()>&)> m_LoadGate;
   bool m_ServicesInstalled = false;
   bool m_Exited = false;
   // The program is ending: the window has closed or the exit order runs.

@@ -13,6 +13,11 @@
 // milliseconds from its process start to a usable main window (its event
 // loop's first turn), and on a second line those to the end of its start
 // (the engine started and the first screen showing its data).
+//
+// With QUILLMARK_LOAD_GATE=FILE set, the data's load beside the window begins
+// only once FILE exists (or the window has closed): a start can be held in
+// its load, the window answering meanwhile, until whoever watches it lets
+// it go on.
 #include <QApplication>
 #include <QMessageBox>
 #include <QTimer>
@@ -20,11 +25,15 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
+#include <filesystem>
+#include <functional>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ledgerbase/Database.h"
@@ -107,6 +116,13 @@ int main(int argc, char** argv) {
     CQuillmarkShell shell(words);
     // The window answers while the engine's first grouping runs.
     shell.LoadBesideWindow(true);
+    if (const char* gate = std::getenv("QUILLMARK_LOAD_GATE"); gate && *gate) {
+      const std::string file = gate;
+      shell.SetLoadGate([file](const std::function<bool()>& closed) {
+        while (!closed() && !std::filesystem::exists(file))
+          std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      });
+    }
     if (!report.empty())
       shell.SetStartedObserver([&] {
         startedMs = MsSinceProcessStart();

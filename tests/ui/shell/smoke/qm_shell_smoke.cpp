@@ -49,7 +49,8 @@
 //   qm_shell_smoke --menus-during-load QMPRO HOME LOG STARTS BUSY [KEYS]
 //
 // Each start runs with QUILLMARK_STARTUP_REPORT set and its error output
-// appended to LOG. From the moment its main window shows until the report's
+// appended to LOG; its load is held (QUILLMARK_LOAD_GATE) until the window
+// has answered: the first menu opened, or the keys typed. From the moment its main window shows until the report's
 // second line is written (the start has ended), the File menu is opened with
 // Alt+F and closed with Escape, again and again (at least once), each time
 // at a person's random pace; each must open and close (the window answers).
@@ -695,13 +696,16 @@ int ReportLines(const std::string& report) {
 }
 
 // qmpro on the home with its start report, its error output appended to the
-// log; -1 when it cannot be started.
+// log, its load held until the gate file exists; -1 when it cannot be
+// started.
 pid_t SpawnWithReport(const std::string& qmpro, const std::string& home, const std::string& report,
-                      const std::string& log) {
+                      const std::string& gate, const std::string& log) {
   std::vector<std::string> env;
   for (char** e = environ; *e; ++e)
-    if (std::strncmp(*e, "QUILLMARK_STARTUP_REPORT=", 25) != 0) env.emplace_back(*e);
+    if (std::strncmp(*e, "QUILLMARK_STARTUP_REPORT=", 25) != 0 && std::strncmp(*e, "QUILLMARK_LOAD_GATE=", 20) != 0)
+      env.emplace_back(*e);
   env.push_back("QUILLMARK_STARTUP_REPORT=" + report);
+  env.push_back("QUILLMARK_LOAD_GATE=" + gate);
   std::vector<char*> cenv;
   for (std::string& e : env) cenv.push_back(e.data());
   cenv.push_back(nullptr);
@@ -724,8 +728,14 @@ bool StartWithMenus(Display* d, const std::string& qmpro, const std::string& hom
   // Beside the home, so that runs on other homes keep their own.
   const std::string report = home + "-start-report.txt";
   std::remove(report.c_str());
+  // The load waits until the window has answered (the first menu opened, or
+  // the keys typed), so that it is still running then however fast the
+  // machine loads; then it goes on while the menus open and close.
+  const std::string gate = home + "-load-gate";
+  std::remove(gate.c_str());
+  const auto release = [&gate] { std::ofstream(gate).put('\n'); };
   const auto t0 = Clock::now();
-  const pid_t pid = SpawnWithReport(qmpro, home, report, log);
+  const pid_t pid = SpawnWithReport(qmpro, home, report, gate, log);
   if (pid < 0) {
     std::printf("start %d no window\n", n);
     return false;
@@ -744,10 +754,14 @@ bool StartWithMenus(Display* d, const std::string& qmpro, const std::string& hom
   std::mt19937 random(static_cast<unsigned>(n));
   bool duringLoad = false;
   if (ok && !keys.empty()) {
-    if (!GiveKeyboard(d, frame.id) || !TypeKeys(d, keys)) failure = "no answer";
+    // Each key handled before the next, without waiting for a job's window
+    // to go: the command they choose waits for the held load behind one.
+    const auto type = [d](const std::string& token) { return Step(qmx::TypeKey(d, token) && Handled(d), token.c_str()); };
+    if (!GiveKeyboard(d, frame.id) || !qmx::ForEachWord(keys, type)) failure = "no answer";
     // Every key was typed before the start ended.
     duringLoad = ReportLines(report) < 2;
   }
+  if (!keys.empty() || std::getenv("QM_ALT_F_EVERY_MS")) release();
   int status = 0;
   bool exited = false;
   // The menu opens at least once, as soon as the window shows.
@@ -786,6 +800,7 @@ bool StartWithMenus(Display* d, const std::string& qmpro, const std::string& hom
     }
     ++menus;
     menusLoading += ReportLines(report) < 2;
+    release();
     if (n == 1) {
       // The first start's menu stays open until the start has ended.
       while (ReportLines(report) < 2 && Clock::now() < deadline) {
@@ -832,6 +847,7 @@ bool StartWithMenus(Display* d, const std::string& qmpro, const std::string& hom
                                 std::getenv("QM_HUNG_BACKTRACE") + "." + std::to_string(n) + " 2>&1";
     if (std::system(command.c_str()) != 0) std::printf("no backtrace\n");
   }
+  release();
   if (!exited) {
     kill(pid, SIGTERM);
     if (!WaitFor([&] { return waitpid(pid, &status, WNOHANG) == pid; })) {
