@@ -18,6 +18,7 @@
 #include "platform/MessageBox.h"
 #include "platform/ProgressJob.h"
 #include "platform/TimeZone.h"
+#include "tests/import/OfxMenuImport.h"
 #include "tests/import/OfxTestSupport.h"
 #include "tests/import/WizardTestSupport.h"
 #include "tests/support/RecordingProgress.h"
@@ -87,17 +88,7 @@ class ImportAutoExpiryTest : public ofxtest::OfxDatabaseTest {
   // Imports the statement as the File menu does: the page's Finish runs as
   // a job, as its form runs it.
   bool Import(const std::string& path) {
-    wizardtest::ScopedPages scoped;
-    scoped.pages.Then([](WizardPageModel& page) {
-      auto& dialog = wizardtest::As<CImportOfxDlg>(page);
-      platform::RunWithProgress("Importing File...", [&dialog](const platform::ProgressReport&) {
-        dialog.OnFinish();
-        return dialog.HasEnded();
-      });
-      return dialog.HasEnded() ? dialog.EndResult() : kAnswerCancel;
-    });
-    HTransImporter importer;
-    return importer.ImportTransactionFile(path);
+    return ofxtest::ImportAsTheFileMenuDoes(path);
   }
   static std::string Closed(int id) {
     return qmtest::ScalarOf("select count(*) from grp_table where trans_id_open = " + std::to_string(id));

@@ -25,6 +25,7 @@
 #include "platform/TimeZone.h"
 #include "screens/ChangeNotification.h"
 #include "screens/EngineStartup.h"
+#include "tests/import/OfxMenuImport.h"
 #include "tests/import/OfxTestSupport.h"
 #include "tests/import/WizardTestSupport.h"
 #include "tests/screens/ScreenTestSupport.h"
@@ -102,17 +103,7 @@ class ImportCorpMadeLotsTest : public ofxtest::OfxDatabaseTest {
   }
   // As the File menu imports: the page's Finish runs as a job.
   bool Import() {
-    wizardtest::ScopedPages scoped;
-    scoped.pages.Then([](WizardPageModel& page) {
-      auto& dialog = wizardtest::As<CImportOfxDlg>(page);
-      platform::RunWithProgress("Importing File...", [&dialog](const platform::ProgressReport&) {
-        dialog.OnFinish();
-        return dialog.HasEnded();
-      });
-      return dialog.HasEnded() ? dialog.EndResult() : kAnswerCancel;
-    });
-    HTransImporter importer;
-    return importer.ImportTransactionFile(m_path);
+    return ofxtest::ImportAsTheFileMenuDoes(m_path);
   }
 
   std::string m_first, m_made, m_sale, m_path;

@@ -23,6 +23,7 @@
 #include "platform/TimeZone.h"
 #include "screens/ChangeNotification.h"
 #include "screens/EngineStartup.h"
+#include "tests/import/OfxMenuImport.h"
 #include "tests/import/OfxTestSupport.h"
 #include "tests/import/WizardTestSupport.h"
 #include "tests/screens/ScreenTestSupport.h"
@@ -91,17 +92,7 @@ class ImportCorpReapplyTest : public ofxtest::OfxDatabaseTest {
   }
   // As the File menu imports: the page's Finish runs as a job.
   bool Import() {
-    wizardtest::ScopedPages scoped;
-    scoped.pages.Then([](WizardPageModel& page) {
-      auto& dialog = wizardtest::As<CImportOfxDlg>(page);
-      platform::RunWithProgress("Importing File...", [&dialog](const platform::ProgressReport&) {
-        dialog.OnFinish();
-        return dialog.HasEnded();
-      });
-      return dialog.HasEnded() ? dialog.EndResult() : kAnswerCancel;
-    });
-    HTransImporter importer;
-    return importer.ImportTransactionFile(m_path);
+    return ofxtest::ImportAsTheFileMenuDoes(m_path);
   }
   static std::string Imported() {
     return qmtest::ScalarOf("select trans_id from trans_table where trans_action = 0 and trans_qty = 40000000 and "

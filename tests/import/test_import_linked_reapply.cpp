@@ -24,6 +24,7 @@
 #include "platform/TimeZone.h"
 #include "screens/ChangeNotification.h"
 #include "screens/EngineStartup.h"
+#include "tests/import/OfxMenuImport.h"
 #include "tests/import/OfxTestSupport.h"
 #include "tests/model/events/CorpEventFixture.h"
 #include "tests/import/WizardTestSupport.h"
@@ -100,17 +101,7 @@ class ImportLinkedReapplyTest : public ofxtest::OfxDatabaseTest {
   bool Import(const std::string& statement) {
     const std::string path = m_folder + "/statement" + std::to_string(++m_files) + ".ofx";
     std::ofstream(path, std::ios::binary) << statement;
-    wizardtest::ScopedPages scoped;
-    scoped.pages.Then([](WizardPageModel& page) {
-      auto& dialog = wizardtest::As<CImportOfxDlg>(page);
-      platform::RunWithProgress("Importing File...", [&dialog](const platform::ProgressReport&) {
-        dialog.OnFinish();
-        return dialog.HasEnded();
-      });
-      return dialog.HasEnded() ? dialog.EndResult() : kAnswerCancel;
-    });
-    HTransImporter importer;
-    return importer.ImportTransactionFile(path);
+    return ofxtest::ImportAsTheFileMenuDoes(path);
   }
   static std::vector<std::string> Shown() {
     std::vector<std::string> shown;

@@ -36,6 +36,7 @@
 #include "screens/EngineStartup.h"
 #include "screens/edit/CAddTransPropDlg.h"
 #include "screens/edit/CCorporateActionsDlg.h"
+#include "tests/import/OfxMenuImport.h"
 #include "tests/import/WizardTestSupport.h"
 #include "tests/screens/ReportsOverFakes.h"
 #include "tests/screens/ScreenTestSupport.h"
@@ -358,17 +359,7 @@ class WashSalesEnteredTest : public qmtest::ScreenEngineTest,
   void ImportTrades(const std::vector<Trade>& trades) {
     const std::string path = m_folder + "/statement.ofx";
     std::ofstream(path, std::ios::binary) << Statement(trades);
-    wizardtest::ScopedPages scoped;
-    scoped.pages.Then([](WizardPageModel& page) {
-      auto& dialog = wizardtest::As<CImportOfxDlg>(page);
-      platform::RunWithProgress("Importing File...", [&dialog](const platform::ProgressReport&) {
-        dialog.OnFinish();
-        return dialog.HasEnded();
-      });
-      return dialog.HasEnded() ? dialog.EndResult() : kAnswerCancel;
-    });
-    HTransImporter importer;
-    ASSERT_TRUE(importer.ImportTransactionFile(path));
+    ASSERT_TRUE(ofxtest::ImportAsTheFileMenuDoes(path));
     NotifyAllPages();
   }
 
