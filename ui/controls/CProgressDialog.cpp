@@ -64,6 +64,10 @@ CProgressDialog::CProgressDialog(QWidget* parent) : GDialog(parent) {
   connect(&m_keysWait, &QTimer::timeout, this, [this] {
     if (m_keyPhase == KeyPhase::kWaiting) DropKeys();
   });
+  // Once another window has the keyboard, nothing more is handed to this one.
+  connect(qApp, &QGuiApplication::focusWindowChanged, this, [this] {
+    if (m_keyPhase == KeyPhase::kWaiting && m_keptKeys.empty() && !StillHasKeyboard()) DropKeys();
+  });
 }
 
 CProgressDialog::~CProgressDialog() {
@@ -318,6 +322,18 @@ void CProgressDialog::TryReplayKeys() {
     // A Tab among them moves on, as typed keys do: the next keys go where
     // the focus went.
     if (key->type() == QEvent::KeyPress) m_keysField = QApplication::focusWidget();
+  }
+  EndReplay();
+}
+
+void CProgressDialog::EndReplay() {
+  // The window system may go on handing keys to this closed window until the
+  // window below has the keyboard: they are the field's still, so they wait
+  // and follow as the others did.
+  if (m_keysWindow && m_keysField && StillHasKeyboard()) {
+    SetKeyPhase(KeyPhase::kWaiting);
+    if (!m_keysWait.isActive()) m_keysWait.start();
+    return;
   }
   DropKeys();
 }

@@ -102,6 +102,9 @@ class CProgressDialog : public GDialog, public platform::ProgressWindow {
   // This window, closed or not, is still the one the keys go to: no other
   // window has the keyboard.
   bool StillHasKeyboard() const;
+  // After the kept keys have been handed on: waits on while this closed
+  // window still has the keyboard, else lets typed keys go as typed.
+  void EndReplay();
   // At the loop's start: the field that has the focus is the one the keys
   // are for (keys still waiting from a job before stay first, when they were
   // for it).
