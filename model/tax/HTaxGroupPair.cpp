@@ -211,7 +211,10 @@ void HTaxGroupPair::Recompute(BasisVisitor visit, void* context) {
     }
     const int term = classedTerm;
     if (visit) visit(context, step, shares, dollars, acquired, term);
-    if (shares == 0.0) return;
+    // A carried loss whose shares came to less than the places a quantity
+    // keeps (a replacement made fewer shares by an action) is still part of
+    // the lot's cost.
+    if (shares == 0.0 && dollars == 0.0) return;
     m_Gains.AddToClass(term, gain * shareOf(shares));
     m_Gains.AddToClass(term, -dollars);
     m_Open->m_QuantityWashed += shares;

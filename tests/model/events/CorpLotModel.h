@@ -23,11 +23,15 @@
 // - An action applies to every lot of its symbol held on its date, in every
 //   account, whenever the lot was entered. A split, reverse split or merger
 //   turns q shares into q x new / old (rounded once to six places) under the
-//   target, the cost (commission included) unchanged; a fraction it sells
+//   target at the lot's own price per share (without the commission) over
+//   the ratio, rounded once to six places, the cost (commission included)
+//   unchanged: what the new shares at the new price do not carry is their
+//   adjustment, to six places, shared by quantity between the whole shares
+//   and a fraction it sells (each share to six places); such a fraction
 //   leaves the lot with the whole shares and realizes, in the action's year,
-//   the fraction's price (the lot's own price per share without the
-//   commission, over the ratio, for "sell fractions"; the action's price for
-//   "sell at price") less its share of the cost (the commission included); a lot
+//   the fraction's price (the new price for "sell fractions"; the action's
+//   price for "sell at price") less its cost (its shares at the new price
+//   and its share of the adjustment); a lot
 //   the ratio would leave no share stays as it was. A short is turned into
 //   the new shares the same way, its proceeds unchanged, its fraction
 //   bought back at the fraction's price. A spin-off keeps q
@@ -242,11 +246,13 @@ class LotModel {
   };
 
   // A disallowed loss a replacement carries: its shares (the replacement's
-  // own), the dollars and the tacked date.
+  // own), the dollars, the tacked date and the shares as bought it stands
+  // for.
   struct Basis {
     double shares = 0;
     double dollars = 0;
     int acquired = 0;
+    double bought = 0;
   };
   struct Washed {
     double dollars = 0;
@@ -270,6 +276,12 @@ class LotModel {
       double sum = 0;
       for (const Basis& b : basis) sum += b.shares;
       return sum;
+    }
+    // Its shares as bought that carry no disallowed loss yet.
+    double FreeBought() const {
+      double carried = 0;
+      for (const Basis& b : basis) carried += b.bought;
+      return Round6(Round6(lot.qty / lot.scale) - carried);
     }
     int TermFrom(int acquired) const { return lot.isShort ? 1 : Term(acquired, closed_on); }
     // The gain by term, the carried losses booked from their tacked dates.
@@ -396,15 +408,22 @@ class LotModel {
           double kept = q;
           const bool sellsFraction = fraction > 0.0 && a.fractions != FractMgmtRetainFractions;
           if (sellsFraction) kept = Round6(q - fraction);
+          // The made trades hold their shares at the new price, both to six
+          // places; what of the lot's cost those do not carry (its commission
+          // and the rounding) is their adjustment, to six places, shared by
+          // the kept shares and the fraction in proportion.
+          const double price = Round6(lot.price * oldQty / newQty);
+          const double adjustment = Round6(lot.cost - q * price);
+          const double keptAdjustment = Round6(adjustment * kept / q);
           // The kept shares are opened first, then the fraction sold.
           if (kept > 0.0) {
-            made.push_back(Made(lot, a, a.target, kept, lot.cost * kept / q, ratio, true));
-            made.back().price = lot.price / ratio;
+            made.push_back(Made(lot, a, a.target, kept, kept * price + keptAdjustment, ratio, true));
+            made.back().price = price;
           }
           if (sellsFraction) {
-            const double fractionCost = lot.cost * fraction / q;
+            const double fractionCost = fraction * price + Round6(adjustment - keptAdjustment);
             const double proceeds =
-                fraction * (a.fractions == FractMgmtCloseAtPrice ? StrToDouble(a.price) : lot.price / ratio);
+                fraction * (a.fractions == FractMgmtCloseAtPrice ? StrToDouble(a.price) : price);
             // The fraction is the part of the lot it was before the action.
             Lot before = lot;
             before.symbol = a.target;
@@ -510,7 +529,7 @@ class LotModel {
       if (c.lot.root == loss.lot.root) continue;
       if (!c.lot.symbols.count(loss.lot.symbol)) continue;
       // Shares as bought against shares as sold.
-      const double available = Round6((c.lot.qty - c.BasisShares()) / c.lot.scale);
+      const double available = c.FreeBought();
       double washed = toWash;
       if (available <= toWash) {
         washed = available;
@@ -530,7 +549,7 @@ class LotModel {
         // shares sold.
         const int from = carried ? carried->acquired : loss.lot.acquired;
         const int tacked = DateOf(DaysOf(c.lot.acquired) - (DaysOf(loss.closed_on) - DaysOf(from)));
-        c.basis.push_back({Round6(washed * c.lot.scale), dollars, tacked});
+        c.basis.push_back({Round6(washed * c.lot.scale), dollars, tacked, washed});
         m_pairs[lossIndex].washes.push_back({dollars, from});
         NoteShape(loss, c);
         if (std::getenv("QM_CORP_MODEL_TRACE"))

@@ -82,6 +82,20 @@ TEST(TaxGroupPair, RecomputeSplitsTheGainOfABasisSubGroup) {
   EXPECT_DOUBLE_EQ(pair->m_Open->m_QuantityWashed, 0.0);
 }
 
+TEST(TaxGroupPair, RecomputeBooksALossCarriedOnSharesTooFewToKeep) {
+  // A cent of disallowed loss carried on a share part that rounds to no
+  // stored share: the cent still adds to the lot's cost, in its term.
+  HTaxSubGroupOpen basis;
+  basis.m_fBasisAdjShares = 0.0;
+  basis.m_fBasisAdjDollars = 0.01;
+  basis.m_AcquiredDate = HDateTime(2002, 1, 1);
+  std::unique_ptr<HTaxGroupPair> pair = LongPair(&basis);
+  EXPECT_DOUBLE_EQ(pair->m_Gains.m_dLong, -0.01);
+  EXPECT_DOUBLE_EQ(pair->m_Gains.m_dShort, 500.0);
+  EXPECT_DOUBLE_EQ(pair->GetTotalGain(), 499.99);
+  EXPECT_DOUBLE_EQ(pair->m_Open->m_QuantityWashed, 0.0);
+}
+
 TEST(TaxGroupPair, RecomputeCountsFeesAndCommissions) {
   auto pair = std::make_unique<HTaxGroupPair>(
       "ACME", 100.0, MakeItem("2", TransActionSale, 100, 15.0, MakePacked(2003, 9, 1), "ACME", 7.0));
