@@ -43,9 +43,6 @@ const char* const CResearchView::kForeignAskerMessage =
 namespace {
 // How long a taken-over reply may take before it counts as failed.
 constexpr int kReplyTimeoutMs = 120000;
-// After a load of the reply ended without a page, how long a download of it
-// may take to begin.
-constexpr int kDownloadGraceMs = 3000;
 
 QUrl ToUrl(const std::string& address) { return QUrl(QString::fromStdString(address), QUrl::TolerantMode); }
 
@@ -532,19 +529,16 @@ void CResearchView::OnRightLoading(const QWebEngineLoadingInfo& info) {
     });
     return;
   }
-  // Stopped or failed: an HTTP error or no connection ends it; an aborted
-  // load may be the start of a download.
+  // Stopped or failed: an HTTP error or no connection ends it. An aborted
+  // load is the start of a download: the engine hands its request over once
+  // it has looked at the file to be, which on a busy machine may come long
+  // after the load's end; the reply's own time limit ends a wait for one
+  // that never comes.
   const auto domain = info.errorDomain();
   if (domain == QWebEngineLoadingInfo::HttpStatusCodeDomain ||
       domain == QWebEngineLoadingInfo::ConnectionErrorDomain || domain == QWebEngineLoadingInfo::DnsErrorDomain ||
-      domain == QWebEngineLoadingInfo::CertificateErrorDomain) {
+      domain == QWebEngineLoadingInfo::CertificateErrorDomain)
     ReplyReady(std::string());
-    return;
-  }
-  QPointer<CResearchView> self(this);
-  QTimer::singleShot(kDownloadGraceMs, this, [self] {
-    if (self && !self->m_DownloadStarted) self->ReplyReady(std::string());
-  });
 }
 
 // ---------------------------------------------------------------- looks

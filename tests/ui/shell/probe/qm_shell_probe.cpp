@@ -303,9 +303,13 @@ int main(int argc, char** argv) {
               std::printf("modal open\n");
               std::fflush(stdout);
             });
+            // Told as the window closes: a file waiting for it may be taken
+            // in the same turn of the loop, before exec() returns.
+            QObject::connect(&modal, &QDialog::finished, [] {
+              std::printf("modal closed\n");
+              std::fflush(stdout);
+            });
             modal.exec();
-            std::printf("modal closed\n");
-            std::fflush(stdout);
           });
         }
         app.exec();
