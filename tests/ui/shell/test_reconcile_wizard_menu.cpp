@@ -6,11 +6,14 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QPushButton>
+#include <QDialog>
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <set>
@@ -235,6 +238,62 @@ TEST_F(ReconcileWizardMenuTest, OverAWindowThatFillsTheScreenTheWizardFoldsBesid
   EXPECT_TRUE(wholeAgain);
   EXPECT_EQ(back, whole);
   EXPECT_EQ(commands, (std::vector<std::pair<int, int>>{{CMainFrame::kTransactions, 32853}}));
+}
+
+// After a detail the main window has the keyboard; a job's window that then
+// opens over the wizard and closes hands the keyboard back to the wizard (as
+// the window system does, whatever the order its windows come in): the
+// wizard stays folded aside and the main window takes the keyboard back. The
+// user's own coming back (from the main window) makes it whole.
+TEST_F(ReconcileWizardMenuTest, AJobWindowClosingAfterADetailLeavesTheWizardAsideAndTheKeysWithTheRows) {
+  Trade(9001, "T1", TransActionBuy, "2012-02-01 10:00:00", 5);
+  frame->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(frame.get()));
+  frame->setGeometry(frame->screen()->availableGeometry());
+  bool seen = false, mainActive = false, handedBack = false, foldedAfterJob = false, wholeAfterUser = false;
+  OpenWizardThen([&](CReconSchDPropForm* form) {
+    seen = true;
+    form->AccountCombo()->setCurrentIndex(1);
+    form->move(frame->frameGeometry().topLeft());
+    // The user is at the wizard.
+    form->activateWindow();
+    if (!qmtest::WaitUntil([&] { return QGuiApplication::focusWindow() == form->windowHandle(); }))
+      ADD_FAILURE() << "the wizard never had the keyboard";
+    QTest::mouseClick(form->DetailButton(0), Qt::LeftButton);
+    mainActive = qmtest::WaitUntil([&] { return QGuiApplication::focusWindow() == frame->windowHandle(); }) &&
+                 form->IsFolded();
+    // The windows that have the keyboard from here on.
+    std::vector<QWindow*> keys;
+    const QMetaObject::Connection watch =
+        QObject::connect(qApp, &QGuiApplication::focusWindowChanged, [&](QWindow* w) { keys.push_back(w); });
+    {
+      QDialog job(form);
+      job.show();
+      job.activateWindow();
+      if (!qmtest::WaitUntil([&] { return QGuiApplication::focusWindow() == job.windowHandle(); }))
+        ADD_FAILURE() << "the job's window never had the keyboard";
+      job.hide();
+      form->activateWindow();
+      // The wizard had it, then the main window again.
+      handedBack = qmtest::WaitUntil([&] {
+        const auto wizard = std::find(keys.begin(), keys.end(), form->windowHandle());
+        return wizard != keys.end() && std::find(wizard, keys.end(), frame->windowHandle()) != keys.end() &&
+               QGuiApplication::focusWindow() == frame->windowHandle();
+      });
+    }
+    QObject::disconnect(watch);
+    foldedAfterJob = form->IsFolded();
+    form->activateWindow();
+    wholeAfterUser = qmtest::WaitUntil([&] {
+      return QGuiApplication::focusWindow() == form->windowHandle() && !form->IsFolded();
+    });
+    form->CloseButton()->click();
+  });
+  ASSERT_TRUE(seen);
+  EXPECT_TRUE(mainActive);
+  EXPECT_TRUE(handedBack);
+  EXPECT_TRUE(foldedAfterJob);
+  EXPECT_TRUE(wholeAfterUser);
 }
 
 // The folded wizard comes back by the program's own keys: Tools >

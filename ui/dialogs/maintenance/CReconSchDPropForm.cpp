@@ -1,5 +1,6 @@
 #include "ui/dialogs/maintenance/CReconSchDPropForm.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDialogButtonBox>
@@ -17,6 +18,7 @@
 #include <QTabWidget>
 #include <QTextEdit>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <algorithm>
 #include <memory>
@@ -148,6 +150,9 @@ CReconSchDPropForm::CReconSchDPropForm(CReconSchDPropDlg& model, QWidget* parent
     connect(m_returnKey, &QShortcut::activated, this, [] { BringBack(); });
   }
   g_open = this;
+  connect(qApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* window) {
+    if (window != windowHandle()) m_keysBefore = window;
+  });
 
   // A change of the account's trades or events made anywhere while the
   // wizard is open: the model has recomputed itself, the window shows it.
@@ -186,6 +191,15 @@ void CReconSchDPropForm::reject() {
 bool CReconSchDPropForm::event(QEvent* event) {
   const bool handled = GPropertySheet::event(event);
   if (event->type() == QEvent::WindowActivate) {
+    // Folded after a detail and handed the keyboard by a window that has
+    // just closed (a job's window gives it back to the window below, maybe
+    // after the detail gave it to the main window) or by none: the window
+    // system's doing, not the user coming back. The rows keep the keyboard.
+    QWidget* main = parentWidget() ? parentWidget()->window() : nullptr;
+    if (m_folded && main && main != this && main->isVisible() && (!m_keysBefore || !m_keysBefore->isVisible())) {
+      main->activateWindow();
+      return handled;
+    }
     // The user comes back to the wizard: it is whole again.
     Unfold();
     if (m.OnComeBack()) Sync();

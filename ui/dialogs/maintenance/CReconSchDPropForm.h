@@ -21,6 +21,8 @@ class QTextEdit;
 // passes the user's choices in and shows the model again. It is shown
 // modeless: a detail's rows on the main window's screens can be opened and
 // changed while the wizard stays open beside it.
+class QWindow;
+
 class CReconSchDPropForm : public GPropertySheet {
  public:
   CReconSchDPropForm(CReconSchDPropDlg& model, QWidget* parent = nullptr);
@@ -108,6 +110,8 @@ class CReconSchDPropForm : public GPropertySheet {
   QPushButton* m_unfold = nullptr;
   bool m_folded = false;
   QRect m_wholeGeometry;
+  // The last window other than this one that had the keyboard.
+  QPointer<QWindow> m_keysBefore;
   // Alt+R in the main window while the wizard is open.
   QPointer<QShortcut> m_returnKey;
 };

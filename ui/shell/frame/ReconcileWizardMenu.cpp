@@ -1,5 +1,10 @@
 #include "ui/shell/frame/ReconcileWizardMenu.h"
 
+#include <QApplication>
+#include <QGuiApplication>
+
+#include <xcb/xcb.h>
+
 #include "platform/MessageBox.h"
 #include "screens/maintenance/CPropReconSchDAcctsPage.h"
 #include "screens/maintenance/CReconSchDPropDlg.h"
@@ -11,7 +16,21 @@ namespace reconwizardmenu {
 
 namespace {
 constexpr int kCmdReconcileGainLoss = 32874;
+
+// The window takes the keyboard. On an X display the program's request
+// carries the time of the last event it has read, which on a busy machine
+// may be older than the closing of a job's window that had the keyboard a
+// moment ago; the server passes over such a request and the keys would go
+// nowhere. The request here is the server's own now: it always holds.
+void GiveKeyboardNow(QWidget& window) {
+  window.activateWindow();
+  auto* x11 = qApp ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+  if (!x11 || !x11->connection() || !window.isVisible() || !window.internalWinId()) return;
+  xcb_set_input_focus(x11->connection(), XCB_INPUT_FOCUS_PARENT, static_cast<xcb_window_t>(window.internalWinId()),
+                      XCB_CURRENT_TIME);
+  xcb_flush(x11->connection());
 }
+}  // namespace
 
 void InstallReconcileWizard(CMainFrame& frame) {
   qmui::RegisterReconcileWizardForm();
@@ -41,7 +60,7 @@ void InstallReconcileWizard(CMainFrame& frame) {
           break;
       }
       frame.RouteCommand(command);
-      frame.activateWindow();
+      GiveKeyboardNow(frame);
     };
     wizard.m_Seams.showPreferences = [&frame](int page) { frame.ShowPreferences(page); };
     outcome.result = wizard.DoModal();
