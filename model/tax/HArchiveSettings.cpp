@@ -7,7 +7,6 @@
 #include <fstream>
 #include <iterator>
 #include <map>
-#include <sstream>
 #include <streambuf>
 #include <vector>
 
@@ -73,19 +72,42 @@ bool IsPlainName(const std::string& name) {
   return !name.empty() && name != "." && name != ".." && name.find_first_of("/\\") == std::string::npos;
 }
 
-// One table element of the archive: the rows under their column names.
-void DumpRows(std::ostream& out, const DBQueryResult& rows, const std::string& table) {
+// Whether the name can stand as a tag or attribute name of the archive's
+// text and read back as it stands: letters, digits and underscores.
+bool IsTagName(const std::string& name) {
+  if (name.empty()) return false;
+  for (const char c : name)
+    if (!(c == '_' || (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))) return false;
+  return true;
+}
+
+// One table element of the archive appended to the text: the rows under
+// their column names. Every value is escaped, so the text reads back into
+// exactly these rows; false (nothing appended) when the table's, its
+// schema's or a column's name could not read back as it was written.
+bool DumpRows(std::string& out, const DBQueryResult& rows, const std::string& table) {
   std::string schema;
   Database::Instance()->getSchemaName(table, schema);
   const std::vector<std::string>& fields = rows.getFields();
-  out << "\t\t<table name=\"" << table << "\" schema=\"" << schema << "\" clear=\"no\">\n";
-  for (const HRow& row : rows) {
-    out << "\t\t\t<element";
-    for (size_t i = 0; i < fields.size() && i < row.size(); ++i)
-      out << ' ' << fields[i] << "=\"" << EscapeTagValue(row[i]) << '"';
-    out << "></element>\n";
+  if (!IsTagName(table) || (!schema.empty() && !IsTagName(schema))) return false;
+  std::vector<std::string> names;
+  names.reserve(fields.size());
+  for (const std::string& field : fields) {
+    if (!IsTagName(field)) return false;
+    names.push_back(' ' + field + "=\"");
   }
-  out << "\t\t</table>\n";
+  out += "\t\t<table name=\"" + table + "\" schema=\"" + schema + "\" clear=\"no\">\n";
+  for (const HRow& row : rows) {
+    out += "\t\t\t<element";
+    for (size_t i = 0; i < names.size() && i < row.size(); ++i) {
+      out += names[i];
+      AppendEscapedTagValue(out, row[i]);
+      out += '"';
+    }
+    out += "></element>\n";
+  }
+  out += "\t\t</table>\n";
+  return true;
 }
 
 int FieldIndex(const DBQueryResult& rows, const std::string& name) {
@@ -216,12 +238,9 @@ bool FindHeldTrades(HTag* trades, const ImportIds& accounts, std::vector<HTag*>&
 
 // The rows of a select as one table element of the archive; false when the
 // select fails.
-bool DumpSelect(std::ostream& out, const std::string& sql, const std::string& table, DBQueryResult* kept = nullptr) {
+bool DumpSelect(std::string& out, const std::string& sql, const std::string& table) {
   DBQueryResult rows;
-  if (!Database::Instance()->Select(sql, rows, false, false, false)) return false;
-  DumpRows(out, rows, table);
-  if (kept) *kept = rows;
-  return true;
+  return Database::Instance()->Select(sql, rows, false, false, false) && DumpRows(out, rows, table);
 }
 
 // What the archive keeps of the events of its trades, after the trades: the
@@ -231,7 +250,7 @@ bool DumpSelect(std::ostream& out, const std::string& sql, const std::string& ta
 // events (for reference) with their link rows. A restore puts them back, so
 // the trades return linked to their events and nothing is applied again.
 // The stored pairs' ids are collected by symbol for the grouping.
-bool DumpEventTables(std::ostream& out, const std::string& ids,
+bool DumpEventTables(std::string& out, const std::string& ids,
                      std::map<std::string, std::set<std::int64_t>>& pairsBySymbol) {
   // Each side through its own index; the rows of one table alone, so that
   // their values come back as that table's columns give them.
@@ -248,7 +267,7 @@ bool DumpEventTables(std::ostream& out, const std::string& ids,
     for (const HRow& row : pairs)
       if (!row.empty() && written.insert(row[0]).second) rows.addData(row);
   }
-  DumpRows(out, rows, "grp_table");
+  if (!DumpRows(out, rows, "grp_table")) return false;
   // A pair is dropped from the fixed grouping under the symbol of each of
   // its trades (a merger's two sides are of two symbols).
   for (const char* side : {"trans_id_open", "trans_id_close"}) {
@@ -285,17 +304,6 @@ bool DumpEventTables(std::ostream& out, const std::string& ids,
                     "select event_id, open_trans_id, close_trans_id from m2m_trans_table where open_trans_id IN ( " +
                         ids + " )",
                     "m2m_trans_table");
-}
-
-// The archive, enciphered, in a file readable by its owner only, flushed to
-// disk before this returns.
-bool WriteArchiveFile(const std::string& path, const std::string& text) {
-  std::ostringstream bytes(std::ios::out | std::ios::binary);
-  {
-    EncryptedFileWriter writer(bytes, GetDataPassphrase());
-    if (!writer.WriteString(text) || !writer.Finish()) return false;
-  }
-  return platform::WriteFileReplacing(path, std::move(bytes).str(), 0600);
 }
 
 // A stream over bytes held elsewhere (read in place, never copied).
@@ -561,9 +569,11 @@ bool HArchiveSettings::Archive(const HDateTime& cutOff, const std::string& folde
       if (column < static_cast<int>(row.size())) row[column].clear();
     if (idColumn < static_cast<int>(row.size())) accountIds.push_back(row[idColumn]);
   }
-  std::ostringstream text;
-  text << "\t<Database>\n";
-  DumpRows(text, accounts, "accts_table");
+  // The text is built once, in one buffer the size of what the rows need.
+  std::string text;
+  text.reserve(std::size_t{1} << 16);
+  text += "\t<Database>\n";
+  if (!DumpRows(text, accounts, "accts_table")) return false;
   std::set<std::string> symbols;
   std::map<std::string, std::set<std::int64_t>> pairsBySymbol;
   if (!trades.empty()) {
@@ -576,18 +586,35 @@ bool HArchiveSettings::Archive(const HDateTime& cutOff, const std::string& folde
     if (!HTransDAO().GetTransactionsByIds(joined, tradeRows) || tradeRows.size() != static_cast<int>(trades.size()))
       return false;
     const int actionColumn = FieldIndex(tradeRows, "trans_action");
-    if (actionColumn < 0) return false;
-    for (const HRow& row : tradeRows)
+    const int tradeIdColumn = FieldIndex(tradeRows, "trans_id");
+    if (actionColumn < 0 || tradeIdColumn < 0) return false;
+    // The rows read are the chosen trades, each once.
+    std::set<std::string> read;
+    for (const HRow& row : tradeRows) {
       moved.CountAction(actionColumn < static_cast<int>(row.size()) ? StrToInt(row[actionColumn]) : -1);
-    DumpRows(text, symbolRows, "sym_table");
-    DumpRows(text, tradeRows, "trans_table");
+      if (tradeIdColumn >= static_cast<int>(row.size()) || !read.insert(row[tradeIdColumn]).second) return false;
+    }
+    if (read != trades) return false;
+    // About the size of the text they make: each row's values with their
+    // names, the element's marks and a margin for escapes.
+    std::size_t size = text.size();
+    for (const HRow& row : tradeRows) {
+      size += 64 + 24 * row.size();
+      for (const std::string& value : row) size += value.size();
+    }
+    text.reserve(size + size / 8 + (std::size_t{1} << 16));
+    if (!DumpRows(text, symbolRows, "sym_table") || !DumpRows(text, tradeRows, "trans_table")) return false;
     if (!DumpEventTables(text, joined, pairsBySymbol)) return false;
   }
-  text << "\t</Database>\n";
+  text += "\t</Database>\n";
 
-  // The file is finished under a temporary name and read back: it must open
-  // and hold every chosen trade and account before anything is deleted. Only
-  // a regular file at the chosen path is replaced.
+  // The file is finished under a temporary name and read back before
+  // anything is deleted: it must decipher under the data passphrase, its
+  // authentication code must hold, and it must hold the text byte for byte.
+  // The text holds every chosen trade and every account (their rows were
+  // checked above, and every value is written escaped under names that read
+  // back as written), so a file that holds it restores whole. Only a regular
+  // file at the chosen path is replaced.
   if (!platform::IsReplaceablePath(path)) return false;
   const std::string temp = path + ".tmp";
   auto dropTemp = [&temp]() {
@@ -595,21 +622,10 @@ bool HArchiveSettings::Archive(const HDateTime& cutOff, const std::string& folde
     std::filesystem::remove(temp, error);
     return false;
   };
-  const std::string content = std::move(text).str();
-  if (!WriteArchiveFile(temp, content)) return dropTemp();
-  {
-    std::string back;
-    bool plain = false;
-    if (!ReadArchiveText(temp, back, plain) || plain || back != content) return dropTemp();
-    std::unique_ptr<HTag> tree = ParseTagText(back);
-    if (!tree) return dropTemp();
-    std::set<std::string> written;
-    TableValues(tree.get(), "trans_table", "trans_id", written);
-    if (written != trades) return dropTemp();
-    std::set<std::string> writtenAccounts;
-    TableValues(tree.get(), "accts_table", "acct_id", writtenAccounts);
-    if (writtenAccounts != std::set<std::string>(accountIds.begin(), accountIds.end())) return dropTemp();
-  }
+  const std::string passphrase = GetDataPassphrase();
+  if (!WriteEncryptedTextFile(temp, text, passphrase, true)) return dropTemp();
+  if (!EncryptedTextFileHolds(temp, text, passphrase)) return dropTemp();
+  std::string().swap(text);
   std::error_code renameError;
   std::filesystem::rename(temp, path, renameError);
   if (renameError) return dropTemp();
