@@ -1,5 +1,6 @@
 #include "model/tax/HArchiveSettings.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -384,7 +385,7 @@ bool HArchiveSettings::CollectArchivableTrades(const HDateTime& cutOff, std::set
 
   // 1. The trades dated on or before the cut-off, of the chosen account or of
   // the current client's accounts only.
-  std::string sql = "select t.trans_id from trans_table t, accts_table a where t.acct_id = a.acct_id and "
+  std::string sql = "select t.trans_id, t.acct_id from trans_table t, accts_table a where t.acct_id = a.acct_id and "
                     "t.trans_dttrade <= " +
                     transsql::UtcLiteral(cutOff);
   if (m_nAccountId != -1) {
@@ -397,9 +398,12 @@ bool HArchiveSettings::CollectArchivableTrades(const HDateTime& cutOff, std::set
   }
   DBQueryResult rows;
   if (!Database::Instance()->Select(sql, rows, false, false, false)) return false;
-  std::set<std::string> candidates;
-  for (const HRow& row : rows)
-    if (!row.empty()) candidates.insert(row[0]);
+  std::set<std::string> candidates, accounts;
+  for (const HRow& row : rows) {
+    if (row.size() < 2) return false;
+    candidates.insert(row[0]);
+    accounts.insert(row[1]);
+  }
   if (candidates.empty()) return true;
   // Lots cannot be told apart without the grouping.
   if (!groups) return false;
@@ -464,8 +468,19 @@ bool HArchiveSettings::CollectArchivableTrades(const HDateTime& cutOff, std::set
 
   // 4. A made lot, or a trade an action closed, leaves only with its whole
   // event: asked of every trade that goes, whatever found it.
+  // Read by account, in one statement each, where that can be done;
+  // otherwise trade by trade.
   std::map<std::string, int> codes;
-  TransEditGuard::StoredRestrictions(std::vector<std::string>(tradeIds.begin(), tradeIds.end()), codes);
+  bool byAccount = true;
+  for (const std::string& account : accounts)
+    if (byAccount) byAccount = TransEditGuard::GetAccountRestrictions(account, codes);
+  if (byAccount) {
+    for (auto code = codes.begin(); code != codes.end();)
+      code = tradeIds.count(code->first) ? std::next(code) : codes.erase(code);
+  } else {
+    codes.clear();
+    TransEditGuard::StoredRestrictions(std::vector<std::string>(tradeIds.begin(), tradeIds.end()), codes);
+  }
   // Links that could not be read tell nothing: the archive fails closed.
   for (const auto& [id, code] : codes)
     if (code == kTransEditGroupsUnread) {
@@ -574,27 +589,34 @@ bool HArchiveSettings::Archive(const HDateTime& cutOff, const std::string& folde
   text.reserve(std::size_t{1} << 16);
   text += "\t<Database>\n";
   if (!DumpRows(text, accounts, "accts_table")) return false;
-  std::set<std::string> symbols;
+  std::set<std::string> symbols, tradeAccounts;
   std::map<std::string, std::set<std::int64_t>> pairsBySymbol;
   if (!trades.empty()) {
-    DBQueryResult symbolRows;
-    if (!HSymboDAO().GetSymbolsOfTransactions(symbolRows, joined)) return false;
-    const int nameColumn = FieldIndex(symbolRows, "sym_name");
-    for (const HRow& row : symbolRows)
-      if (nameColumn >= 0 && nameColumn < static_cast<int>(row.size())) symbols.insert(row[nameColumn]);
     DBQueryResult tradeRows;
     if (!HTransDAO().GetTransactionsByIds(joined, tradeRows) || tradeRows.size() != static_cast<int>(trades.size()))
       return false;
     const int actionColumn = FieldIndex(tradeRows, "trans_action");
     const int tradeIdColumn = FieldIndex(tradeRows, "trans_id");
-    if (actionColumn < 0 || tradeIdColumn < 0) return false;
+    const int symbolColumn = FieldIndex(tradeRows, "sym_name");
+    const int accountColumn = FieldIndex(tradeRows, "acct_id");
+    if (actionColumn < 0 || tradeIdColumn < 0 || symbolColumn < 0 || accountColumn < 0) return false;
     // The rows read are the chosen trades, each once.
-    std::set<std::string> read;
+    std::set<std::string> read, traded;
     for (const HRow& row : tradeRows) {
-      moved.CountAction(actionColumn < static_cast<int>(row.size()) ? StrToInt(row[actionColumn]) : -1);
-      if (tradeIdColumn >= static_cast<int>(row.size()) || !read.insert(row[tradeIdColumn]).second) return false;
+      if (static_cast<int>(row.size()) <= std::max({actionColumn, tradeIdColumn, symbolColumn, accountColumn}) ||
+          !read.insert(row[tradeIdColumn]).second)
+        return false;
+      moved.CountAction(StrToInt(row[actionColumn]));
+      traded.insert(row[symbolColumn]);
+      tradeAccounts.insert(row[accountColumn]);
     }
     if (read != trades) return false;
+    // The symbols of the trades and their underlyings.
+    DBQueryResult symbolRows;
+    if (!HSymboDAO().GetSymbolsNamed(symbolRows, traded)) return false;
+    const int nameColumn = FieldIndex(symbolRows, "sym_name");
+    for (const HRow& row : symbolRows)
+      if (nameColumn >= 0 && nameColumn < static_cast<int>(row.size())) symbols.insert(row[nameColumn]);
     // About the size of the text they make: each row's values with their
     // names, the element's marks and a margin for escapes.
     std::size_t size = text.size();
@@ -639,7 +661,7 @@ bool HArchiveSettings::Archive(const HDateTime& cutOff, const std::string& folde
   // nothing is queued to be applied again, since every event whose trades
   // go, goes whole, and every other stays as it is.
   if (deleted && !trades.empty())
-    deleted = HTransDAO(TradeWriteRight::Archive()).DeleteTransactions(joined, false, false);
+    deleted = HTransDAO(TradeWriteRight::Archive()).DeleteTransactions(joined, false, false, &tradeAccounts);
   if (deleted) {
     if (m_nAccountId == -1) {
       for (const std::string& id : accountIds)
