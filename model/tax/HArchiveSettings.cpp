@@ -9,6 +9,7 @@
 #include <iterator>
 #include <map>
 #include <streambuf>
+#include <unordered_map>
 #include <vector>
 
 #include "core/EncryptedFile.h"
@@ -250,8 +251,10 @@ bool DumpSelect(std::string& out, const std::string& sql, const std::string& tab
 // their link rows, the option and journal events, and the mark-to-market
 // events (for reference) with their link rows. A restore puts them back, so
 // the trades return linked to their events and nothing is applied again.
-// The stored pairs' ids are collected by symbol for the grouping.
+// The stored pairs' ids are collected by the symbol of their archived trades
+// (symbolOf: the symbol of each archived trade, by id) for the grouping.
 bool DumpEventTables(std::string& out, const std::string& ids,
+                     const std::unordered_map<std::string, std::string>& symbolOf,
                      std::map<std::string, std::set<std::int64_t>>& pairsBySymbol) {
   // Each side through its own index; the rows of one table alone, so that
   // their values come back as that table's columns give them.
@@ -270,16 +273,15 @@ bool DumpEventTables(std::string& out, const std::string& ids,
   }
   if (!DumpRows(out, rows, "grp_table")) return false;
   // A pair is dropped from the fixed grouping under the symbol of each of
-  // its trades (a merger's two sides are of two symbols).
-  for (const char* side : {"trans_id_open", "trans_id_close"}) {
-    DBQueryResult symbols;
-    if (!Database::Instance()->Select("select g.grp_id, t.sym_name from grp_table g, trans_table t where t.trans_id = "
-                                      "g." + std::string(side) + " and g." + side + " IN ( " + ids + " )",
-                                      symbols, false, false, false))
-      return false;
-    for (const HRow& row : symbols)
-      if (row.size() >= 2) pairsBySymbol[row[1]].insert(StrToInt64(row[0]));
-  }
+  // its archived trades (a merger's two sides are of two symbols).
+  const int open = FieldIndex(rows, "trans_id_open"), close = FieldIndex(rows, "trans_id_close");
+  if (rows.size() > 0 && (open < 0 || close < 0)) return false;
+  for (const HRow& row : rows)
+    for (const int side : {open, close}) {
+      if (side >= static_cast<int>(row.size())) continue;
+      const auto symbol = symbolOf.find(row[side]);
+      if (symbol != symbolOf.end()) pairsBySymbol[symbol->second].insert(StrToInt64(row[0]));
+    }
   const std::string linkedEvents =
       "(select event_id from ca_trans_table where close_trans_id IN ( " + ids + " ))";
   return DumpSelect(out,
@@ -602,12 +604,15 @@ bool HArchiveSettings::Archive(const HDateTime& cutOff, const std::string& folde
     if (actionColumn < 0 || tradeIdColumn < 0 || symbolColumn < 0 || accountColumn < 0) return false;
     // The rows read are the chosen trades, each once.
     std::set<std::string> read, traded;
+    std::unordered_map<std::string, std::string> symbolOf;
+    symbolOf.reserve(tradeRows.size());
     for (const HRow& row : tradeRows) {
       if (static_cast<int>(row.size()) <= std::max({actionColumn, tradeIdColumn, symbolColumn, accountColumn}) ||
           !read.insert(row[tradeIdColumn]).second)
         return false;
       moved.CountAction(StrToInt(row[actionColumn]));
       traded.insert(row[symbolColumn]);
+      symbolOf.emplace(row[tradeIdColumn], row[symbolColumn]);
       tradeAccounts.insert(row[accountColumn]);
     }
     if (read != trades) return false;
@@ -626,7 +631,7 @@ bool HArchiveSettings::Archive(const HDateTime& cutOff, const std::string& folde
     }
     text.reserve(size + size / 8 + (std::size_t{1} << 16));
     if (!DumpRows(text, symbolRows, "sym_table") || !DumpRows(text, tradeRows, "trans_table")) return false;
-    if (!DumpEventTables(text, joined, pairsBySymbol)) return false;
+    if (!DumpEventTables(text, joined, symbolOf, pairsBySymbol)) return false;
   }
   text += "\t</Database>\n";
 
