@@ -282,31 +282,45 @@ bool DumpEventTables(std::string& out, const std::string& ids,
       const auto symbol = symbolOf.find(row[side]);
       if (symbol != symbolOf.end()) pairsBySymbol[symbol->second].insert(StrToInt64(row[0]));
     }
-  const std::string linkedEvents =
-      "(select event_id from ca_trans_table where close_trans_id IN ( " + ids + " ))";
-  return DumpSelect(out,
+  // The events of the link rows, by the ids those rows name (a short list);
+  // each table still in its place in the text.
+  auto eventIds = [](const DBQueryResult& links, std::string& list) {
+    std::set<std::string> ids;
+    for (const HRow& row : links) {
+      std::string id;
+      if (row.empty() || !SqlWholeNumber(row[0], id)) return false;
+      ids.insert(id);
+    }
+    list.clear();
+    for (const std::string& id : ids) list += (list.empty() ? "" : ",") + id;
+    if (list.empty()) list = "NULL";
+    return true;
+  };
+  DBQueryResult actionLinks, markLinks;
+  std::string actions, marks;
+  return Database::Instance()->Select("select event_id, close_trans_id, open_trans_id, orig_trans_id from "
+                                      "ca_trans_table where close_trans_id IN ( " + ids + " )",
+                                      actionLinks, false, false, false) &&
+         eventIds(actionLinks, actions) &&
+         DumpSelect(out,
                     "select event_id, event_type, event_multiple, event_divisor, event_price, event_date, sym_name, "
                     "sym_name_to, event_rem_price, event_desc, sym_name_root, ca_start_date, ca_end_date, old_basis, "
                     "new_basis, ca_range, ca_branch, frac_mgmt_type, tax_family_id, ca_seq_num, ca_num, "
                     "ca_change_date, ca_applied, ca_applied_date, ca_record_date from corp_event_table where "
-                    "event_id IN " + linkedEvents,
+                    "event_id IN ( " + actions + " )",
                     kArchiveEventTable) &&
-         DumpSelect(out,
-                    "select event_id, close_trans_id, open_trans_id, orig_trans_id from ca_trans_table where "
-                    "close_trans_id IN ( " + ids + " )",
-                    kArchiveLinkTable) &&
+         DumpRows(out, actionLinks, kArchiveLinkTable) &&
          DumpSelect(out,
                     "select event_id, event_type, event_date, event_qty, trans_id, gen_trans_id, gen_made from "
                     "event_table where trans_id IN ( " + ids + " ) order by event_id",
                     "event_table") &&
-         DumpSelect(out,
-                    "select event_id, event_date, acct_id from m2m_event_table where event_id IN (select event_id "
-                    "from m2m_trans_table where open_trans_id IN ( " + ids + " ))",
+         Database::Instance()->Select("select event_id, open_trans_id, close_trans_id from m2m_trans_table where "
+                                      "open_trans_id IN ( " + ids + " )",
+                                      markLinks, false, false, false) &&
+         eventIds(markLinks, marks) &&
+         DumpSelect(out, "select event_id, event_date, acct_id from m2m_event_table where event_id IN ( " + marks + " )",
                     "m2m_event_table") &&
-         DumpSelect(out,
-                    "select event_id, open_trans_id, close_trans_id from m2m_trans_table where open_trans_id IN ( " +
-                        ids + " )",
-                    "m2m_trans_table");
+         DumpRows(out, markLinks, "m2m_trans_table");
 }
 
 // A stream over bytes held elsewhere (read in place, never copied).
