@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -263,4 +264,67 @@ bool ReadEncryptedTextFile(const std::string& path, std::string& text, const std
   }
   text = std::move(content);
   return true;
+}
+
+namespace {
+// The end of a decipher that compares the bytes reaching it with the
+// expected ones (the text's 4-byte little-endian length, then the text); it
+// keeps nothing.
+class ComparingSink : public CryptoPP::Bufferless<CryptoPP::Sink> {
+ public:
+  explicit ComparingSink(const std::string& text) : m_text(text) {
+    const std::uint64_t size = text.size();
+    for (int i = 0; i < 4; ++i) m_length[i] = static_cast<char>((size >> (8 * i)) & 0xFF);
+  }
+  size_t Put2(const CryptoPP::byte* bytes, size_t length, int, bool) override {
+    const char* in = reinterpret_cast<const char*>(bytes);
+    while (length > 0 && m_same) {
+      if (m_seen < 4) {
+        m_same = *in == m_length[m_seen];
+        ++m_seen, ++in, --length;
+        continue;
+      }
+      const std::size_t at = static_cast<std::size_t>(m_seen - 4);
+      const std::size_t count = std::min<std::size_t>(length, m_text.size() - std::min(at, m_text.size()));
+      if (count == 0 || std::memcmp(in, m_text.data() + at, count) != 0) {
+        m_same = false;
+        break;
+      }
+      m_seen += count, in += count, length -= count;
+    }
+    return 0;
+  }
+  bool Whole() const { return m_same && m_seen == 4 + static_cast<std::uint64_t>(m_text.size()); }
+
+ private:
+  const std::string& m_text;
+  char m_length[4];
+  std::uint64_t m_seen = 0;
+  bool m_same = true;
+};
+}  // namespace
+
+bool EncryptedTextFileHolds(const std::string& path, const std::string& text, const std::string& passphrase) {
+  if (text.size() > 0xFFFFFFFFu) return false;
+  std::ifstream in(platform::NativePath(path), std::ios::in | std::ios::binary);
+  if (!in.is_open()) return false;
+  ComparingSink* sink = new ComparingSink(text);
+  try {
+    CryptoPP::DefaultDecryptorWithMAC decryptor(PassphraseBytes(passphrase), passphrase.size(), sink, true);
+    std::vector<char> piece(std::size_t{1} << 20);
+    std::uint64_t total = 0;
+    while (in) {
+      in.read(piece.data(), static_cast<std::streamsize>(piece.size()));
+      const std::streamsize got = in.gcount();
+      if (got <= 0) break;
+      total += static_cast<std::uint64_t>(got);
+      decryptor.Put(reinterpret_cast<const CryptoPP::byte*>(piece.data()), static_cast<size_t>(got));
+    }
+    if (in.bad() || total < SmallestFileSize<CryptoPP::DefaultEncryptorWithMAC>()) return false;
+    decryptor.MessageEnd();
+    return decryptor.CheckLastMAC() && sink->Whole();
+  } catch (...) {
+    // A wrong passphrase, a failed authentication code, or a cut file.
+    return false;
+  }
 }

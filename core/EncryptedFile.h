@@ -126,3 +126,10 @@ bool WriteEncryptedTextFile(const std::string& path, const std::string& text, co
 // or its content no text; the status (when asked for) tells which.
 bool ReadEncryptedTextFile(const std::string& path, std::string& text, const std::string& passphrase,
                            EncryptedFileStatus* status = nullptr);
+
+// Whether the file at the path is an encrypted data file of the current form
+// under the passphrase, whole (its authentication code holds) and holding
+// exactly the one text given: the check of a file just written, before what
+// it saved is let go. The file is deciphered a piece at a time and compared
+// on the way, never held whole.
+bool EncryptedTextFileHolds(const std::string& path, const std::string& text, const std::string& passphrase);

@@ -14,24 +14,28 @@
 
 namespace {
 std::string Tabs(int n) { return n > 0 ? std::string(static_cast<size_t>(n), '\t') : std::string(); }
-// Appends the text as a double-quoted attribute value of tag text.
-void AppendEscaped(std::string& out, const std::string& text) {
-  for (char c : text) {
-    switch (c) {
+}  // namespace
+
+void AppendEscapedTagValue(std::string& out, const std::string& text) {
+  std::size_t from = 0;
+  for (std::size_t at = text.find_first_of("&<>\"", from); at != std::string::npos;
+       at = text.find_first_of("&<>\"", from)) {
+    out.append(text, from, at - from);
+    switch (text[at]) {
       case '&': out += "&amp;"; break;
       case '<': out += "&lt;"; break;
       case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += c;
+      default: out += "&quot;"; break;
     }
+    from = at + 1;
   }
+  out.append(text, from, std::string::npos);
 }
-}  // namespace
 
 std::string EscapeTagValue(const std::string& text) {
   std::string out;
   out.reserve(text.size());
-  AppendEscaped(out, text);
+  AppendEscapedTagValue(out, text);
   return out;
 }
 
@@ -579,7 +583,7 @@ bool DBTableBase::dump(std::ostream& out, int indent, std::string clear, std::si
           text += rowStart;
           for (size_t i = 0; i < names.size() && i < row.size(); ++i) {
             text += names[i];
-            AppendEscaped(text, row[i]);
+            AppendEscapedTagValue(text, row[i]);
             text += "\" ";
           }
           text += "></element>\n";

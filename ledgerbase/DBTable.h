@@ -177,3 +177,5 @@ class DBTableMgr {
 // Writes a text for a double-quoted attribute value or element text of tag
 // text: "&", "<", ">" and '"' become entities.
 std::string EscapeTagValue(const std::string& text);
+// The same, appended to the text out.
+void AppendEscapedTagValue(std::string& out, const std::string& text);

@@ -257,6 +257,20 @@ bool HSymboDAO::GetSymbolsOfTransactions(DBQueryResult& result, const std::strin
   return Read(result, sql);
 }
 
+bool HSymboDAO::GetSymbolsNamed(DBQueryResult& result, const std::set<std::string>& names) {
+  if (names.empty()) return true;
+  std::string list;
+  for (const std::string& name : names) list += (list.empty() ? "" : ", ") + SqlText(name);
+  std::string sql = "select ";
+  for (int id = HSymbolRecord::kSymName; id <= HSymbolRecord::kSymShowRoi; ++id) {
+    if (id) sql += ", ";
+    sql += std::string("s.") + kColumnNames[id];
+  }
+  sql += " from sym_table s where s.sym_name IN ( " + list +
+         " ) or s.sym_name in (select u.sym_under from sym_table u where u.sym_name IN ( " + list + " ))";
+  return Read(result, sql);
+}
+
 bool HSymboDAO::IsExpiredBefore(const std::string& symbol, PackedTime reference, PackedTime& expiry) {
   DBQueryResult result;
   if (!Read(result, "select sym_exp_date from sym_table where " + NameEquals("sym_name", symbol))) return false;

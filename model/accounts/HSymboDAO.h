@@ -70,6 +70,9 @@ class HSymboDAO {
   // Columns 0 to 23 of the symbols of the listed transactions (ids joined by
   // commas) and of their underlyings.
   bool GetSymbolsOfTransactions(DBQueryResult& result, const std::string& transIds);
+  // The same columns of the named symbols and of their underlyings; an empty
+  // set reads nothing.
+  bool GetSymbolsNamed(DBQueryResult& result, const std::set<std::string>& names);
   // True when the symbol has an expiry (returned in expiry) and the reference
   // date lies strictly after it.
   bool IsExpiredBefore(const std::string& symbol, PackedTime reference, PackedTime& expiry);

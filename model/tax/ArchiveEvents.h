@@ -3,6 +3,8 @@
 #include <map>
 #include <set>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 // The events whose trades the prior-year archive moves only together: an
@@ -46,10 +48,10 @@ class ArchiveUnits {
 
  private:
   std::string Root(const std::string& trade);
-  std::map<std::string, std::string> m_Parent;
-  std::set<std::string> m_Seeds;
+  std::unordered_map<std::string, std::string> m_Parent;
+  std::unordered_set<std::string> m_Seeds;
   bool m_SeedRootsKnown = false;
-  std::set<std::string> m_SeedRoots;
+  std::unordered_set<std::string> m_SeedRoots;
 };
 
 // A corporate action as a message names it: "Split of AAA on 06/01/2012"

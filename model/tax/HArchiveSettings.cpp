@@ -1,5 +1,6 @@
 #include "model/tax/HArchiveSettings.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -7,8 +8,8 @@
 #include <fstream>
 #include <iterator>
 #include <map>
-#include <sstream>
 #include <streambuf>
+#include <unordered_map>
 #include <vector>
 
 #include "core/EncryptedFile.h"
@@ -73,19 +74,42 @@ bool IsPlainName(const std::string& name) {
   return !name.empty() && name != "." && name != ".." && name.find_first_of("/\\") == std::string::npos;
 }
 
-// One table element of the archive: the rows under their column names.
-void DumpRows(std::ostream& out, const DBQueryResult& rows, const std::string& table) {
+// Whether the name can stand as a tag or attribute name of the archive's
+// text and read back as it stands: letters, digits and underscores.
+bool IsTagName(const std::string& name) {
+  if (name.empty()) return false;
+  for (const char c : name)
+    if (!(c == '_' || (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))) return false;
+  return true;
+}
+
+// One table element of the archive appended to the text: the rows under
+// their column names. Every value is escaped, so the text reads back into
+// exactly these rows; false (nothing appended) when the table's, its
+// schema's or a column's name could not read back as it was written.
+bool DumpRows(std::string& out, const DBQueryResult& rows, const std::string& table) {
   std::string schema;
   Database::Instance()->getSchemaName(table, schema);
   const std::vector<std::string>& fields = rows.getFields();
-  out << "\t\t<table name=\"" << table << "\" schema=\"" << schema << "\" clear=\"no\">\n";
-  for (const HRow& row : rows) {
-    out << "\t\t\t<element";
-    for (size_t i = 0; i < fields.size() && i < row.size(); ++i)
-      out << ' ' << fields[i] << "=\"" << EscapeTagValue(row[i]) << '"';
-    out << "></element>\n";
+  if (!IsTagName(table) || (!schema.empty() && !IsTagName(schema))) return false;
+  std::vector<std::string> names;
+  names.reserve(fields.size());
+  for (const std::string& field : fields) {
+    if (!IsTagName(field)) return false;
+    names.push_back(' ' + field + "=\"");
   }
-  out << "\t\t</table>\n";
+  out += "\t\t<table name=\"" + table + "\" schema=\"" + schema + "\" clear=\"no\">\n";
+  for (const HRow& row : rows) {
+    out += "\t\t\t<element";
+    for (size_t i = 0; i < names.size() && i < row.size(); ++i) {
+      out += names[i];
+      AppendEscapedTagValue(out, row[i]);
+      out += '"';
+    }
+    out += "></element>\n";
+  }
+  out += "\t\t</table>\n";
+  return true;
 }
 
 int FieldIndex(const DBQueryResult& rows, const std::string& name) {
@@ -216,12 +240,9 @@ bool FindHeldTrades(HTag* trades, const ImportIds& accounts, std::vector<HTag*>&
 
 // The rows of a select as one table element of the archive; false when the
 // select fails.
-bool DumpSelect(std::ostream& out, const std::string& sql, const std::string& table, DBQueryResult* kept = nullptr) {
+bool DumpSelect(std::string& out, const std::string& sql, const std::string& table) {
   DBQueryResult rows;
-  if (!Database::Instance()->Select(sql, rows, false, false, false)) return false;
-  DumpRows(out, rows, table);
-  if (kept) *kept = rows;
-  return true;
+  return Database::Instance()->Select(sql, rows, false, false, false) && DumpRows(out, rows, table);
 }
 
 // What the archive keeps of the events of its trades, after the trades: the
@@ -230,8 +251,10 @@ bool DumpSelect(std::ostream& out, const std::string& sql, const std::string& ta
 // their link rows, the option and journal events, and the mark-to-market
 // events (for reference) with their link rows. A restore puts them back, so
 // the trades return linked to their events and nothing is applied again.
-// The stored pairs' ids are collected by symbol for the grouping.
-bool DumpEventTables(std::ostream& out, const std::string& ids,
+// The stored pairs' ids are collected by the symbol of their archived trades
+// (symbolOf: the symbol of each archived trade, by id) for the grouping.
+bool DumpEventTables(std::string& out, const std::string& ids,
+                     const std::unordered_map<std::string, std::string>& symbolOf,
                      std::map<std::string, std::set<std::int64_t>>& pairsBySymbol) {
   // Each side through its own index; the rows of one table alone, so that
   // their values come back as that table's columns give them.
@@ -248,54 +271,56 @@ bool DumpEventTables(std::ostream& out, const std::string& ids,
     for (const HRow& row : pairs)
       if (!row.empty() && written.insert(row[0]).second) rows.addData(row);
   }
-  DumpRows(out, rows, "grp_table");
+  if (!DumpRows(out, rows, "grp_table")) return false;
   // A pair is dropped from the fixed grouping under the symbol of each of
-  // its trades (a merger's two sides are of two symbols).
-  for (const char* side : {"trans_id_open", "trans_id_close"}) {
-    DBQueryResult symbols;
-    if (!Database::Instance()->Select("select g.grp_id, t.sym_name from grp_table g, trans_table t where t.trans_id = "
-                                      "g." + std::string(side) + " and g." + side + " IN ( " + ids + " )",
-                                      symbols, false, false, false))
-      return false;
-    for (const HRow& row : symbols)
-      if (row.size() >= 2) pairsBySymbol[row[1]].insert(StrToInt64(row[0]));
-  }
-  const std::string linkedEvents =
-      "(select event_id from ca_trans_table where close_trans_id IN ( " + ids + " ))";
-  return DumpSelect(out,
+  // its archived trades (a merger's two sides are of two symbols).
+  const int open = FieldIndex(rows, "trans_id_open"), close = FieldIndex(rows, "trans_id_close");
+  if (rows.size() > 0 && (open < 0 || close < 0)) return false;
+  for (const HRow& row : rows)
+    for (const int side : {open, close}) {
+      if (side >= static_cast<int>(row.size())) continue;
+      const auto symbol = symbolOf.find(row[side]);
+      if (symbol != symbolOf.end()) pairsBySymbol[symbol->second].insert(StrToInt64(row[0]));
+    }
+  // The events of the link rows, by the ids those rows name (a short list);
+  // each table still in its place in the text.
+  auto eventIds = [](const DBQueryResult& links, std::string& list) {
+    std::set<std::string> ids;
+    for (const HRow& row : links) {
+      std::string id;
+      if (row.empty() || !SqlWholeNumber(row[0], id)) return false;
+      ids.insert(id);
+    }
+    list.clear();
+    for (const std::string& id : ids) list += (list.empty() ? "" : ",") + id;
+    if (list.empty()) list = "NULL";
+    return true;
+  };
+  DBQueryResult actionLinks, markLinks;
+  std::string actions, marks;
+  return Database::Instance()->Select("select event_id, close_trans_id, open_trans_id, orig_trans_id from "
+                                      "ca_trans_table where close_trans_id IN ( " + ids + " )",
+                                      actionLinks, false, false, false) &&
+         eventIds(actionLinks, actions) &&
+         DumpSelect(out,
                     "select event_id, event_type, event_multiple, event_divisor, event_price, event_date, sym_name, "
                     "sym_name_to, event_rem_price, event_desc, sym_name_root, ca_start_date, ca_end_date, old_basis, "
                     "new_basis, ca_range, ca_branch, frac_mgmt_type, tax_family_id, ca_seq_num, ca_num, "
                     "ca_change_date, ca_applied, ca_applied_date, ca_record_date from corp_event_table where "
-                    "event_id IN " + linkedEvents,
+                    "event_id IN ( " + actions + " )",
                     kArchiveEventTable) &&
-         DumpSelect(out,
-                    "select event_id, close_trans_id, open_trans_id, orig_trans_id from ca_trans_table where "
-                    "close_trans_id IN ( " + ids + " )",
-                    kArchiveLinkTable) &&
+         DumpRows(out, actionLinks, kArchiveLinkTable) &&
          DumpSelect(out,
                     "select event_id, event_type, event_date, event_qty, trans_id, gen_trans_id, gen_made from "
                     "event_table where trans_id IN ( " + ids + " ) order by event_id",
                     "event_table") &&
-         DumpSelect(out,
-                    "select event_id, event_date, acct_id from m2m_event_table where event_id IN (select event_id "
-                    "from m2m_trans_table where open_trans_id IN ( " + ids + " ))",
+         Database::Instance()->Select("select event_id, open_trans_id, close_trans_id from m2m_trans_table where "
+                                      "open_trans_id IN ( " + ids + " )",
+                                      markLinks, false, false, false) &&
+         eventIds(markLinks, marks) &&
+         DumpSelect(out, "select event_id, event_date, acct_id from m2m_event_table where event_id IN ( " + marks + " )",
                     "m2m_event_table") &&
-         DumpSelect(out,
-                    "select event_id, open_trans_id, close_trans_id from m2m_trans_table where open_trans_id IN ( " +
-                        ids + " )",
-                    "m2m_trans_table");
-}
-
-// The archive, enciphered, in a file readable by its owner only, flushed to
-// disk before this returns.
-bool WriteArchiveFile(const std::string& path, const std::string& text) {
-  std::ostringstream bytes(std::ios::out | std::ios::binary);
-  {
-    EncryptedFileWriter writer(bytes, GetDataPassphrase());
-    if (!writer.WriteString(text) || !writer.Finish()) return false;
-  }
-  return platform::WriteFileReplacing(path, std::move(bytes).str(), 0600);
+         DumpRows(out, markLinks, "m2m_trans_table");
 }
 
 // A stream over bytes held elsewhere (read in place, never copied).
@@ -376,7 +401,7 @@ bool HArchiveSettings::CollectArchivableTrades(const HDateTime& cutOff, std::set
 
   // 1. The trades dated on or before the cut-off, of the chosen account or of
   // the current client's accounts only.
-  std::string sql = "select t.trans_id from trans_table t, accts_table a where t.acct_id = a.acct_id and "
+  std::string sql = "select t.trans_id, t.acct_id from trans_table t, accts_table a where t.acct_id = a.acct_id and "
                     "t.trans_dttrade <= " +
                     transsql::UtcLiteral(cutOff);
   if (m_nAccountId != -1) {
@@ -389,9 +414,12 @@ bool HArchiveSettings::CollectArchivableTrades(const HDateTime& cutOff, std::set
   }
   DBQueryResult rows;
   if (!Database::Instance()->Select(sql, rows, false, false, false)) return false;
-  std::set<std::string> candidates;
-  for (const HRow& row : rows)
-    if (!row.empty()) candidates.insert(row[0]);
+  std::set<std::string> candidates, accounts;
+  for (const HRow& row : rows) {
+    if (row.size() < 2) return false;
+    candidates.insert(row[0]);
+    accounts.insert(row[1]);
+  }
   if (candidates.empty()) return true;
   // Lots cannot be told apart without the grouping.
   if (!groups) return false;
@@ -456,8 +484,19 @@ bool HArchiveSettings::CollectArchivableTrades(const HDateTime& cutOff, std::set
 
   // 4. A made lot, or a trade an action closed, leaves only with its whole
   // event: asked of every trade that goes, whatever found it.
+  // Read by account, in one statement each, where that can be done;
+  // otherwise trade by trade.
   std::map<std::string, int> codes;
-  TransEditGuard::StoredRestrictions(std::vector<std::string>(tradeIds.begin(), tradeIds.end()), codes);
+  bool byAccount = true;
+  for (const std::string& account : accounts)
+    if (byAccount) byAccount = TransEditGuard::GetAccountRestrictions(account, codes);
+  if (byAccount) {
+    for (auto code = codes.begin(); code != codes.end();)
+      code = tradeIds.count(code->first) ? std::next(code) : codes.erase(code);
+  } else {
+    codes.clear();
+    TransEditGuard::StoredRestrictions(std::vector<std::string>(tradeIds.begin(), tradeIds.end()), codes);
+  }
   // Links that could not be read tell nothing: the archive fails closed.
   for (const auto& [id, code] : codes)
     if (code == kTransEditGroupsUnread) {
@@ -561,33 +600,62 @@ bool HArchiveSettings::Archive(const HDateTime& cutOff, const std::string& folde
       if (column < static_cast<int>(row.size())) row[column].clear();
     if (idColumn < static_cast<int>(row.size())) accountIds.push_back(row[idColumn]);
   }
-  std::ostringstream text;
-  text << "\t<Database>\n";
-  DumpRows(text, accounts, "accts_table");
-  std::set<std::string> symbols;
+  // The text is built once, in one buffer the size of what the rows need.
+  std::string text;
+  text.reserve(std::size_t{1} << 16);
+  text += "\t<Database>\n";
+  if (!DumpRows(text, accounts, "accts_table")) return false;
+  std::set<std::string> symbols, tradeAccounts;
   std::map<std::string, std::set<std::int64_t>> pairsBySymbol;
   if (!trades.empty()) {
-    DBQueryResult symbolRows;
-    if (!HSymboDAO().GetSymbolsOfTransactions(symbolRows, joined)) return false;
-    const int nameColumn = FieldIndex(symbolRows, "sym_name");
-    for (const HRow& row : symbolRows)
-      if (nameColumn >= 0 && nameColumn < static_cast<int>(row.size())) symbols.insert(row[nameColumn]);
     DBQueryResult tradeRows;
     if (!HTransDAO().GetTransactionsByIds(joined, tradeRows) || tradeRows.size() != static_cast<int>(trades.size()))
       return false;
     const int actionColumn = FieldIndex(tradeRows, "trans_action");
-    if (actionColumn < 0) return false;
-    for (const HRow& row : tradeRows)
-      moved.CountAction(actionColumn < static_cast<int>(row.size()) ? StrToInt(row[actionColumn]) : -1);
-    DumpRows(text, symbolRows, "sym_table");
-    DumpRows(text, tradeRows, "trans_table");
-    if (!DumpEventTables(text, joined, pairsBySymbol)) return false;
+    const int tradeIdColumn = FieldIndex(tradeRows, "trans_id");
+    const int symbolColumn = FieldIndex(tradeRows, "sym_name");
+    const int accountColumn = FieldIndex(tradeRows, "acct_id");
+    if (actionColumn < 0 || tradeIdColumn < 0 || symbolColumn < 0 || accountColumn < 0) return false;
+    // The rows read are the chosen trades, each once.
+    std::set<std::string> read, traded;
+    std::unordered_map<std::string, std::string> symbolOf;
+    symbolOf.reserve(tradeRows.size());
+    for (const HRow& row : tradeRows) {
+      if (static_cast<int>(row.size()) <= std::max({actionColumn, tradeIdColumn, symbolColumn, accountColumn}) ||
+          !read.insert(row[tradeIdColumn]).second)
+        return false;
+      moved.CountAction(StrToInt(row[actionColumn]));
+      traded.insert(row[symbolColumn]);
+      symbolOf.emplace(row[tradeIdColumn], row[symbolColumn]);
+      tradeAccounts.insert(row[accountColumn]);
+    }
+    if (read != trades) return false;
+    // The symbols of the trades and their underlyings.
+    DBQueryResult symbolRows;
+    if (!HSymboDAO().GetSymbolsNamed(symbolRows, traded)) return false;
+    const int nameColumn = FieldIndex(symbolRows, "sym_name");
+    for (const HRow& row : symbolRows)
+      if (nameColumn >= 0 && nameColumn < static_cast<int>(row.size())) symbols.insert(row[nameColumn]);
+    // About the size of the text they make: each row's values with their
+    // names, the element's marks and a margin for escapes.
+    std::size_t size = text.size();
+    for (const HRow& row : tradeRows) {
+      size += 64 + 24 * row.size();
+      for (const std::string& value : row) size += value.size();
+    }
+    text.reserve(size + size / 8 + (std::size_t{1} << 16));
+    if (!DumpRows(text, symbolRows, "sym_table") || !DumpRows(text, tradeRows, "trans_table")) return false;
+    if (!DumpEventTables(text, joined, symbolOf, pairsBySymbol)) return false;
   }
-  text << "\t</Database>\n";
+  text += "\t</Database>\n";
 
-  // The file is finished under a temporary name and read back: it must open
-  // and hold every chosen trade and account before anything is deleted. Only
-  // a regular file at the chosen path is replaced.
+  // The file is finished under a temporary name and read back before
+  // anything is deleted: it must decipher under the data passphrase, its
+  // authentication code must hold, and it must hold the text byte for byte.
+  // The text holds every chosen trade and every account (their rows were
+  // checked above, and every value is written escaped under names that read
+  // back as written), so a file that holds it restores whole. Only a regular
+  // file at the chosen path is replaced.
   if (!platform::IsReplaceablePath(path)) return false;
   const std::string temp = path + ".tmp";
   auto dropTemp = [&temp]() {
@@ -595,21 +663,10 @@ bool HArchiveSettings::Archive(const HDateTime& cutOff, const std::string& folde
     std::filesystem::remove(temp, error);
     return false;
   };
-  const std::string content = std::move(text).str();
-  if (!WriteArchiveFile(temp, content)) return dropTemp();
-  {
-    std::string back;
-    bool plain = false;
-    if (!ReadArchiveText(temp, back, plain) || plain || back != content) return dropTemp();
-    std::unique_ptr<HTag> tree = ParseTagText(back);
-    if (!tree) return dropTemp();
-    std::set<std::string> written;
-    TableValues(tree.get(), "trans_table", "trans_id", written);
-    if (written != trades) return dropTemp();
-    std::set<std::string> writtenAccounts;
-    TableValues(tree.get(), "accts_table", "acct_id", writtenAccounts);
-    if (writtenAccounts != std::set<std::string>(accountIds.begin(), accountIds.end())) return dropTemp();
-  }
+  const std::string passphrase = GetDataPassphrase();
+  if (!WriteEncryptedTextFile(temp, text, passphrase, true)) return dropTemp();
+  if (!EncryptedTextFileHolds(temp, text, passphrase)) return dropTemp();
+  std::string().swap(text);
   std::error_code renameError;
   std::filesystem::rename(temp, path, renameError);
   if (renameError) return dropTemp();
@@ -623,7 +680,7 @@ bool HArchiveSettings::Archive(const HDateTime& cutOff, const std::string& folde
   // nothing is queued to be applied again, since every event whose trades
   // go, goes whole, and every other stays as it is.
   if (deleted && !trades.empty())
-    deleted = HTransDAO(TradeWriteRight::Archive()).DeleteTransactions(joined, false, false);
+    deleted = HTransDAO(TradeWriteRight::Archive()).DeleteTransactions(joined, false, false, &tradeAccounts);
   if (deleted) {
     if (m_nAccountId == -1) {
       for (const std::string& id : accountIds)

@@ -310,6 +310,61 @@ TEST_F(EncryptedFileTest, LargeTextsReadBackWholeFromTheWholeFileHelpers) {
   }
 }
 
+// The check of a file just written: it holds only when the file deciphers
+// under the passphrase, whole, to exactly the text, whether the text spans
+// many pieces of the reading or one.
+TEST_F(EncryptedFileTest, AFileHoldsOnlyTheExactTextItWasWrittenWith) {
+  std::string large((size_t{2} << 20) + 777, ' ');
+  for (size_t i = 0; i < large.size(); ++i) large[i] = static_cast<char>('a' + (i * 7 + i / 1000) % 26);
+  for (const std::string& text : {std::string(), std::string("<Database>\n</Database>\n"), large}) {
+    const std::string label = std::to_string(text.size());
+    ASSERT_TRUE(WriteEncryptedTextFile(Path("held.dat"), text, kPassphrase, true)) << label;
+    const std::string bytes = ReadBytes(Path("held.dat"));
+    EXPECT_TRUE(EncryptedTextFileHolds(Path("held.dat"), text, kPassphrase)) << label;
+
+    std::string changed = text + "x";
+    EXPECT_FALSE(EncryptedTextFileHolds(Path("held.dat"), changed, kPassphrase)) << label;
+    if (!text.empty()) {
+      changed = text;
+      changed[changed.size() / 2] ^= 0x01;
+      EXPECT_FALSE(EncryptedTextFileHolds(Path("held.dat"), changed, kPassphrase)) << label;
+      EXPECT_FALSE(EncryptedTextFileHolds(Path("held.dat"), text.substr(0, text.size() - 1), kPassphrase)) << label;
+    }
+    EXPECT_FALSE(EncryptedTextFileHolds(Path("held.dat"), text, "another passphrase")) << label;
+
+    // A byte of the file changed, the file cut short, or grown.
+    const struct {
+      const char* name;
+      std::string bytes;
+    } damaged[] = {
+        {"flipped", [&] {
+           std::string b = bytes;
+           b[b.size() / 2] ^= 0x01;
+           return b;
+         }()},
+        {"last flipped", [&] {
+           std::string b = bytes;
+           b.back() ^= 0x01;
+           return b;
+         }()},
+        {"cut", bytes.substr(0, bytes.size() - 1)},
+        {"grown", bytes + '\0'},
+        {"empty", std::string()},
+    };
+    for (const auto& d : damaged) {
+      WriteBytes(Path("damaged.dat"), d.bytes);
+      EXPECT_FALSE(EncryptedTextFileHolds(Path("damaged.dat"), text, kPassphrase)) << label << " " << d.name;
+    }
+    // The same text in the plain form, or in the older cipher, is not the
+    // file that was written.
+    WriteBytes(Path("plain.dat"), "ICWV" + PlainText(text));
+    EXPECT_FALSE(EncryptedTextFileHolds(Path("plain.dat"), text, kPassphrase)) << label;
+    WriteBytes(Path("legacy.dat"), EncryptWith<CryptoPP::LegacyEncryptorWithMAC>(PlainText(text), kPassphrase));
+    EXPECT_FALSE(EncryptedTextFileHolds(Path("legacy.dat"), text, kPassphrase)) << label;
+  }
+  EXPECT_FALSE(EncryptedTextFileHolds(Path("missing.dat"), "", kPassphrase));
+}
+
 // A disk that fills up while a large file is written (a file size limit in
 // a child process stands in for it): the write is reported as failed, and
 // the earlier file stays whole with no new file beside it.

@@ -350,6 +350,18 @@ TEST_F(SymbolStoreTest, ClientSymbolsComeBackOncePerSymbol) {
   for (const auto& row : ofTrades) traded.insert(row[0]);
   EXPECT_EQ(traded, (std::set<std::string>{"HPQ", "HPQ 20P"}));
   EXPECT_EQ(ofTrades.getFields().size(), 24u);
+  // The same rows by the traded symbols' names; a name that needs quoting
+  // is read as it stands, and no name reads nothing.
+  DBQueryResult named;
+  ASSERT_TRUE(dao.GetSymbolsNamed(named, {"HPQ 20P"}));
+  EXPECT_EQ(named.getFields(), ofTrades.getFields());
+  std::set<HRow> rowsByTrade(ofTrades.begin(), ofTrades.end()), rowsByName(named.begin(), named.end());
+  EXPECT_EQ(rowsByName, rowsByTrade);
+  ASSERT_TRUE(dao.GetSymbolsNamed(named = DBQueryResult(), {"IBM", "it's \"odd\"') or ('1'='1"}));
+  ASSERT_EQ(named.size(), 1);
+  EXPECT_EQ(named[0][0], "IBM");
+  ASSERT_TRUE(dao.GetSymbolsNamed(named = DBQueryResult(), {}));
+  EXPECT_EQ(named.size(), 0);
 
   // Transaction counts per symbol, for all accounts and for one.
   DBQueryResult counts;

@@ -17,6 +17,7 @@
 #include "core/ProgramGlobals.h"
 #include "ledgerbase/DBQueryResult.h"
 #include "ledgerbase/Database.h"
+#include "ledgerbase/SqlLiteral.h"
 #include "model/accounts/HSymbolCache.h"
 #include "model/tax/HArchiveSettings.h"
 #include "model/tax/HGroupManager.h"
@@ -520,6 +521,66 @@ TEST_F(Archive, ARestoreGivesBackEveryStoredFieldAsItWas) {
   ASSERT_TRUE(restore.Restore(Path())) << restore.GetMessage();
   EXPECT_EQ(StoredTradeDump(1), main);
   EXPECT_EQ(StoredTradeDump(2), ira);
+}
+
+// The file is checked against the text it was written from, not read into
+// a tree again: every value the text carries must read back from the file
+// exactly as stored, whatever characters it holds (the escaped ones, blanks
+// at either end, line breaks, texts that look like escapes, letters beyond
+// ASCII), in the trades as in the accounts.
+TEST_F(Archive, EveryValueOfTheFileReadsBackAsStored) {
+  BuildTrades();
+  const struct {
+    const char* trade;
+    const char* note;
+  } notes[] = {
+      {"aaa buy", "say \"hi\" & <b>bye</b>"},
+      {"aaa sell", "  blanks at both ends\t "},
+      {"fff buy", "&amp; &lt; &quot; stay as written; a=\"b\" c=\""},
+      {"fff sell", "line one\nline two\r\n\u00e9t\u00e9 \u20ac \"/>"},
+  };
+  for (const auto& n : notes)
+    ASSERT_TRUE(Exec("update trans_table set trans_note_user = " + SqlText(n.note) +
+                     " where trans_id = " + m_ids.at(n.trade)))
+        << n.trade;
+  ASSERT_TRUE(Exec("update accts_table set acct_name = " + SqlText("Main \"<joint>\" & co") +
+                   " where acct_id = 1"));
+  auto rowsById = [](const std::string& sql) {
+    DBQueryResult rows;
+    EXPECT_TRUE(Database::Instance()->Select(sql, rows, false, false, false));
+    std::map<std::string, std::map<std::string, std::string>> byId;
+    for (const HRow& row : rows)
+      for (size_t i = 0; i < rows.getFields().size() && i < row.size(); ++i) byId[row[0]][rows.getFields()[i]] = row[i];
+    return byId;
+  };
+  const auto trades = rowsById("select * from trans_table where trans_id IN (" + m_ids.at("aaa buy") + ", " +
+                               m_ids.at("aaa sell") + ", " + m_ids.at("fff buy") + ", " + m_ids.at("fff sell") + ")");
+  const auto accounts = rowsById("select acct_id, acct_name, client_id from accts_table where acct_id IN (1, 2)");
+  ASSERT_EQ(trades.size(), 4u);
+
+  HArchiveSettings settings;
+  ASSERT_TRUE(settings.Archive(CutOff(), m_folder, "Tax_YR_Archive_2024.ar")) << settings.GetMessage();
+  std::string text;
+  bool plain = true;
+  ASSERT_TRUE(ReadArchiveText(Path(), text, plain));
+  EXPECT_FALSE(plain);
+  std::unique_ptr<HTag> tree = qmtest::ReadTagText(text);
+  ASSERT_TRUE(tree);
+  std::map<std::string, std::map<std::string, std::string>> fileTrades, fileAccounts;
+  for (HTag* table : tree->GetChildren("table")) {
+    const std::string& name = table->GetAttribute("name");
+    for (HTag* element : table->GetChildren("element")) {
+      if (name == "trans_table")
+        for (const auto& [column, value] : trades.begin()->second)
+          fileTrades[element->GetAttribute("trans_id")][column] = element->GetAttribute(column);
+      if (name == "accts_table")
+        for (const auto& [column, value] : accounts.begin()->second)
+          fileAccounts[element->GetAttribute("acct_id")][column] = element->GetAttribute(column);
+    }
+  }
+  EXPECT_EQ(fileTrades, trades);
+  EXPECT_EQ(fileAccounts, accounts);
+  for (const auto& n : notes) EXPECT_EQ(fileTrades[m_ids.at(n.trade)]["trans_note_user"], n.note) << n.trade;
 }
 
 TEST_F(Archive, PassphrasesPlainFilesAndDamagedFiles) {
