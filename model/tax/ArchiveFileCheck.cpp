@@ -1,5 +1,6 @@
 #include "model/tax/ArchiveFileCheck.h"
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <vector>
@@ -63,12 +64,22 @@ bool CheckArchiveTree(HTag* tree, std::string& problem) {
   }
   for (const auto& [name, table] : tables) {
     const std::set<std::string>& of = columns[name];
+    // The rows of a table mostly share their columns: a row whose columns
+    // are those of a row found known is known.
+    std::vector<std::string> knownRow;
     for (HTag* element : table->GetChildren("element")) {
       if (!element) continue;
-      for (const auto& [attribute, value] : element->GetAttributes())
+      const HTag::AttributeMap& attributes = element->GetAttributes();
+      if (attributes.size() == knownRow.size() &&
+          std::equal(attributes.begin(), attributes.end(), knownRow.begin(),
+                     [](const auto& attribute, const std::string& column) { return attribute.first == column; }))
+        continue;
+      for (const auto& [attribute, value] : attributes)
         if (!of.count(attribute))
           return Fail(problem, "its table \"" + name + "\" holds the column \"" + attribute +
                                    "\", which this version does not know");
+      knownRow.clear();
+      for (const auto& [attribute, value] : attributes) knownRow.push_back(attribute);
     }
   }
 
