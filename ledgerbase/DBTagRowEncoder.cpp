@@ -10,16 +10,6 @@ DBTagRowEncoder::DBTagRowEncoder(const DBSchemaDef& schema, const std::set<std::
 
 void DBTagRowEncoder::Layout(const HTag& row) {
   const HTag::AttributeMap& attributes = row.GetAttributes();
-  bool same = attributes.size() == m_slots.size();
-  if (same) {
-    auto slot = m_slots.begin();
-    for (const auto& [name, value] : attributes)
-      if ((slot++)->name != name) {
-        same = false;
-        break;
-      }
-  }
-  if (same) return;
   m_slots.clear();
   m_slots.reserve(attributes.size());
   for (const auto& [name, value] : attributes) {
@@ -55,21 +45,34 @@ bool DBTagRowEncoder::Literal(Slot& slot, const std::string& stored) const {
 }
 
 bool DBTagRowEncoder::Encode(const HTag& row, std::string& values, std::string& columns) {
-  Layout(row);
-  values.clear();
-  m_written.assign(m_slots.size(), 0);
-  auto slot = m_slots.begin();
-  for (const auto& [name, stored] : row.GetAttributes()) {
-    Slot& at = *slot++;
-    if (!at.column) continue;
-    if (!(at.known && at.value == stored)) {
-      at.known = false;
-      if (!Literal(at, stored)) return false;
+  const HTag::AttributeMap& attributes = row.GetAttributes();
+  // One walk of the row: each attribute is taken in the slot of the same
+  // name; a row laid out otherwise lays the slots out again and is walked
+  // once more.
+  for (int pass = 0; pass < 2; ++pass) {
+    if (pass == 1 || attributes.size() != m_slots.size()) Layout(row);
+    values.clear();
+    m_written.assign(m_slots.size(), 0);
+    bool laidOut = true;
+    size_t at = 0;
+    for (const auto& [name, stored] : attributes) {
+      Slot& slot = m_slots[at];
+      if (slot.name != name) {
+        laidOut = false;
+        break;
+      }
+      ++at;
+      if (!slot.column) continue;
+      if (!(slot.known && slot.value == stored)) {
+        slot.known = false;
+        if (!Literal(slot, stored)) return false;
+      }
+      if (slot.skipped) continue;
+      if (!values.empty()) values += ", ";
+      values += slot.literal;
+      m_written[at - 1] = 1;
     }
-    if (at.skipped) continue;
-    if (!values.empty()) values += ", ";
-    values += at.literal;
-    m_written[static_cast<size_t>(&at - m_slots.data())] = 1;
+    if (laidOut) break;
   }
   if (m_written != m_lastWritten) {
     m_lastColumns.clear();
