@@ -137,7 +137,7 @@ bool DBSchemaDef::IsSound(std::string* why) const {
   return true;
 }
 
-bool DBSchemaDef::BuildRecord(const std::map<std::string, std::string>& attributes, std::uint8_t* record,
+bool DBSchemaDef::BuildRecord(const HTagAttributes& attributes, std::uint8_t* record,
                               std::size_t bufferSize) const {
   if (!record || !IsSound() || bufferSize < static_cast<std::size_t>(m_recordSize)) return false;
   std::memset(record, 0, static_cast<std::size_t>(m_recordSize));

@@ -8,6 +8,7 @@
 
 #include "convert/DBSchemaNode.h"
 #include "core/HClassFactory.h"
+#include "core/HTagAttributes.h"
 
 namespace qmconvert {
 
@@ -67,7 +68,7 @@ class DBSchemaDef : public ISerializable {
   // whose name is a column's name (not its output name), in name order.
   // False, with the record untouched, when the buffer is smaller than the
   // record or the schema is not sound.
-  bool BuildRecord(const std::map<std::string, std::string>& attributes, std::uint8_t* record,
+  bool BuildRecord(const HTagAttributes& attributes, std::uint8_t* record,
                    std::size_t bufferSize) const;
   // Stores a value given as text into the column of the record (see the
   // data kinds); a key column also sets the record's key. The record holds at

@@ -101,17 +101,15 @@ bool HTag::HasAttributeEntry(const std::string& name) const {
 }
 
 void HTag::SetAttribute(const std::string& name, const std::string& value) {
-  // One search of the attributes: a value replaced keeps its entry.
-  auto it = m_Attributes.lower_bound(name);
-  if (it != m_Attributes.end() && it->first == name) {
-    it->second = value;
-    return;
-  }
-  // A new attribute: its order entry is there only when it was removed.
+  // One search of the attributes: a value replaced keeps its entry. A new
+  // attribute has its order entry already only when it was removed.
+  if (m_Attributes.Set(name, value)) RecordAttributeOrder(name);
+}
+
+void HTag::RecordAttributeOrder(const std::string& name) {
   if (m_RecordOrder && std::find(m_RemovedAttributes.begin(), m_RemovedAttributes.end(), name) ==
                            m_RemovedAttributes.end())
     m_Order.emplace_back(name, kOrderAttribute);
-  m_Attributes.emplace_hint(it, name, value);
 }
 
 void HTag::SetAttribute(const std::string& name, int value) {
@@ -119,21 +117,13 @@ void HTag::SetAttribute(const std::string& name, int value) {
 }
 
 void HTag::SetAttributeCopy(std::string name, std::string value) {
-  auto it = m_Attributes.lower_bound(name);
-  if (it != m_Attributes.end() && it->first == name) {
-    it->second = std::move(value);
-    return;
-  }
-  if (m_RecordOrder && std::find(m_RemovedAttributes.begin(), m_RemovedAttributes.end(), name) ==
-                           m_RemovedAttributes.end())
-    m_Order.emplace_back(name, kOrderAttribute);
-  m_Attributes.emplace_hint(it, std::move(name), std::move(value));
+  // The order entry takes a copy of the name before the store takes it over.
+  if (!m_Attributes.count(name)) RecordAttributeOrder(name);
+  m_Attributes.Set(std::move(name), std::move(value));
 }
 
 void HTag::RemoveAttribute(const std::string& name) {
-  auto it = m_Attributes.find(name);
-  if (it == m_Attributes.end()) return;
-  m_Attributes.erase(it);
+  if (!m_Attributes.Erase(name)) return;
   if (std::find(m_RemovedAttributes.begin(), m_RemovedAttributes.end(), name) ==
       m_RemovedAttributes.end())
     m_RemovedAttributes.push_back(name);

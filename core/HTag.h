@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "core/HTagAttributes.h"
+
 // One node of an element tree: a name, a text, named attributes and children
 // grouped by name. The node remembers the order in which its child-name groups
 // and its attributes first appeared, and its writers keep that order.
@@ -21,7 +23,7 @@ class HTag {
 
   using ChildList = std::vector<HTag*>;
   using ChildGroups = std::map<std::string, ChildList>;
-  using AttributeMap = std::map<std::string, std::string>;
+  using AttributeMap = HTagAttributes;
   using OrderEntry = std::pair<std::string, int>;
   using OrderList = std::vector<OrderEntry>;
 
@@ -66,7 +68,10 @@ class HTag {
   void SetAttributeCopy(std::string name, std::string value);
   // Makes room for that many more attributes (a writer that knows how many
   // it sets).
-  void ReserveAttributes(std::size_t count) { m_Order.reserve(m_Order.size() + count); }
+  void ReserveAttributes(std::size_t count) {
+    m_Order.reserve(m_Order.size() + count);
+    m_Attributes.reserve(m_Attributes.size() + count);
+  }
   // Removes the attribute; neither writer writes it afterwards.
   void RemoveAttribute(const std::string& name);
 
@@ -96,6 +101,8 @@ class HTag {
 
  private:
   bool HasAttributeEntry(const std::string& name) const;
+  // Adds the document-order entry of a newly set attribute.
+  void RecordAttributeOrder(const std::string& name);
 
   ChildGroups m_Children;
   AttributeMap m_Attributes;

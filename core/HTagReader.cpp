@@ -172,6 +172,9 @@ class TagParser {
     if (m_Open.size() >= HTagReader::kMaxDepth) return false;
 
     std::unique_ptr<HTag> tag(new HTag(name));
+    // Rows of a table come one after another with the same attributes: a
+    // tag named like the one before makes room for as many.
+    if (name == m_LastName) tag->ReserveAttributes(m_LastCount);
     bool selfClosed = false;
     for (;;) {
       char c = m_Cursor.Get();
@@ -196,6 +199,8 @@ class TagParser {
     }
 
     HTag* node = tag.get();
+    m_LastCount = node->GetDocumentOrder().size();
+    if (name != m_LastName) m_LastName = name;
     if (m_Open.empty())
       m_Root = std::move(tag);
     else
@@ -207,8 +212,8 @@ class TagParser {
   }
 
   bool ReadAttribute(HTag& tag) {
+    // Most names fit the text's own room: no reserve.
     std::string name;
-    name.reserve(24);
     while (IsNameChar(m_Cursor.Get())) {
       name.push_back(m_Cursor.Get());
       m_Cursor.Advance();
@@ -249,6 +254,9 @@ class TagParser {
   Cursor m_Cursor;
   std::unique_ptr<HTag> m_Root;
   std::vector<HTag*> m_Open;
+  // The name and attribute count of the last start tag read.
+  std::string m_LastName;
+  std::size_t m_LastCount = 0;
 };
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "ledgerbase/DBData.h"
 #include "ledgerbase/DBQueryResult.h"
 #include "ledgerbase/DBSchema.h"
+#include "ledgerbase/DBTagRowEncoder.h"
 #include "ledgerbase/Database.h"
 #include "ledgerbase/SqlLiteral.h"
 
@@ -138,9 +139,10 @@ bool DBTableBase::insertAll(const std::vector<HTag*>& rows, bool replace, std::v
     pendingBytes = 0;
     return ok;
   };
+  DBTagRowEncoder encoder(*m_schema, &notNull);
   for (size_t at = 0; at < rows.size(); ++at) {
     std::string values, columns;
-    if (!m_schema->translate(rows[at], values, columns, false, &notNull)) {
+    if (rows[at] && !encoder.Encode(*rows[at], values, columns)) {
       flush();
       return false;
     }
@@ -221,9 +223,10 @@ bool DBTableBase::insertAll(const std::vector<HTag*>& rows, std::vector<std::uin
     pendingRows.clear();
     pendingBytes = 0;
   };
+  DBTagRowEncoder encoder(*m_schema, &notNull);
   for (size_t index = 0; index < rows.size() && !lost; ++index) {
     std::string values, columns;
-    if (!m_schema->translate(rows[index], values, columns, false, &notNull)) {
+    if (rows[index] && !encoder.Encode(*rows[index], values, columns)) {
       // The rows before it are settled first, so the refused rows are named
       // in their order.
       flush();

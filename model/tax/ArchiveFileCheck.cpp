@@ -1,7 +1,9 @@
 #include "model/tax/ArchiveFileCheck.h"
 
+#include <algorithm>
 #include <map>
 #include <set>
+#include <unordered_set>
 #include <vector>
 
 #include "core/EnumTypes.h"
@@ -30,6 +32,9 @@ IdKind KindOf(const std::string& text, std::string& id) {
   if (!IsSqlInteger(id) || StrToInt64(id) < 1) return IdKind::kBad;
   return IdKind::kId;
 }
+
+// The ids a table of the file holds, looked up by the rows that name them.
+using Ids = std::unordered_set<std::string>;
 
 bool Fail(std::string& problem, const std::string& text) {
   problem = text;
@@ -63,12 +68,22 @@ bool CheckArchiveTree(HTag* tree, std::string& problem) {
   }
   for (const auto& [name, table] : tables) {
     const std::set<std::string>& of = columns[name];
+    // The rows of a table mostly share their columns: a row whose columns
+    // are those of a row found known is known.
+    std::vector<std::string> knownRow;
     for (HTag* element : table->GetChildren("element")) {
       if (!element) continue;
-      for (const auto& [attribute, value] : element->GetAttributes())
+      const HTag::AttributeMap& attributes = element->GetAttributes();
+      if (attributes.size() == knownRow.size() &&
+          std::equal(attributes.begin(), attributes.end(), knownRow.begin(),
+                     [](const auto& attribute, const std::string& column) { return attribute.first == column; }))
+        continue;
+      for (const auto& [attribute, value] : attributes)
         if (!of.count(attribute))
           return Fail(problem, "its table \"" + name + "\" holds the column \"" + attribute +
                                    "\", which this version does not know");
+      knownRow.clear();
+      for (const auto& [attribute, value] : attributes) knownRow.push_back(attribute);
     }
   }
 
@@ -79,9 +94,10 @@ bool CheckArchiveTree(HTag* tree, std::string& problem) {
     for (const char* name : kEventTables)
       if (!tables.count(name)) return Fail(problem, "its table \"" + std::string(name) + "\" is missing");
 
-  auto idsOf = [&](const char* table, const char* column, std::set<std::string>& ids, std::string& bad) {
+  auto idsOf = [&](const char* table, const char* column, Ids& ids, std::string& bad) {
     auto found = tables.find(table);
     if (found == tables.end()) return true;
+    ids.reserve(found->second->GetChildren("element").size());
     for (HTag* element : found->second->GetChildren("element")) {
       if (!element) continue;
       std::string id;
@@ -93,7 +109,7 @@ bool CheckArchiveTree(HTag* tree, std::string& problem) {
     }
     return true;
   };
-  std::set<std::string> accounts, trades, actions, marks;
+  Ids accounts, trades, actions, marks;
   std::string bad;
   if (!idsOf("accts_table", "acct_id", accounts, bad) || !idsOf("trans_table", "trans_id", trades, bad) ||
       !idsOf("corp_event_table", "event_id", actions, bad) || !idsOf("m2m_event_table", "event_id", marks, bad))
@@ -113,7 +129,7 @@ bool CheckArchiveTree(HTag* tree, std::string& problem) {
   struct Reference {
     const char* table;
     const char* column;
-    const std::set<std::string>* among;
+    const Ids* among;
     bool required;
   };
   const Reference references[] = {

@@ -242,9 +242,9 @@ bool ArchiveEventRestore::PlanActions(HTag* tree) {
     if (unmatched.count(link.event) && IdOf(link.origin) != 0 && !stillClosed.count(link.origin) &&
         !dropped.count(link.origin))
       freed.insert(link.origin);
-  if (trades)
+  if (trades && !dropped.empty())
     KeepOnly(trades, [&](const HTag& row) { return dropped.count(Trim(row.GetAttribute("trans_id"))) == 0; });
-  if (trades)
+  if (trades && !freed.empty())
     for (HTag* element : trades->GetChildren("element"))
       if (element && freed.count(Trim(element->GetAttribute("trans_id"))) &&
           StrToInt(element->GetAttribute("lock_id")) == TransLockStatusCA)

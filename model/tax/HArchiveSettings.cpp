@@ -10,6 +10,7 @@
 #include <map>
 #include <streambuf>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "core/EncryptedFile.h"
@@ -199,24 +200,37 @@ bool FindHeldTrades(HTag* trades, const ImportIds& accounts, std::vector<HTag*>&
   std::string columns = "trans_id, trans_restored_from, acct_id";
   for (const char* column : kIdentityColumns) columns += std::string(", ") + column;
   std::vector<std::string> values(std::size(kIdentityColumns));
+  // The accounts' restored trades in one read (the column has no index of
+  // its own: each list of ids would read every trade of the accounts again),
+  // kept where they came from a trade of the archive.
+  if (!oldIds.empty()) {
+    const std::unordered_set<std::string> archived(oldIds.begin(), oldIds.end());
+    const bool read = Database::Instance()->SelectEach(
+        "select trans_restored_from, acct_id from trans_table where acct_id IN ( " + list +
+            " ) and trans_restored_from IS NOT NULL",
+        [&](const HRow& row) {
+          if (row.size() < 2) return;
+          const std::string from = Trim(row[0]);
+          if (!from.empty() && archived.count(from)) restoredInto[from].insert(StrToInt64(row[1]));
+        },
+        false, false, false);
+    if (!read) return false;
+  }
   for (size_t first = 0; first < oldIds.size(); first += kIdsPerStatement) {
     std::string ids;
     for (size_t i = first; i < oldIds.size() && i < first + kIdsPerStatement; ++i)
       ids += (ids.empty() ? "" : ",") + oldIds[i];
-    for (const char* column : {"trans_restored_from", "trans_id"}) {
-      const bool read = Database::Instance()->SelectEach(
-          "select " + columns + " from trans_table where acct_id IN ( " + list + " ) and " + column + " IN ( " + ids +
-              " )",
-          [&](const HRow& row) {
-            if (row.size() < values.size() + 3) return;
-            const std::int64_t account = StrToInt64(row[2]);
-            if (!Trim(row[1]).empty()) restoredInto[Trim(row[1])].insert(account);
-            for (size_t i = 0; i < values.size(); ++i) values[i] = row[i + 3];
-            storedAs[Trim(row[0])] = IdentityKey(account, values);
-          },
-          false, false, false);
-      if (!read) return false;
-    }
+    const bool read = Database::Instance()->SelectEach(
+        "select " + columns + " from trans_table where acct_id IN ( " + list + " ) and trans_id IN ( " + ids + " )",
+        [&](const HRow& row) {
+          if (row.size() < values.size() + 3) return;
+          const std::int64_t account = StrToInt64(row[2]);
+          if (!Trim(row[1]).empty()) restoredInto[Trim(row[1])].insert(account);
+          for (size_t i = 0; i < values.size(); ++i) values[i] = row[i + 3];
+          storedAs[Trim(row[0])] = IdentityKey(account, values);
+        },
+        false, false, false);
+    if (!read) return false;
   }
   if (restoredInto.empty() && storedAs.empty()) return true;
   for (HTag* element : trades->GetChildren("element")) {

@@ -9,6 +9,7 @@
 #include "tests/convert/OldStoreTestSupport.h"
 #include "convert/BuiltInSchemas.h"
 #include "convert/DBMainIndex.h"
+#include "core/HTagAttributes.h"
 
 using namespace qmconvert;
 
@@ -161,7 +162,7 @@ TEST(OldSchema, KeysFollowTheKeyColumn) {
 TEST(OldSchema, BuildRecordMatchesColumnNamesNotOutputNames) {
   std::unique_ptr<DBSchemaDef> trans = MakeBuiltInSchema("trans_schema");
   std::vector<std::uint8_t> record(kMaxRecordSize, 0xAA);
-  const std::map<std::string, std::string> attributes = {
+  const HTagAttributes attributes = {
       {"trans_id", "9"}, {"changed", "565496555884969984"}, {"stock_sym", "IBM"}, {"other", "1"}};
   ASSERT_TRUE(trans->BuildRecord(attributes, record.data(), record.size()));
   EXPECT_EQ(trans->GetValueText(record.data(), *trans->GetColumn("change")), "0");

@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
 #include <memory>
+#include <random>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "core/HTag.h"
 
@@ -86,6 +90,60 @@ TEST(HTag, AttributesAreSortedInXmlAndInSetOrderInSgml) {
   EXPECT_EQ(node.GetAttribute("n"), "-42");
   node.SetAttributeCopy("c", "copy");
   EXPECT_EQ(node.GetAttribute("c"), "copy");
+}
+
+// Seeded random sets, replacements and removals in any name order: the node's
+// lookups and both writers agree with a small model of the attribute rules
+// (values by name; the document order takes a name when it is first set, and
+// keeps it through removal).
+TEST(HTag, AttributesFollowTheirRulesUnderRandomSetsAndRemovals) {
+  const std::vector<std::string> names = {"a", "zeta", "m", "b", "a_long_attribute_name", "k", "c", "y"};
+  for (unsigned seed = 1; seed <= 60; ++seed) {
+    std::mt19937 random(seed);
+    HTag node("row");
+    std::map<std::string, std::string> values;
+    std::vector<std::string> order;
+    for (int step = 0; step < 40; ++step) {
+      const std::string& name = names[random() % names.size()];
+      const int kind = static_cast<int>(random() % 4);
+      // Short values and values too long for a string's own room.
+      const std::string value = std::string(1 + random() % 24, static_cast<char>('a' + step % 26));
+      const int number = static_cast<int>(random() % 1000) - 500;
+      if (kind == 3) {
+        node.RemoveAttribute(name);
+        values.erase(name);
+      } else {
+        if (kind == 0)
+          node.SetAttribute(name, value);
+        else if (kind == 1)
+          node.SetAttributeCopy(name, value);
+        else
+          node.SetAttribute(name, number);
+        values[name] = kind == 2 ? std::to_string(number) : value;
+        if (std::find(order.begin(), order.end(), name) == order.end()) order.push_back(name);
+      }
+
+      // A node without attributes is a leaf.
+      std::string xml = "<row></row>\n";
+      std::string sgml = xml;
+      if (!values.empty()) {
+        xml = "<row";
+        for (const auto& [key, text] : values) xml += " " + key + "=\"" + text + "\"";
+        xml += ">\n</row>\n";
+        sgml = "<row>\n";
+        for (const std::string& key : order)
+          if (values.count(key)) sgml += "<" + key + ">" + values[key] + "</" + key + ">\n";
+        sgml += "</row>\n";
+      }
+      ASSERT_EQ(Xml(node), xml) << "seed " << seed << " step " << step;
+      ASSERT_EQ(Sgml(node, 0, false), sgml) << "seed " << seed << " step " << step;
+      ASSERT_EQ(node.GetAttributes().size(), values.size());
+      for (const std::string& key : names) {
+        EXPECT_EQ(node.HasAttribute(key), values.count(key) != 0);
+        EXPECT_EQ(node.GetAttribute(key), values.count(key) ? values[key] : std::string());
+      }
+    }
+  }
 }
 
 TEST(HTag, XmlWriterEscapesMarkupInTextsAndValues) {
