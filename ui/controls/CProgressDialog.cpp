@@ -188,6 +188,13 @@ bool EndsKeptKeys(const QKeyEvent& key) {
   return (key.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) != 0;
 }
 
+// A key kept to be handed on later.
+std::unique_ptr<QKeyEvent> CopyOfKey(const QKeyEvent& key) {
+  return std::make_unique<QKeyEvent>(key.type(), key.key(), key.modifiers(), key.nativeScanCode(),
+                                     key.nativeVirtualKey(), key.nativeModifiers(), key.text(), key.isAutoRepeat(),
+                                     key.count());
+}
+
 // Whether a window other than this one stands in front of it for the keys:
 // a modal window that is not it, or an open pop-up.
 bool BlockedByAnother(const QWidget* window) {
@@ -350,7 +357,17 @@ void CProgressDialog::DropKeys() {
 bool CProgressDialog::HoldKey(QWidget* receiver, QKeyEvent* key) {
   if (key == m_sendingKey) return false;
   if (m_keyPhase == KeyPhase::kInLoop) {
-    if (receiver->window() != this) return false;
+    if (receiver->window() != this) {
+      // The job's window has closed and its loop is ending, but the job's
+      // starter has not yet returned: a key typed at the window the keys are
+      // for now (the window system gave it the keyboard back at once) was
+      // typed after the kept ones, so it follows them, as a key typed after
+      // the loop does. Handed on now it would reach the field in the middle
+      // of the key that started the job, before the kept keys.
+      if (isVisible() || !m_keysWindow || !m_keysField || receiver->window() != m_keysWindow) return false;
+      m_keptKeys.push_back(CopyOfKey(*key));
+      return true;
+    }
     // The Cancel button, once offered, takes its own keys.
     if (m_cancel->isVisible() && m_cancel->hasFocus()) return false;
   } else {
@@ -371,10 +388,7 @@ bool CProgressDialog::HoldKey(QWidget* receiver, QKeyEvent* key) {
     // kept keys were handed on: typed for the window as it shows, so each
     // goes to it behind the kept ones, once and whatever it is (a Return
     // presses what it presses then, and the keys after it follow it).
-    m_keptKeys.push_back(std::make_unique<QKeyEvent>(key->type(), key->key(), key->modifiers(),
-                                                     key->nativeScanCode(), key->nativeVirtualKey(),
-                                                     key->nativeModifiers(), key->text(), key->isAutoRepeat(),
-                                                     key->count()));
+    m_keptKeys.push_back(CopyOfKey(*key));
     QMetaObject::invokeMethod(this, [this] { TryReplayKeys(); }, Qt::QueuedConnection);
     return true;
   }
@@ -382,10 +396,7 @@ bool CProgressDialog::HoldKey(QWidget* receiver, QKeyEvent* key) {
   // keys after it are.
   if (key->type() == QEvent::KeyPress && EndsKeptKeys(*key)) m_keysStopped = true;
   if (!m_keysStopped && !EndsKeptKeys(*key) && key->key() != Qt::Key_Escape)
-    m_keptKeys.push_back(std::make_unique<QKeyEvent>(key->type(), key->key(), key->modifiers(),
-                                                     key->nativeScanCode(), key->nativeVirtualKey(),
-                                                     key->nativeModifiers(), key->text(), key->isAutoRepeat(),
-                                                     key->count()));
+    m_keptKeys.push_back(CopyOfKey(*key));
   return true;
 }
 

@@ -536,16 +536,21 @@ TEST_F(ProgressDialogTest, KeysTypedWhileAJobRunsReachTheFieldThatHadTheFocus) {
 // ended, before the window below has the keyboard again (a loaded machine
 // takes a while to give it back), were typed for the window below: they
 // follow the keys kept during the job, in order, whether or not any was
-// typed during it. None is lost, so the date typed after the Tab lands
-// whole, never as another date.
+// typed during it. So do keys typed at the window below as soon as the
+// job's window has closed, while its loop is still ending (the window
+// system gave the keyboard back at once). None is lost, so the date typed
+// after the Tab lands whole, never as another date.
 TEST_F(ProgressDialogTest, KeysHandedToTheClosedJobWindowFollowTheKeptOnes) {
   struct Case {
     const char* what;
-    const char* during;  // typed while the job's window shows
-    const char* after;   // handed to it once its loop has ended
+    const char* during;   // typed while the job's window shows
+    const char* closing;  // typed at the field below as the job's window closes
+    const char* after;    // handed to the job's window once its loop has ended
   };
-  const Case cases[] = {{"keys typed during the job and after it", "\t08/", "31/2010"},
-                        {"keys typed only after the job", "", "\t08/31/2010"}};
+  const Case cases[] = {{"keys typed during the job and after it", "\t08/", "", "31/2010"},
+                        {"keys typed only after the job", "", "", "\t08/31/2010"},
+                        {"keys typed during the job and as its window closes", "\t08/", "3", "1/2010"},
+                        {"keys typed only as the job's window closes", "", "\t08/31/2010", ""}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     QWidget window;
@@ -556,6 +561,9 @@ TEST_F(ProgressDialogTest, KeysHandedToTheClosedJobWindowFollowTheKeptOnes) {
     from->SetTime(COleDateTime(2012, 1, 1, 0, 0, 0));
     to->SetTime(COleDateTime(2012, 12, 31, 0, 0, 0));
     int jobs = 0;
+    // The job's window is hidden and its loop not yet ended.
+    const QMetaObject::Connection closing =
+        QObject::connect(m_dialog.get(), &QDialog::finished, [&] { QTest::keyClicks(from, c.closing); });
     from->SetOnChange([&] {
       ++jobs;
       RunJobTypedAt([&c](QWidget* keys) { QTest::keyClicks(keys, c.during); });
@@ -576,6 +584,7 @@ TEST_F(ProgressDialogTest, KeysHandedToTheClosedJobWindowFollowTheKeptOnes) {
     EXPECT_EQ(to->findChild<QLineEdit*>()->text().toStdString(), "08/31/2010");
     EXPECT_EQ(to->date(), QDate(2010, 8, 31));
     EXPECT_TRUE(qmtest::Messages().Messages().empty());
+    QObject::disconnect(closing);
   }
 }
 

@@ -67,7 +67,7 @@ TEST(ShellProcesses, AnOfxImportExpiresTheAccountsExpiredCallAfterItAndNamesItUn
                            // completion of its name shows (the text has arrived), Escape closes that
                            // list and Enter opens the file.
                            "title:Quillmark - Accounts", "main", "keys:ctrl+i", "window:Import Transactions File",
-                           "type:" + statement, "menus:1", "keys:Escape", "nomenus", "keys:Return",
+                           "type:" + statement, "accept:Import Transactions File",
                            // The account is the home's only one: Finish.
                            "window:File Import...", "keys:alt+f",
                            // The import's summary, then the expiry's message.

@@ -117,6 +117,35 @@ TEST_F(KeyboardReturnTest, AMessageBoxGivesItBackToTheDialogItWasShownOver) {
   EXPECT_TRUE(qmtest::WaitUntil([&] { return QApplication::activeWindow() == m_main.get(); }));
 }
 
+// A message box that closes before the window system has handed it the
+// keyboard, which says so only afterwards (a loaded machine, a box answered
+// at once): the dialog below gets the keyboard, as after any close, rather
+// than the keys going to the closed box.
+TEST_F(KeyboardReturnTest, AWindowToldItHasTheKeyboardOnlyAfterItClosedHandsItOn) {
+  QDialog dialog(m_main.get());
+  auto* dialogField = new QLineEdit(&dialog);
+  QPointer<QWidget> afterBox;
+  QPointer<QWidget> focusAfterBox;
+  qmtest::WhenModal(
+      [&](QWidget*) {
+        qmtest::WaitUntil([&] { return QApplication::activeWindow() == &dialog; });
+        QMessageBox box(QMessageBox::Warning, "Quillmark", "Reconcile Process Stopped", QMessageBox::Ok,
+                        m_main.get());
+        box.show();
+        box.hide();
+        // The window system's late word.
+        QApplication::setActiveWindow(&box);
+        qmtest::WaitUntil([&] { return QApplication::activeWindow() == &dialog; });
+        afterBox = QApplication::activeWindow();
+        focusAfterBox = QApplication::focusWidget();
+        dialog.reject();
+      },
+      [&](QWidget* w) { return w == &dialog; });
+  dialog.exec();
+  EXPECT_EQ(afterBox, &dialog);
+  EXPECT_EQ(focusAfterBox, dialogField);
+}
+
 // While another program has the keyboard (no window of this one is active),
 // a dialog the program closes takes nothing from it.
 TEST_F(KeyboardReturnTest, NothingIsTakenFromAnotherProgram) {

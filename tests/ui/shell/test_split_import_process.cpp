@@ -54,7 +54,7 @@ TEST(ShellProcesses, AnImportedBuyDatedBeforeAnAppliedSplitIsSplitUnderXvfb) {
 
   const shelltest::Run run = walk.Drive(xvfb, "1280x800", home, {
                            "title:Quillmark - Accounts", "main", "keys:ctrl+i", "window:Import Transactions File",
-                           "type:" + statement, "menus:1", "keys:Escape", "nomenus", "keys:Return",
+                           "type:" + statement, "accept:Import Transactions File",
                            "window:File Import...", "keys:alt+f", "log:1 trade imported into Harbor Brokerage",
                            "dismiss:Quillmark", "main", "quiet", "shot:" + shot, "exit"});
   const std::vector<std::string>& lines = run.lines;

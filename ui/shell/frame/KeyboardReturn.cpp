@@ -62,7 +62,15 @@ bool KeyboardReturn::eventFilter(QObject* watched, QEvent* event) {
   auto* widget = static_cast<QWidget*>(watched);
   if (event->type() == QEvent::WindowActivate && TakesKeyboard(widget)) {
     if (m_handedTo == widget) m_handedTo = nullptr;
-    Remember(widget);
+    if (widget->isHidden()) {
+      // The window system says the window has the keyboard only after it
+      // has closed (it closed before it was handed the keyboard): the keys
+      // would go to no shown window, so they go on as after any close.
+      QPointer<QWidget> closed(widget);
+      QMetaObject::invokeMethod(this, [this, closed] { GiveBack(closed); }, Qt::QueuedConnection);
+    } else {
+      Remember(widget);
+    }
   } else if (event->type() == QEvent::Show && TakesKeyboard(widget)) {
     // The window that has the keyboard as another opens, as the display
     // tells it: one the program has just asked to have it may not have heard

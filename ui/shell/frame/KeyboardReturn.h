@@ -16,7 +16,9 @@
 // the user clicked into a window. A window the user closed from outside the
 // program (the window manager hiding or minimising it) is left to the window
 // manager; a window that closes while another program has the keyboard
-// gives nothing back, so the keyboard is never taken from that program.
+// gives nothing back, so the keyboard is never taken from that program. A
+// window the window system says has the keyboard only after it has closed
+// gives it back as if it had closed then.
 class KeyboardReturn : public QObject {
  public:
   // Watches every window of the application; main is the last resort.

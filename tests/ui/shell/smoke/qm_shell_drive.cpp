@@ -20,6 +20,12 @@
 //   menus:N         waits until N menus (pop-ups: menus, completion lists)
 //                   are open
 //   nomenus         waits until none is
+//   accept:TITLE    presses Return in the window of exactly that title until
+//                   it has gone, each time waiting until the program has
+//                   handled it: a file chooser's completion list may open
+//                   again by itself when its folder's reading ends and take
+//                   the Return (which only closes it), so a list found open
+//                   is closed by Escape first, as a person would
 //   log:TEXT        waits until a line of the message log holds TEXT
 //   dismiss:TITLE   waits for a window of exactly that title, presses Enter
 //                   in it and waits until it has gone
@@ -210,6 +216,29 @@ int main(int argc, char** argv) {
       ok = WaitFor([&] { return Popups(d) >= n; });
     } else if (verb == "nomenus") {
       ok = WaitFor([&] { return Popups(d) == 0; });
+    } else if (verb == "accept") {
+      TopWindow frame{};
+      ok = mainWindow(frame);
+      for (int pressed = 0; ok; ++pressed) {
+        TopWindow w{};
+        if (!FindWindow(d, [&](const std::string& name) { return name == value; }, w)) break;
+        // A window that stays after a few Returns with no list open does not
+        // take them.
+        if (pressed == 4) {
+          ok = false;
+          break;
+        }
+        if (Popups(d) > 0) {
+          Chord(d, 0, XK_Escape);
+          if (!WaitFor([&] { return Popups(d) == 0; })) {
+            ok = false;
+            break;
+          }
+        }
+        Chord(d, 0, XK_Return);
+        ok = qmx::Quiet(d, frame.id, pid, kStateMs);
+      }
+      if (ok) std::printf("accepted %s\n", value.c_str());
     } else if (verb == "log") {
       std::string line;
       ok = !log.empty() && WaitFor([&] { return LogHolds(log, value, line); });
