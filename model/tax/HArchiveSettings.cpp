@@ -16,9 +16,9 @@
 #include "core/EncryptedFile.h"
 #include "core/EnumTypes.h"
 #include "core/FileUtil.h"
-#include "core/HChunkBuffer.h"
 #include "core/HTag.h"
 #include "core/HTagReader.h"
+#include "core/HTextString.h"
 #include "core/Messages.h"
 #include "core/ProgramGlobals.h"
 #include "core/TextConv.h"
@@ -120,9 +120,9 @@ int FieldIndex(const DBQueryResult& rows, const std::string& name) {
   return -1;
 }
 
-std::unique_ptr<HTag> ParseTagText(const std::string& text) {
-  HChunkBuffer buffer;
-  buffer.Append(text.data(), text.size());
+// The tree of the text, read in place (the text is taken over).
+std::unique_ptr<HTag> ParseTagText(std::string text) {
+  HTextString buffer(std::move(text));
   std::unique_ptr<HTag> tree;
   HTagReader reader;
   if (!reader.Parse(buffer, tree) || !tree) return nullptr;
@@ -375,6 +375,10 @@ HArchiveSettings::~HArchiveSettings() = default;
 
 bool ReadArchiveText(const std::string& path, std::string& text, bool& plain) {
   plain = false;
+  // The usual file: of the current cipher form under the current passphrase,
+  // deciphered straight into the text.
+  const std::string current = GetDataPassphrase();
+  if (ReadCurrentFormTextFile(path, text, current)) return true;
   std::string bytes;
   if (!ReadWholeFile(path, bytes)) return false;
   if (bytes.size() >= 4 && std::memcmp(bytes.data(), kPlainMark, 4) == 0) {
@@ -388,7 +392,6 @@ bool ReadArchiveText(const std::string& path, std::string& text, bool& plain) {
     plain = true;
     return true;
   }
-  const std::string current = GetDataPassphrase();
   std::vector<std::string> passphrases{current};
   if (current != g_strDataPassphrase) passphrases.emplace_back(g_strDataPassphrase);
   for (const std::string& passphrase : passphrases) {
@@ -911,7 +914,7 @@ bool HArchiveSettings::Restore(const std::string& path) {
   std::string text;
   bool plain = false;
   std::unique_ptr<HTag> tree;
-  if (ReadArchiveText(path, text, plain)) tree = ParseTagText(text);
+  if (ReadArchiveText(path, text, plain)) tree = ParseTagText(std::move(text));
   if (!tree || tree->GetChildren("table").empty()) {
     // One message, naming the file: nothing was restored.
     m_strMessage = kCannotParse;
