@@ -199,7 +199,7 @@ class TagParser {
     }
 
     HTag* node = tag.get();
-    m_LastCount = node->GetDocumentOrder().size();
+    m_LastCount = node->GetAttributes().size();
     if (name != m_LastName) m_LastName = name;
     if (m_Open.empty())
       m_Root = std::move(tag);
