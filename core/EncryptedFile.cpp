@@ -302,15 +302,14 @@ class ComparingSink : public CryptoPP::Bufferless<CryptoPP::Sink> {
   std::uint64_t m_seen = 0;
   bool m_same = true;
 };
-}  // namespace
 
-bool EncryptedTextFileHolds(const std::string& path, const std::string& text, const std::string& passphrase) {
-  if (text.size() > 0xFFFFFFFFu) return false;
-  std::ifstream in(platform::NativePath(path), std::ios::in | std::ios::binary);
-  if (!in.is_open()) return false;
-  ComparingSink* sink = new ComparingSink(text);
+// Deciphers the stream (current form) a 1 MB piece at a time into the sink.
+// True when the stream was read to its end, the key check passed and the
+// authentication code holds; the sink judges the bytes.
+bool DecipherPieces(std::istream& in, const std::string& passphrase, CryptoPP::BufferedTransformation& sink) {
   try {
-    CryptoPP::DefaultDecryptorWithMAC decryptor(PassphraseBytes(passphrase), passphrase.size(), sink, true);
+    CryptoPP::DefaultDecryptorWithMAC decryptor(PassphraseBytes(passphrase), passphrase.size(),
+                                                new CryptoPP::Redirector(sink), true);
     std::vector<char> piece(std::size_t{1} << 20);
     std::uint64_t total = 0;
     while (in) {
@@ -322,9 +321,65 @@ bool EncryptedTextFileHolds(const std::string& path, const std::string& text, co
     }
     if (in.bad() || total < SmallestFileSize<CryptoPP::DefaultEncryptorWithMAC>()) return false;
     decryptor.MessageEnd();
-    return decryptor.CheckLastMAC() && sink->Whole();
+    return decryptor.CheckLastMAC();
   } catch (...) {
     // A wrong passphrase, a failed authentication code, or a cut file.
     return false;
   }
+}
+
+// The end of a decipher that takes the text out of the bytes reaching it
+// (a 4-byte little-endian length, then the text) straight into its place,
+// room for it made once. More bytes than the length names, or a length
+// beyond what the file can hold, fail it.
+class TextSink : public CryptoPP::Bufferless<CryptoPP::Sink> {
+ public:
+  TextSink(std::string& text, std::uint64_t limit) : m_text(text), m_limit(limit) { m_text.clear(); }
+  size_t Put2(const CryptoPP::byte* bytes, size_t length, int, bool) override {
+    const char* in = reinterpret_cast<const char*>(bytes);
+    while (length > 0 && m_good && m_seen < 4) {
+      m_length |= static_cast<std::uint64_t>(static_cast<unsigned char>(*in)) << (8 * m_seen);
+      ++m_seen, ++in, --length;
+      if (m_seen == 4) {
+        m_good = m_length <= m_limit;
+        if (m_good) m_text.reserve(static_cast<std::size_t>(m_length));
+      }
+    }
+    if (length == 0 || !m_good) return 0;
+    if (length > m_length - m_text.size()) {
+      m_good = false;
+      return 0;
+    }
+    m_text.append(in, length);
+    return 0;
+  }
+  bool Whole() const { return m_good && m_seen == 4 && m_text.size() == m_length; }
+
+ private:
+  std::string& m_text;
+  std::uint64_t m_limit;
+  std::uint64_t m_length = 0;
+  std::uint64_t m_seen = 0;
+  bool m_good = true;
+};
+}  // namespace
+
+bool ReadCurrentFormTextFile(const std::string& path, std::string& text, const std::string& passphrase) {
+  std::ifstream in(platform::NativePath(path), std::ios::in | std::ios::binary | std::ios::ate);
+  if (!in.is_open()) return false;
+  const std::streamoff size = in.tellg();
+  if (size < 0 || !in.seekg(0)) return false;
+  std::string read;
+  TextSink sink(read, static_cast<std::uint64_t>(size));
+  if (!DecipherPieces(in, passphrase, sink) || !sink.Whole()) return false;
+  text = std::move(read);
+  return true;
+}
+
+bool EncryptedTextFileHolds(const std::string& path, const std::string& text, const std::string& passphrase) {
+  if (text.size() > 0xFFFFFFFFu) return false;
+  std::ifstream in(platform::NativePath(path), std::ios::in | std::ios::binary);
+  if (!in.is_open()) return false;
+  ComparingSink sink(text);
+  return DecipherPieces(in, passphrase, sink) && sink.Whole();
 }

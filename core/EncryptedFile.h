@@ -133,3 +133,10 @@ bool ReadEncryptedTextFile(const std::string& path, std::string& text, const std
 // it saved is let go. The file is deciphered a piece at a time and compared
 // on the way, never held whole.
 bool EncryptedTextFileHolds(const std::string& path, const std::string& text, const std::string& passphrase);
+
+// Reads the one text of an encrypted data file of the current form under the
+// passphrase: deciphered a piece at a time straight into the text, never
+// held whole twice. False, with the text unchanged, for any other file (an
+// older form, another passphrase, a plain archive, a damaged or cut file or
+// none): the caller may then try ReadEncryptedTextFile or EncryptedFileReader.
+bool ReadCurrentFormTextFile(const std::string& path, std::string& text, const std::string& passphrase);

@@ -64,7 +64,10 @@ void HTag::AddChild(HTag* child) {
 HTag::ChildList& HTag::GetChildren(const std::string& name) {
   auto it = m_Children.find(name);
   if (it != m_Children.end()) return it->second;
-  if (m_RecordOrder) m_Order.emplace_back(name, kOrderChildGroup);
+  if (m_RecordOrder) {
+    m_Order.push_back(kGroupEntry | static_cast<std::uint32_t>(m_GroupNames.size()));
+    m_GroupNames.push_back(name);
+  }
   return m_Children[name];
 }
 
@@ -94,22 +97,14 @@ const std::string& HTag::GetAttribute(const std::string& name) const {
   return it == m_Attributes.end() ? EmptyText() : it->second;
 }
 
-bool HTag::HasAttributeEntry(const std::string& name) const {
-  if (m_Attributes.count(name)) return true;
-  return std::find(m_RemovedAttributes.begin(), m_RemovedAttributes.end(), name) !=
-         m_RemovedAttributes.end();
-}
-
 void HTag::SetAttribute(const std::string& name, const std::string& value) {
-  // One search of the attributes: a value replaced keeps its entry. A new
-  // attribute has its order entry already only when it was removed.
-  if (m_Attributes.Set(name, value)) RecordAttributeOrder(name);
+  // One search of the attributes: a value replaced keeps its entry, and so
+  // does a removed name set again.
+  if (m_Attributes.Set(name, value)) RecordAttributeOrder();
 }
 
-void HTag::RecordAttributeOrder(const std::string& name) {
-  if (m_RecordOrder && std::find(m_RemovedAttributes.begin(), m_RemovedAttributes.end(), name) ==
-                           m_RemovedAttributes.end())
-    m_Order.emplace_back(name, kOrderAttribute);
+void HTag::RecordAttributeOrder() {
+  if (m_RecordOrder) m_Order.push_back(static_cast<std::uint32_t>(m_Attributes.Places() - 1));
 }
 
 void HTag::SetAttribute(const std::string& name, int value) {
@@ -117,16 +112,21 @@ void HTag::SetAttribute(const std::string& name, int value) {
 }
 
 void HTag::SetAttributeCopy(std::string name, std::string value) {
-  // The order entry takes a copy of the name before the store takes it over.
-  if (!m_Attributes.count(name)) RecordAttributeOrder(name);
-  m_Attributes.Set(std::move(name), std::move(value));
+  if (m_Attributes.Set(std::move(name), std::move(value))) RecordAttributeOrder();
 }
 
-void HTag::RemoveAttribute(const std::string& name) {
-  if (!m_Attributes.Erase(name)) return;
-  if (std::find(m_RemovedAttributes.begin(), m_RemovedAttributes.end(), name) ==
-      m_RemovedAttributes.end())
-    m_RemovedAttributes.push_back(name);
+void HTag::RemoveAttribute(const std::string& name) { m_Attributes.Erase(name); }
+
+HTag::OrderList HTag::GetDocumentOrder() const {
+  OrderList order;
+  order.reserve(m_Order.size());
+  for (const std::uint32_t entry : m_Order) {
+    if (entry & kGroupEntry)
+      order.emplace_back(m_GroupNames[entry & ~kGroupEntry], kOrderChildGroup);
+    else
+      order.emplace_back(m_Attributes.AtPlace(entry).first, kOrderAttribute);
+  }
+  return order;
 }
 
 bool HTag::IsLeaf() const {
@@ -158,9 +158,9 @@ void HTag::WriteXml(std::ostream& out, int mode, int depth) const {
     out << '"';
   }
   out << ">\n";
-  for (const auto& entry : m_Order) {
-    if (entry.second != kOrderChildGroup) continue;
-    auto it = m_Children.find(entry.first);
+  for (const std::uint32_t entry : m_Order) {
+    if (!(entry & kGroupEntry)) continue;
+    auto it = m_Children.find(m_GroupNames[entry & ~kGroupEntry]);
     if (it == m_Children.end()) continue;
     for (const HTag* child : it->second) child->WriteXml(out, mode, depth + 1);
   }
@@ -186,15 +186,14 @@ void HTag::WriteSgml(std::ostream& out, int mode, int depth, bool indent) const 
   }
   if (indent) WriteTabs(out, depth);
   out << '<' << m_Name << ">\n";
-  for (const auto& entry : m_Order) {
-    if (entry.second == kOrderChildGroup) {
-      auto it = m_Children.find(entry.first);
+  for (const std::uint32_t entry : m_Order) {
+    if (entry & kGroupEntry) {
+      auto it = m_Children.find(m_GroupNames[entry & ~kGroupEntry]);
       if (it == m_Children.end()) continue;
       for (const HTag* child : it->second) child->WriteSgml(out, mode, depth + 1, indent);
-    } else {
-      auto it = m_Attributes.find(entry.first);
-      if (it == m_Attributes.end()) continue;
-      writeLeaf(it->first, it->second, depth + 1);
+    } else if (m_Attributes.PresentAt(entry)) {
+      const HTagAttributes::Entry& attribute = m_Attributes.AtPlace(entry);
+      writeLeaf(attribute.first, attribute.second, depth + 1);
     }
   }
   if (indent) WriteTabs(out, depth);

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <ostream>
 #include <string>
@@ -78,7 +79,9 @@ class HTag {
   // Read access for code that walks a whole node.
   const AttributeMap& GetAttributes() const { return m_Attributes; }
   const ChildGroups& GetChildGroups() const { return m_Children; }
-  const OrderList& GetDocumentOrder() const { return m_Order; }
+  // The document order: each child group and each attribute (a removed
+  // one's included) by name, where it first appeared.
+  OrderList GetDocumentOrder() const;
   // True when the node has neither children nor attributes.
   bool IsLeaf() const;
 
@@ -100,16 +103,17 @@ class HTag {
   std::string m_Text;
 
  private:
-  bool HasAttributeEntry(const std::string& name) const;
-  // Adds the document-order entry of a newly set attribute.
-  void RecordAttributeOrder(const std::string& name);
+  // A document-order entry: a child group (kGroupEntry with its index in
+  // m_GroupNames) or an attribute (its place in m_Attributes).
+  static constexpr std::uint32_t kGroupEntry = 0x80000000u;
+  // Adds the document-order entry of an attribute that took a new place.
+  void RecordAttributeOrder();
 
   ChildGroups m_Children;
   AttributeMap m_Attributes;
-  OrderList m_Order;
+  std::vector<std::uint32_t> m_Order;
+  // The child groups' names in the order the groups were made.
+  std::vector<std::string> m_GroupNames;
   std::string m_Name;
   bool m_RecordOrder = true;
-  // Names of removed attributes whose document-order entry remains, so that
-  // setting them again reuses that entry.
-  std::vector<std::string> m_RemovedAttributes;
 };

@@ -1,5 +1,6 @@
 #include "core/HTagReader.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -34,6 +35,22 @@ class Cursor {
   }
   void SkipBlanks() {
     while (!AtEnd() && IsBlank(Get())) Advance();
+  }
+  // Appends the characters from the position on while they pass, moving
+  // past them; a block of the source at a time.
+  template <class Passes>
+  void AppendWhile(std::string& out, Passes passes) {
+    while (!AtEnd()) {
+      if (m_Pos - m_RunBegin >= m_RunCount) Load(m_Pos);
+      const std::size_t offset = m_Pos - m_RunBegin;
+      const char* run = m_Run + offset;
+      const std::size_t left = std::min(m_RunCount - offset, m_Size - m_Pos);
+      std::size_t count = 0;
+      while (count < left && passes(run[count])) ++count;
+      out.append(run, count);
+      m_Pos += count;
+      if (count < left) return;
+    }
   }
   // Moves just past the next occurrence of the marker; false (at the end)
   // when there is none.
@@ -199,7 +216,7 @@ class TagParser {
     }
 
     HTag* node = tag.get();
-    m_LastCount = node->GetDocumentOrder().size();
+    m_LastCount = node->GetAttributes().size();
     if (name != m_LastName) m_LastName = name;
     if (m_Open.empty())
       m_Root = std::move(tag);
@@ -214,20 +231,17 @@ class TagParser {
   bool ReadAttribute(HTag& tag) {
     // Most names fit the text's own room: no reserve.
     std::string name;
-    while (IsNameChar(m_Cursor.Get())) {
-      name.push_back(m_Cursor.Get());
-      m_Cursor.Advance();
-    }
+    m_Cursor.AppendWhile(name, IsNameChar);
     if (name.empty() || m_Cursor.Get() != '=') return false;
     m_Cursor.Advance();
     if (m_Cursor.Get() != '"') return false;
     m_Cursor.Advance();
     std::string value;
     for (;;) {
+      m_Cursor.AppendWhile(value, [](char c) { return c != '"'; });
       if (m_Cursor.AtEnd()) return false;
-      char c = m_Cursor.Get();
-      if (c == '"' && ClosesValue(m_Cursor)) break;
-      value.push_back(c);
+      if (ClosesValue(m_Cursor)) break;
+      value.push_back('"');
       m_Cursor.Advance();
     }
     m_Cursor.Advance();  // the closing quote

@@ -140,16 +140,25 @@ bool DBTableBase::insertAll(const std::vector<HTag*>& rows, bool replace, std::v
     return ok;
   };
   DBTagRowEncoder encoder(*m_schema, &notNull);
+  // Rows of a table are mostly alike: each row's text gets the room the row
+  // before took, and the column list is made in the same text each time.
+  std::string columns;
+  size_t lastSize = 0;
   for (size_t at = 0; at < rows.size(); ++at) {
-    std::string values, columns;
+    std::string values;
+    values.reserve(lastSize);
+    columns.clear();
     if (rows[at] && !encoder.Encode(*rows[at], values, columns)) {
       flush();
       return false;
     }
     if (withExtra) {
-      columns += (columns.empty() ? "" : ", ") + extra.name;
-      values += (values.empty() ? "" : ", ") + extra.literals[at];
+      if (!columns.empty()) columns += ", ";
+      columns += extra.name;
+      if (!values.empty()) values += ", ";
+      values += extra.literals[at];
     }
+    lastSize = values.size();
     if (columns != pendingColumns) {
       if (!flush()) return false;
       pendingColumns = columns;

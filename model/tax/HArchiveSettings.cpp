@@ -1,6 +1,7 @@
 #include "model/tax/HArchiveSettings.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,9 +17,9 @@
 #include "core/EncryptedFile.h"
 #include "core/EnumTypes.h"
 #include "core/FileUtil.h"
-#include "core/HChunkBuffer.h"
 #include "core/HTag.h"
 #include "core/HTagReader.h"
+#include "core/HTextString.h"
 #include "core/Messages.h"
 #include "core/ProgramGlobals.h"
 #include "core/TextConv.h"
@@ -120,9 +121,9 @@ int FieldIndex(const DBQueryResult& rows, const std::string& name) {
   return -1;
 }
 
-std::unique_ptr<HTag> ParseTagText(const std::string& text) {
-  HChunkBuffer buffer;
-  buffer.Append(text.data(), text.size());
+// The tree of the text, read in place (the text is taken over).
+std::unique_ptr<HTag> ParseTagText(std::string text) {
+  HTextString buffer(std::move(text));
   std::unique_ptr<HTag> tree;
   HTagReader reader;
   if (!reader.Parse(buffer, tree) || !tree) return nullptr;
@@ -172,6 +173,27 @@ std::string IdentityKey(std::int64_t account, const std::vector<std::string>& va
 // How many ids go into one statement's list.
 constexpr size_t kIdsPerStatement = 1000;
 
+// Whether the ids (whole numbers as written) all read as numbers of their
+// own and lie close together: their range holds at most twice as many ids
+// again as there are, plus one statement's list. Gives them as numbers and
+// their range.
+bool IdsCloseTogether(const std::vector<std::string>& ids, std::unordered_set<std::int64_t>& numbers,
+                      std::int64_t& lowest, std::int64_t& highest) {
+  numbers.clear();
+  if (ids.empty()) return false;
+  numbers.reserve(ids.size());
+  for (const std::string& id : ids) {
+    std::int64_t number = 0;
+    const auto [end, error] = std::from_chars(id.data(), id.data() + id.size(), number);
+    if (error != std::errc() || end != id.data() + id.size()) return false;
+    if (numbers.empty() || number < lowest) lowest = number;
+    if (numbers.empty() || number > highest) highest = number;
+    numbers.insert(number);
+  }
+  const unsigned long long span = static_cast<unsigned long long>(highest) - static_cast<unsigned long long>(lowest);
+  return span < 2 * numbers.size() + kIdsPerStatement;
+}
+
 // The trades of an archive's trade table that the accounts they go to hold
 // already (accounts: the archive's account id -> the account restored into):
 // a trade a restore brought back from the archive trade (its id recorded
@@ -216,21 +238,35 @@ bool FindHeldTrades(HTag* trades, const ImportIds& accounts, std::vector<HTag*>&
         false, false, false);
     if (!read) return false;
   }
-  for (size_t first = 0; first < oldIds.size(); first += kIdsPerStatement) {
-    std::string ids;
-    for (size_t i = first; i < oldIds.size() && i < first + kIdsPerStatement; ++i)
-      ids += (ids.empty() ? "" : ",") + oldIds[i];
+  // The stored trades of the archive's ids: by the ids' range in one read
+  // when they lie close together (as a year's trades mostly do), keeping the
+  // rows of those ids; else a list of ids at a time.
+  const auto keepStored = [&](const HRow& row) {
+    if (row.size() < values.size() + 3) return;
+    const std::int64_t account = StrToInt64(row[2]);
+    if (!Trim(row[1]).empty()) restoredInto[Trim(row[1])].insert(account);
+    for (size_t i = 0; i < values.size(); ++i) values[i] = row[i + 3];
+    storedAs[Trim(row[0])] = IdentityKey(account, values);
+  };
+  const std::string select = "select " + columns + " from trans_table where acct_id IN ( " + list + " ) and ";
+  std::unordered_set<std::int64_t> numbers;
+  std::int64_t lowest = 0, highest = 0;
+  if (IdsCloseTogether(oldIds, numbers, lowest, highest)) {
     const bool read = Database::Instance()->SelectEach(
-        "select " + columns + " from trans_table where acct_id IN ( " + list + " ) and trans_id IN ( " + ids + " )",
+        select + "trans_id BETWEEN " + std::to_string(lowest) + " AND " + std::to_string(highest),
         [&](const HRow& row) {
-          if (row.size() < values.size() + 3) return;
-          const std::int64_t account = StrToInt64(row[2]);
-          if (!Trim(row[1]).empty()) restoredInto[Trim(row[1])].insert(account);
-          for (size_t i = 0; i < values.size(); ++i) values[i] = row[i + 3];
-          storedAs[Trim(row[0])] = IdentityKey(account, values);
+          if (!row.empty() && numbers.count(StrToInt64(row[0]))) keepStored(row);
         },
         false, false, false);
     if (!read) return false;
+  } else {
+    for (size_t first = 0; first < oldIds.size(); first += kIdsPerStatement) {
+      std::string ids;
+      for (size_t i = first; i < oldIds.size() && i < first + kIdsPerStatement; ++i)
+        ids += (ids.empty() ? "" : ",") + oldIds[i];
+      if (!Database::Instance()->SelectEach(select + "trans_id IN ( " + ids + " )", keepStored, false, false, false))
+        return false;
+    }
   }
   if (restoredInto.empty() && storedAs.empty()) return true;
   for (HTag* element : trades->GetChildren("element")) {
@@ -375,6 +411,10 @@ HArchiveSettings::~HArchiveSettings() = default;
 
 bool ReadArchiveText(const std::string& path, std::string& text, bool& plain) {
   plain = false;
+  // The usual file: of the current cipher form under the current passphrase,
+  // deciphered straight into the text.
+  const std::string current = GetDataPassphrase();
+  if (ReadCurrentFormTextFile(path, text, current)) return true;
   std::string bytes;
   if (!ReadWholeFile(path, bytes)) return false;
   if (bytes.size() >= 4 && std::memcmp(bytes.data(), kPlainMark, 4) == 0) {
@@ -388,7 +428,6 @@ bool ReadArchiveText(const std::string& path, std::string& text, bool& plain) {
     plain = true;
     return true;
   }
-  const std::string current = GetDataPassphrase();
   std::vector<std::string> passphrases{current};
   if (current != g_strDataPassphrase) passphrases.emplace_back(g_strDataPassphrase);
   for (const std::string& passphrase : passphrases) {
@@ -911,7 +950,7 @@ bool HArchiveSettings::Restore(const std::string& path) {
   std::string text;
   bool plain = false;
   std::unique_ptr<HTag> tree;
-  if (ReadArchiveText(path, text, plain)) tree = ParseTagText(text);
+  if (ReadArchiveText(path, text, plain)) tree = ParseTagText(std::move(text));
   if (!tree || tree->GetChildren("table").empty()) {
     // One message, naming the file: nothing was restored.
     m_strMessage = kCannotParse;

@@ -365,6 +365,61 @@ TEST_F(EncryptedFileTest, AFileHoldsOnlyTheExactTextItWasWrittenWith) {
   EXPECT_FALSE(EncryptedTextFileHolds(Path("missing.dat"), "", kPassphrase));
 }
 
+// The text of a file of the current form, deciphered straight into its
+// place: exactly what the whole-file reader reads, and for every file that
+// reader would not read as that form's one text, nothing (the text given is
+// left as it was).
+TEST_F(EncryptedFileTest, TheCurrentFormIsReadInPlaceOrNotAtAll) {
+  std::string large((size_t{2} << 20) + 777, ' ');
+  for (size_t i = 0; i < large.size(); ++i) large[i] = static_cast<char>('a' + (i * 7 + i / 1000) % 26);
+  for (const std::string& text : {std::string(), std::string("<Database>\n</Database>\n"), large}) {
+    const std::string label = std::to_string(text.size());
+    ASSERT_TRUE(WriteEncryptedTextFile(Path("read.dat"), text, kPassphrase, true)) << label;
+    std::string back = "before";
+    ASSERT_TRUE(ReadCurrentFormTextFile(Path("read.dat"), back, kPassphrase)) << label;
+    EXPECT_EQ(back, text) << label;
+    std::string whole;
+    ASSERT_TRUE(ReadEncryptedTextFile(Path("read.dat"), whole, kPassphrase)) << label;
+    EXPECT_EQ(back, whole) << label;
+
+    const std::string bytes = ReadBytes(Path("read.dat"));
+    std::string flipped = bytes, lastFlipped = bytes;
+    flipped[flipped.size() / 2] ^= 0x01;
+    lastFlipped.back() ^= 0x01;
+    const struct {
+      const char* name;
+      std::string bytes;
+    } refused[] = {
+        {"flipped", flipped},
+        {"last flipped", lastFlipped},
+        {"cut", bytes.substr(0, bytes.size() - 1)},
+        {"grown", bytes + '\0'},
+        {"empty", std::string()},
+        {"plain", "ICWV" + PlainText(text)},
+        {"older form", EncryptWith<CryptoPP::LegacyEncryptorWithMAC>(PlainText(text), kPassphrase)},
+        // Whole files whose content is not one text: a length naming more
+        // bytes than follow, fewer, or no length at all.
+        {"length too long",
+         EncryptWith<CryptoPP::DefaultEncryptorWithMAC>(PlainText(text).substr(0, 4 + text.size() / 2), kPassphrase)},
+        {"bytes after the text", EncryptWith<CryptoPP::DefaultEncryptorWithMAC>(PlainText(text) + "x", kPassphrase)},
+        {"no length", EncryptWith<CryptoPP::DefaultEncryptorWithMAC>(std::string("\x01\x00"), kPassphrase)},
+    };
+    for (const auto& r : refused) {
+      if (text.empty() && std::string(r.name) == "length too long") continue;
+      WriteBytes(Path("refused.dat"), r.bytes);
+      std::string kept = "kept";
+      EXPECT_FALSE(ReadCurrentFormTextFile(Path("refused.dat"), kept, kPassphrase)) << label << " " << r.name;
+      EXPECT_EQ(kept, "kept") << label << " " << r.name;
+    }
+    std::string kept = "kept";
+    EXPECT_FALSE(ReadCurrentFormTextFile(Path("read.dat"), kept, "another passphrase")) << label;
+    EXPECT_EQ(kept, "kept") << label;
+  }
+  std::string kept = "kept";
+  EXPECT_FALSE(ReadCurrentFormTextFile(Path("missing.dat"), kept, kPassphrase));
+  EXPECT_EQ(kept, "kept");
+}
+
 // A disk that fills up while a large file is written (a file size limit in
 // a child process stands in for it): the write is reported as failed, and
 // the earlier file stays whole with no new file beside it.

@@ -146,6 +146,53 @@ TEST(HTag, AttributesFollowTheirRulesUnderRandomSetsAndRemovals) {
   }
 }
 
+// Attributes set, removed and set again among child groups: the document
+// order holds each group and each attribute name once, where it first came
+// (a removed attribute's entry stays), and the SGML writer interleaves the
+// present attributes with the groups in that order.
+TEST(HTag, DocumentOrderInterleavesGroupsAndAttributesUnderRandomChanges) {
+  const std::vector<std::string> names = {"B", "a_long_attribute_name", "A", "c", "Z"};
+  const std::vector<std::string> groups = {"G", "F"};
+  for (unsigned seed = 1; seed <= 40; ++seed) {
+    std::mt19937 random(seed);
+    HTag node("N");
+    std::vector<std::pair<std::string, int>> order;
+    std::map<std::string, std::string> values;
+    std::map<std::string, std::vector<std::string>> children;
+    for (int step = 0; step < 30; ++step) {
+      const int kind = static_cast<int>(random() % 3);
+      const std::string value = std::to_string(step);
+      if (kind == 2) {
+        const std::string& group = groups[random() % groups.size()];
+        node.AddChild(Leaf(group, value));
+        if (!children.count(group)) order.emplace_back(group, HTag::kOrderChildGroup);
+        children[group].push_back(value);
+        continue;
+      }
+      const std::string& name = names[random() % names.size()];
+      if (kind == 1) {
+        node.RemoveAttribute(name);
+        values.erase(name);
+        continue;
+      }
+      node.SetAttribute(name, value);
+      values[name] = value;
+      if (std::find(order.begin(), order.end(), std::make_pair(name, int{HTag::kOrderAttribute})) == order.end())
+        order.emplace_back(name, HTag::kOrderAttribute);
+    }
+    ASSERT_EQ(node.GetDocumentOrder(), order) << "seed " << seed;
+    std::string sgml = "<N>\n";
+    for (const auto& [name, kind] : order) {
+      if (kind == HTag::kOrderChildGroup)
+        for (const std::string& text : children[name]) sgml += "<" + name + ">" + text + "\n";
+      else if (values.count(name))
+        sgml += "<" + name + ">" + values[name] + "\n";
+    }
+    sgml += "</N>\n";
+    if (!node.IsLeaf()) EXPECT_EQ(Sgml(node, 1, false), sgml) << "seed " << seed;
+  }
+}
+
 TEST(HTag, XmlWriterEscapesMarkupInTextsAndValues) {
   HTag root("r");
   root.SetAttribute("note", "say \"hi\" & <go> now");

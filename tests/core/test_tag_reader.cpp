@@ -9,6 +9,7 @@
 #include "core/HChunkBuffer.h"
 #include "core/HTag.h"
 #include "core/HTagReader.h"
+#include "core/HTextString.h"
 #include "tests/support/TestHelpers.h"
 
 using qmtest::ReadTagText;
@@ -249,4 +250,37 @@ TEST(HTagReader, NestingIsLimited) {
   EXPECT_NE(ReadTagText(nested(HTagReader::kMaxDepth)), nullptr);
   EXPECT_EQ(ReadTagText(nested(HTagReader::kMaxDepth + 1)), nullptr);
   EXPECT_EQ(ReadTagText(std::string(100000, '<') + "d>"), nullptr);
+}
+
+// A text held whole (read in place) reads exactly as the same text held in
+// blocks: the same tree, or no tree and the same place where reading
+// stopped; over whole, cut and damaged documents.
+TEST(HTagReader, ATextHeldWholeReadsAsTheSameTextInBlocks) {
+  const std::string text = Xml(*SampleTree(40));
+  std::vector<std::string> texts = {text, "", "<a>", "<a x=\"1", "<a></a></a>", "<a><!-- x </a>"};
+  for (std::size_t length = 0; length < text.size(); length += 97) texts.push_back(text.substr(0, length));
+  std::mt19937 random(20090106);
+  const char noise[] = {'<', '>', '/', '"', '=', '&', ' ', 'a'};
+  for (int round = 0; round < 300; ++round) {
+    std::string damaged = text;
+    const std::size_t at = random() % damaged.size();
+    if (random() % 2)
+      damaged[at] = noise[random() % sizeof(noise)];
+    else
+      damaged.erase(at, 1 + random() % 8);
+    texts.push_back(damaged);
+  }
+  for (const std::string& each : texts) {
+    HChunkBuffer blocks;
+    blocks.Append(each);
+    HTextString whole(each);
+    HTagReader fromBlocks, fromWhole;
+    std::unique_ptr<HTag> treeFromBlocks, treeFromWhole;
+    const bool readFromBlocks = fromBlocks.Parse(blocks, treeFromBlocks);
+    ASSERT_EQ(fromWhole.Parse(whole, treeFromWhole), readFromBlocks) << each;
+    if (readFromBlocks)
+      EXPECT_EQ(Xml(*treeFromWhole), Xml(*treeFromBlocks)) << each;
+    else
+      EXPECT_EQ(fromWhole.GetErrorPosition(), fromBlocks.GetErrorPosition()) << each;
+  }
 }

@@ -443,6 +443,45 @@ TEST_F(Archive, TradesTheAccountsHoldAlreadyAreNotRestoredAgain) {
   }
 }
 
+// The trades of an archive whose deletion never committed are found
+// however their ids lie: close together, or far apart; a stored trade whose
+// id lies among theirs but that the archive does not hold is not one of them.
+TEST_F(Archive, HeldTradesAreFoundWhereverTheirIdsLie) {
+  for (const bool farApart : {false, true}) {
+    SCOPED_TRACE(farApart ? "far apart" : "close together");
+    ASSERT_TRUE(Exec("delete from trans_table"));
+    ASSERT_TRUE(Exec("update accts_table set acct_archived = 0"));
+    ASSERT_FALSE(Trade("AAA", TransActionBuy, 100, 10, "2024-01-10 12:00:00").empty());
+    // Kept: bought in 2025, its id between the archived trades' ids.
+    ASSERT_FALSE(Trade("CCC", TransActionBuy, 100, 10, "2025-01-10 12:00:00").empty());
+    if (farApart) ASSERT_TRUE(Exec("alter table trans_table auto_increment = 5000000"));
+    ASSERT_FALSE(Trade("AAA", TransActionSale, 100, 12, "2024-03-10 12:00:00").empty());
+    ASSERT_FALSE(Trade("BBB", TransActionBuy, 100, 10, "2024-02-10 12:00:00").empty());
+    ASSERT_FALSE(Trade("BBB", TransActionSale, 100, 12, "2024-04-10 12:00:00").empty());
+    EXPECT_EQ(ScalarOf("select max(trans_id) - min(trans_id) > 100000 from trans_table"), farApart ? "1" : "0");
+    m_manager = CreateGroupManager();
+    m_manager->LoadGroups();
+    ASSERT_TRUE(Exec("create trigger refuse_delete before delete on trans_table for each row "
+                     "signal sqlstate '45000' set message_text = 'refused'"));
+    HArchiveSettings settings;
+    settings.SetAccountId(1);
+    EXPECT_FALSE(settings.Archive(CutOff(), m_folder, "unfinished.ar"));
+    ASSERT_TRUE(Exec("drop trigger refuse_delete"));
+    DestroyGroupManager();
+    m_manager = nullptr;
+
+    qmtest::Messages().Clear();
+    qmtest::Messages().Answer(platform::kIdNo);
+    HArchiveSettings restore;
+    EXPECT_FALSE(restore.Restore(Path("unfinished.ar")));
+    ASSERT_EQ(qmtest::Messages().Messages().size(), 1u);
+    const std::string& told = qmtest::Messages().Messages()[0].text;
+    EXPECT_EQ(told.rfind("All 4 transaction(s) in this archive are already in the account(s) \"Main\"", 0), 0u)
+        << told;
+    EXPECT_EQ(ScalarOf("select count(*) from trans_table"), "5");
+  }
+}
+
 // A trade entered by hand that looks like an archived one (the same
 // symbol, date, action, quantity and price) is a different trade: nothing
 // is asked and every archived trade comes back beside it.
