@@ -163,6 +163,15 @@ void CProgressDialog::RunModal() {
   m_inLoop = true;
   ++g_loopsRunning;
   StartKeepingKeys();
+  // Keys already on their way to the window below (typed after the key that
+  // started the job, read from the display before this window showed) are
+  // kept now, while that window still takes them: once this window shows,
+  // the toolkit drops every key sent to a window it blocks.
+  m_draining = true;
+  QCoreApplication::processEvents();
+  m_draining = false;
+  // The end of the job is looked for once the window is about to show (a
+  // job that ended meanwhile closes it at its first tick).
   m_timer.start();
   exec();
   m_timer.stop();
@@ -358,18 +367,23 @@ bool CProgressDialog::HoldKey(QWidget* receiver, QKeyEvent* key) {
   if (key == m_sendingKey) return false;
   if (m_keyPhase == KeyPhase::kInLoop) {
     if (receiver->window() != this) {
-      // The job's window has closed and its loop is ending, but the job's
-      // starter has not yet returned: a key typed at the window the keys are
-      // for now (the window system gave it the keyboard back at once) was
-      // typed after the kept ones, so it follows them, as a key typed after
-      // the loop does. Handed on now it would reach the field in the middle
-      // of the key that started the job, before the kept keys.
+      // The job's window is not shown (it has yet to show, or it has closed
+      // and its loop is ending) and the job's starter has not returned: a key
+      // typed at the window the keys are for was typed after the key that
+      // started the job (and, once the loop ends, after the kept ones), so it
+      // is kept with them, as a key typed at the job's window is. Handed on
+      // now it would reach the field in the middle of the key that started
+      // the job, before the kept keys.
       if (isVisible() || !m_keysWindow || !m_keysField || receiver->window() != m_keysWindow) return false;
-      m_keptKeys.push_back(CopyOfKey(*key));
-      return true;
+      // Before the window shows, the keys are kept as typed at it.
+      if (!m_draining) {
+        m_keptKeys.push_back(CopyOfKey(*key));
+        return true;
+      }
+    } else {
+      // The Cancel button, once offered, takes its own keys.
+      if (m_cancel->isVisible() && m_cancel->hasFocus()) return false;
     }
-    // The Cancel button, once offered, takes its own keys.
-    if (m_cancel->isVisible() && m_cancel->hasFocus()) return false;
   } else {
     if (m_keyPhase != KeyPhase::kWaiting) return false;
     // Typed at another window after the job: the kept keys are not wanted.
@@ -418,10 +432,27 @@ bool CProgressDialog::eventFilter(QObject* watched, QEvent* event) {
         DropKeys();
       break;
     }
+    case QEvent::ShortcutOverride: {
+      // Keys taken before the job's window shows run no command: they are
+      // kept as keys typed at that window are.
+      auto* widget = qobject_cast<QWidget*>(watched);
+      if (m_draining && widget && widget->window() == m_keysWindow) {
+        event->accept();
+        return true;
+      }
+      break;
+    }
     case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
     case QEvent::MouseButtonDblClick:
+    case QEvent::Wheel:
+      // Before the job's window shows, the pointer reaches no window, as
+      // while it shows.
+      if (m_draining) return true;
       // A click decides anew where things go.
-      if (m_keyPhase == KeyPhase::kWaiting) DropKeys();
+      if (m_keyPhase == KeyPhase::kWaiting && event->type() != QEvent::MouseButtonRelease &&
+          event->type() != QEvent::Wheel)
+        DropKeys();
       break;
     default:
       break;

@@ -144,6 +144,9 @@ class CProgressDialog : public GDialog, public platform::ProgressWindow {
   // The kept key being handed to its field now.
   const QKeyEvent* m_sendingKey = nullptr;
   bool m_filtering = false;
+  // The loop is about to run: what is on its way to the window below is
+  // being taken, before this window shows.
+  bool m_draining = false;
   QTimer m_keysWait;
 
   std::mutex m_lock;  // guards the fields below

@@ -588,6 +588,47 @@ TEST_F(ProgressDialogTest, KeysHandedToTheClosedJobWindowFollowTheKeptOnes) {
   }
 }
 
+// Keys already on their way to the window below as a job starts (read from
+// the display after the key that started it, before the job's window
+// showed, as a fast typist's are) are kept and follow in order, as keys
+// typed at the job's window are: the toolkit would drop them once that
+// window blocks the one they were sent to. None runs a command.
+TEST_F(ProgressDialogTest, KeysOnTheirWayToTheWindowBelowAsAJobStartsFollowInOrder) {
+  QWidget window;
+  auto* from = new GDateCell(&window);
+  auto* to = new GDateCell(&window);
+  from->setGeometry(10, 10, 140, 24);
+  to->setGeometry(10, 40, 140, 24);
+  from->SetTime(COleDateTime(2012, 1, 1, 0, 0, 0));
+  to->SetTime(COleDateTime(2012, 12, 31, 0, 0, 0));
+  int jobs = 0;
+  from->SetOnChange([&] {
+    ++jobs;
+    // Sent by the display as the job starts; reaches the window once the
+    // event loop turns.
+    QMetaObject::invokeMethod(
+        qApp,
+        [&window] {
+          QTest::keyClick(window.windowHandle(), Qt::Key_Tab);
+          for (const char c : std::string("08/31/2010")) QTest::keyClick(window.windowHandle(), c);
+        },
+        Qt::QueuedConnection);
+    RunJobTypedAt([](QWidget*) {});
+  });
+  window.show();
+  QApplication::setActiveWindow(&window);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  from->setFocus(Qt::TabFocusReason);
+  ASSERT_TRUE(qmtest::WaitUntil([&] { return from->hasFocus(); }));
+  QTest::keyClicks(QApplication::focusWidget(), "02/01/2009");
+  EXPECT_EQ(jobs, 1);
+  EXPECT_EQ(from->date(), QDate(2009, 2, 1));
+  EXPECT_TRUE(qmtest::WaitUntil([&] { return !m_dialog->HoldsTypedKeys() && to->date() == QDate(2010, 8, 31); }))
+      << "To shows \"" << to->findChild<QLineEdit*>()->text().toStdString() << "\"";
+  EXPECT_EQ(window.focusWidget(), to);
+  EXPECT_TRUE(qmtest::Messages().Messages().empty());
+}
+
 // After a job that kept nothing, keys typed at the window below once it
 // has the keyboard are its own: each reaches its field as it is typed,
 // none is held back behind the job's window.
