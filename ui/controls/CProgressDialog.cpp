@@ -415,6 +415,31 @@ bool CProgressDialog::HoldKey(QWidget* receiver, QKeyEvent* key) {
 }
 
 bool CProgressDialog::eventFilter(QObject* watched, QEvent* event) {
+  if (m_draining) {
+    // Before the job's window shows, input reaches only what it would have
+    // reached had the window shown at once: the keys for the window below
+    // are kept, every other key and the pointer reach nothing, and no key
+    // runs a command (an open menu's letter among them).
+    switch (event->type()) {
+      case QEvent::KeyPress:
+      case QEvent::KeyRelease: {
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (widget && widget->window() == m_keysWindow && HoldKey(widget, static_cast<QKeyEvent*>(event)))
+          return true;
+        return widget != nullptr;
+      }
+      case QEvent::ShortcutOverride:
+        event->accept();
+        return true;
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonRelease:
+      case QEvent::MouseButtonDblClick:
+      case QEvent::Wheel:
+        return true;
+      default:
+        return false;
+    }
+  }
   switch (event->type()) {
     case QEvent::KeyPress:
     case QEvent::KeyRelease: {
@@ -432,27 +457,10 @@ bool CProgressDialog::eventFilter(QObject* watched, QEvent* event) {
         DropKeys();
       break;
     }
-    case QEvent::ShortcutOverride: {
-      // Keys taken before the job's window shows run no command: they are
-      // kept as keys typed at that window are.
-      auto* widget = qobject_cast<QWidget*>(watched);
-      if (m_draining && widget && widget->window() == m_keysWindow) {
-        event->accept();
-        return true;
-      }
-      break;
-    }
     case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonRelease:
     case QEvent::MouseButtonDblClick:
-    case QEvent::Wheel:
-      // Before the job's window shows, the pointer reaches no window, as
-      // while it shows.
-      if (m_draining) return true;
       // A click decides anew where things go.
-      if (m_keyPhase == KeyPhase::kWaiting && event->type() != QEvent::MouseButtonRelease &&
-          event->type() != QEvent::Wheel)
-        DropKeys();
+      if (m_keyPhase == KeyPhase::kWaiting) DropKeys();
       break;
     default:
       break;

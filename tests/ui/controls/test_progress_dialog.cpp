@@ -12,6 +12,7 @@
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
@@ -627,6 +628,38 @@ TEST_F(ProgressDialogTest, KeysOnTheirWayToTheWindowBelowAsAJobStartsFollowInOrd
       << "To shows \"" << to->findChild<QLineEdit*>()->text().toStdString() << "\"";
   EXPECT_EQ(window.focusWidget(), to);
   EXPECT_TRUE(qmtest::Messages().Messages().empty());
+}
+
+// Before a job's window shows, input on its way reaches only what it would
+// have reached had the window shown at once: a menu left open takes no
+// letter (its command does not run during the job's start) and the pointer
+// reaches nothing.
+TEST_F(ProgressDialogTest, BeforeAJobsWindowShowsAnOpenMenusLetterAndAClickReachNothing) {
+  QWidget window;
+  auto* button = new QPushButton("Go", &window);
+  button->setGeometry(10, 10, 80, 24);
+  int clicks = 0;
+  QObject::connect(button, &QPushButton::clicked, [&] { ++clicks; });
+  window.show();
+  QApplication::setActiveWindow(&window);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  QMenu menu(&window);
+  int exits = 0;
+  QObject::connect(menu.addAction("E&xit"), &QAction::triggered, [&] { ++exits; });
+  menu.popup(window.mapToGlobal(QPoint(10, 40)));
+  ASSERT_TRUE(qmtest::WaitUntil([&] { return menu.isVisible() && menu.windowHandle(); }));
+  QMetaObject::invokeMethod(
+      qApp,
+      [&] {
+        QTest::keyClick(menu.windowHandle(), 'x');
+        QTest::mouseClick(window.windowHandle(), Qt::LeftButton, Qt::NoModifier, QPoint(30, 20));
+      },
+      Qt::QueuedConnection);
+  RunJobTypedAt([](QWidget*) {});
+  for (int i = 0; i < 6; ++i) QApplication::processEvents();
+  EXPECT_EQ(exits, 0);
+  EXPECT_EQ(clicks, 0);
+  menu.close();
 }
 
 // After a job that kept nothing, keys typed at the window below once it
