@@ -24,8 +24,9 @@
 //                   it has gone, each time waiting until the program has
 //                   handled it: a file chooser's completion list may open
 //                   again by itself when its folder's reading ends and take
-//                   the Return (which only closes it), so a list found open
-//                   is closed by Escape first, as a person would
+//                   a Return (which only closes it), so a person presses
+//                   Return again (never Escape, which would close the
+//                   chooser once the list has gone)
 //   log:TEXT        waits until a line of the message log holds TEXT
 //   dismiss:TITLE   waits for a window of exactly that title, presses Enter
 //                   in it and waits until it has gone
@@ -222,18 +223,10 @@ int main(int argc, char** argv) {
       for (int pressed = 0; ok; ++pressed) {
         TopWindow w{};
         if (!FindWindow(d, [&](const std::string& name) { return name == value; }, w)) break;
-        // A window that stays after a few Returns with no list open does not
-        // take them.
+        // A window that stays after a few Returns does not take them.
         if (pressed == 4) {
           ok = false;
           break;
-        }
-        if (Popups(d) > 0) {
-          Chord(d, 0, XK_Escape);
-          if (!WaitFor([&] { return Popups(d) == 0; })) {
-            ok = false;
-            break;
-          }
         }
         Chord(d, 0, XK_Return);
         ok = qmx::Quiet(d, frame.id, pid, kStateMs);
