@@ -15,11 +15,13 @@
 // time at 5,000 (the lot matching steps over closing rows that can never
 // close an opening row once, not once per opening row).
 //
-// Then one buy dated before the split is stored and the split applied again:
-// the lots it made stay under their ids, so the re-apply writes only the new
-// lot's trades, pair and link; it is printed beside the first apply and
-// against its floor, the read of the symbol's trades and the split's links
-// and one regroup of the symbol.
+// Then one buy dated before the split is stored, as a typed trade is: the
+// store's commit applies the split again, and the lots it made stay under
+// their ids, so the re-apply writes only the new lot's trades, pair and link.
+// The store, its re-apply and the regroup are timed together, as the user
+// waits for them; printed beside the first apply and against its floor, the
+// read of the symbol's trades and the split's links and one regroup of the
+// symbol.
 #include <benchmark/benchmark.h>
 
 #include "bench/EventUndoBench.h"
@@ -241,11 +243,13 @@ void BM_SplitHistory(benchmark::State& state) {
   early.Set(TransColumnAcctId, std::to_string(s.account));
   early.Set(TransColumnSymName, symbol);
   engine = CorpActionEngine::Create();
+  // The user waits for the store (whose commit runs the re-apply the buy
+  // queues) and the regroup of the symbol: both are timed.
+  const auto t2 = qmbench::Clock::now();
   if (!HTransDAO().Insert(early)) {
     qmbench::Refused(state, "the earlier buy could not be stored");
     return;
   }
-  const auto t2 = qmbench::Clock::now();
   const bool reapplied = engine->ApplyPending();
   manager->RegroupIfDirty();
   const double reapplySeconds = qmbench::Seconds(t2, qmbench::Clock::now());
@@ -302,7 +306,7 @@ void BM_SplitHistory(benchmark::State& state) {
               "history loaded: %.3f s; floor (bare selects) %.3f s, ratio %.2f\n",
               s.count, applySeconds, applyFloor, applySeconds / applyFloor, loadSeconds, loadFloor,
               loadSeconds / loadFloor);
-  std::printf("Split applied again after one earlier buy over %d lots: %.3f s (%.2f of the first apply); floor "
+  std::printf("One earlier buy stored and the split applied again over %d lots: %.3f s (%.2f of the first apply); floor "
               "(the symbol's trades and the split's links read, and one regroup of the symbol) %.3f s, ratio %.2f\n",
               s.count, reapplySeconds, reapplySeconds / applySeconds, reapplyFloor, reapplySeconds / reapplyFloor);
   std::fflush(stdout);
