@@ -95,7 +95,9 @@ bool Fill(Database* db) {
 
 // The writes of the applications as bare statements: per event one
 // transaction; per lot the closing and the opening trade, the pair, the link
-// row and the lock; then the event's mark.
+// row and the lock; then the event's mark. Untimed, what they wrote is taken
+// away again, so the store stays as ApplyAll left it (their link rows all
+// name one lot, which no start should have to explain).
 bool BareWork(Database* db, double& seconds) {
   DBQueryResult events;
   if (!db->Select("select event_id from corp_event_table where sym_name like 'CA%' and event_type is not null", events,
@@ -111,6 +113,9 @@ bool BareWork(Database* db, double& seconds) {
   const std::string trade =
       "insert into trans_table (trans_action, trans_pos, trans_type, trans_qty, trans_unitprice, trans_commission, "
       "trans_dttrade, trans_dtsettle, trans_dtjrnl, trans_total, acct_id, sym_name, lock_id, trans_jrnl_in) values ";
+  std::vector<std::string> written, groups;
+  written.reserve(2 * kSymbols * kLots * kEvents);
+  groups.reserve(kSymbols * kLots * kEvents);
   const auto t0 = Clock::now();
   for (const HRow& event : events) {
     if (!db->BeginTransaction()) return false;
@@ -133,6 +138,9 @@ bool BareWork(Database* db, double& seconds) {
         db->EndTransaction(2);
         return false;
       }
+      written.push_back(std::to_string(closeId));
+      written.push_back(std::to_string(openId));
+      groups.push_back(std::to_string(groupId));
     }
     if (!db->Execute("update corp_event_table set ca_applied = 1, ca_applied_date = '2026-01-01' where event_id = " +
                      event[0]) ||
@@ -140,7 +148,21 @@ bool BareWork(Database* db, double& seconds) {
       return false;
   }
   seconds = Seconds(t0, Clock::now());
-  return true;
+  auto joined = [](const std::vector<std::string>& ids) {
+    std::string list;
+    for (const std::string& id : ids) list += (list.empty() ? "" : ",") + id;
+    return list;
+  };
+  if (written.empty()) return false;
+  const std::string trades = joined(written);
+  if (!db->BeginTransaction()) return false;
+  if (!db->Execute("delete from ca_trans_table where close_trans_id IN (" + trades + ")") ||
+      !db->Execute("delete from grp_table where grp_id IN (" + joined(groups) + ")") ||
+      !db->Execute("delete from trans_table where trans_id IN (" + trades + ")")) {
+    db->EndTransaction(2);
+    return false;
+  }
+  return db->EndTransaction(1);
 }
 
 void BM_ApplyAllCorporateActions(benchmark::State& state) {
@@ -169,6 +191,20 @@ void BM_ApplyAllCorporateActions(benchmark::State& state) {
   }();
   double bare = 0;
   const bool bareOk = BareWork(db, bare);
+  // The floor's rows are gone again: the links are ApplyAll's alone.
+  const std::string linksAfter = [&] {
+    DBQueryResult r;
+    db->Select("select count(*) from ca_trans_table", r, false, false, false);
+    return r.size() ? r[0][0] : std::string("?");
+  }();
+  if (!ok || !bareOk || bare <= 0 || linksAfter != links ||
+      links != std::to_string(applications)) {
+    qmbench::Refused(state, std::string(ok ? "ApplyAll left " : "ApplyAll failed, left ") + links +
+                                " link rows; the bare statements " + (bareOk ? "ran" : "were refused") +
+                                " and left " + linksAfter);
+    CorpActionEngine::DestroyInstance();
+    return;
+  }
   std::printf("ApplyAll: %s, %d lot applications, %s link rows, %.3f s, %.3f ms per lot; bare database work "
               "%.3f s (%.3f ms per lot), ratio %.2f\n",
               ok ? "applied" : "FAILED", applications, links.c_str(), seconds, seconds * 1000.0 / applications,
