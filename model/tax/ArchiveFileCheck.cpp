@@ -206,7 +206,8 @@ bool CheckActionTrades(const std::map<std::string, HTag*>& tables, std::string& 
   for (const auto& [id, trade] : trades) {
     std::string mark;
     if (trade.actionLock && !named.count(id)) mark = "held by a corporate action's lock";
-    if (mark.empty() && pairedCloses.count(id) && !closes.count(id)) mark = "the closing side of a corporate action's pair";
+    if (mark.empty() && pairedCloses.count(id) && !closes.count(id))
+      mark = "the closing side of a corporate action's pair";
     if (mark.empty() && trade.position == TransPosOpen && trade.journaledIn && !made.count(id))
       for (const auto& [event, action] : actions)
         if (action.Names(trade.symbol) && trade.journalDay == action.day) {
