@@ -1,6 +1,8 @@
 #include "model/tax/ArchiveFileCheck.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <map>
 #include <set>
 #include <unordered_set>
@@ -39,6 +41,184 @@ using Ids = std::unordered_set<std::string>;
 bool Fail(std::string& problem, const std::string& text) {
   problem = text;
   return false;
+}
+
+// The largest value a scaled column of the store holds (six decimals in a
+// signed 64-bit whole number).
+constexpr double kLargestStored = 9223372036854.775807;
+
+// Whether a value of a quantity or price column is a number the store holds:
+// plain decimal digits (a sign, a point; never a name such as "nan" or an
+// exponent), at least 0 and no larger than the column holds. The fault in
+// words when it is not.
+bool StoredNumber(const std::string& text, std::string& fault) {
+  const std::string value = Trim(text);
+  size_t at = 0;
+  if (at < value.size() && (value[at] == '-' || value[at] == '+')) ++at;
+  size_t digits = 0;
+  bool point = false;
+  for (; at < value.size(); ++at) {
+    if (value[at] >= '0' && value[at] <= '9') {
+      ++digits;
+    } else if (value[at] == '.' && !point) {
+      point = true;
+    } else {
+      break;
+    }
+  }
+  if (digits == 0 || at != value.size()) {
+    fault = "which is not a number";
+    return false;
+  }
+  const double number = std::strtod(value.c_str(), nullptr);
+  if (!std::isfinite(number) || number < 0.0 || number > kLargestStored) {
+    fault = "which lies outside what the store holds";
+    return false;
+  }
+  return true;
+}
+
+// The calendar day of a stored date text; 0 for none.
+PackedTime DayOfText(const std::string& text) {
+  const PackedTime value = transsql::DateValue(Trim(text));
+  if (value == 0) return 0;
+  const HDateTime date(value);
+  return HDateTime(date.GetYear(), date.GetMonth(), date.GetDay()).GetValue();
+}
+
+const char* const kCashSymbol = "$CASH$";
+
+// What the check of an action's trades reads of one trade of the file.
+struct FileTrade {
+  std::string symbol;
+  int position = -1;
+  bool actionLock = false;  // held by a corporate action's lock
+  bool journaledIn = false;
+  PackedTime tradeDay = 0, journalDay = 0;
+};
+
+// What it reads of one corporate action of the file.
+struct FileAction {
+  std::string symbol, target;
+  PackedTime day = 0;
+  bool Names(const std::string& tradeSymbol) const { return tradeSymbol == symbol || tradeSymbol == target; }
+};
+
+// Every trade the file marks as made or held by a corporate action is named
+// by a link row of that action, and every link row names trades of the kind
+// its action makes: the lot it closed (opened in the action's symbol on or
+// before its day), the trade that closed it (held by the action's lock, in
+// its symbol or target), and the lot or cash it made (journaled in on its
+// day in its symbol or target, or cash held by its lock). A trade is marked
+// so by the action's lock, by being journaled in on the day of an action of
+// its symbol, or by being the closing side of an action's pair. Without
+// this, a file whose link rows were edited would come back with made lots
+// that no action knows (and the action applied to them again), or with an
+// action's links on trades it never made.
+bool CheckActionTrades(const std::map<std::string, HTag*>& tables, std::string& problem) {
+  auto tableOf = [&](const char* name) -> HTag* {
+    auto found = tables.find(name);
+    return found == tables.end() ? nullptr : found->second;
+  };
+  HTag* tradeTable = tableOf("trans_table");
+  HTag* actionTable = tableOf("corp_event_table");
+  HTag* linkTable = tableOf("ca_trans_table");
+  if (!linkTable) return true;
+  std::map<std::string, FileTrade> trades;
+  if (tradeTable)
+    for (HTag* element : tradeTable->GetChildren("element")) {
+      if (!element) continue;
+      FileTrade trade;
+      trade.symbol = element->GetAttribute("sym_name");
+      const std::string position = Trim(element->GetAttribute("trans_pos"));
+      trade.position = IsSqlInteger(position) ? StrToInt(position) : -1;
+      trade.actionLock = Trim(element->GetAttribute("lock_id")) == std::to_string(TransLockStatusCA);
+      const std::string journaledIn = Trim(element->GetAttribute("trans_jrnl_in"));
+      trade.journaledIn = !journaledIn.empty() && journaledIn != "0";
+      trade.tradeDay = DayOfText(element->GetAttribute("trans_dttrade"));
+      trade.journalDay = DayOfText(element->GetAttribute("trans_dtjrnl"));
+      trades[Trim(element->GetAttribute("trans_id"))] = trade;
+    }
+  std::map<std::string, FileAction> actions;
+  if (actionTable)
+    for (HTag* element : actionTable->GetChildren("element")) {
+      if (!element) continue;
+      FileAction action;
+      action.symbol = element->GetAttribute("sym_name");
+      action.target = Trim(element->GetAttribute("sym_name_to")).empty() ? action.symbol
+                                                                          : element->GetAttribute("sym_name_to");
+      action.day = DayOfText(element->GetAttribute("event_date"));
+      actions[Trim(element->GetAttribute("event_id"))] = action;
+    }
+
+  // The link rows: each names trades of the kind its action makes, and no
+  // trade closes or is made under two links.
+  std::set<std::string> named, closes, made;
+  for (HTag* element : linkTable->GetChildren("element")) {
+    if (!element) continue;
+    const std::string event = Trim(element->GetAttribute("event_id"));
+    const std::string open = Trim(element->GetAttribute("open_trans_id"));
+    const std::string close = Trim(element->GetAttribute("close_trans_id"));
+    const std::string origin = Trim(element->GetAttribute("orig_trans_id"));
+    auto action = actions.find(event);
+    if (action == actions.end()) continue;  // refused above
+    const FileAction& by = action->second;
+    auto wrong = [&](const char* column, const std::string& id, const char* kind) {
+      return Fail(problem, "a row of its table \"ca_trans_table\" for the corporate action " + event + " names " +
+                               column + " \"" + id + "\", which is not " + kind);
+    };
+    std::string id;
+    if (KindOf(origin, id) == IdKind::kId) {
+      const FileTrade& lot = trades[id];
+      if (lot.position != TransPosOpen || !by.Names(lot.symbol) || lot.tradeDay > by.day)
+        return wrong("orig_trans_id", id, "a lot of the action's symbol bought on or before its date");
+      named.insert(id);
+    }
+    if (KindOf(close, id) == IdKind::kId) {
+      const FileTrade& closing = trades[id];
+      if (!closing.actionLock || !by.Names(closing.symbol) || closing.position == TransPosOpen)
+        return wrong("close_trans_id", id, "a trade of the action's symbol that the action closed");
+      if (!closes.insert(id).second)
+        return Fail(problem, "its table \"ca_trans_table\" names the trade \"" + id +
+                                 "\" as close_trans_id of two rows");
+      named.insert(id);
+    }
+    if (KindOf(open, id) == IdKind::kId && id != Trim(origin)) {
+      const FileTrade& lot = trades[id];
+      const bool cash = lot.symbol == kCashSymbol && lot.actionLock;
+      const bool madeLot = lot.position == TransPosOpen && lot.journaledIn && lot.journalDay == by.day &&
+                           by.Names(lot.symbol);
+      if (!cash && !madeLot)
+        return wrong("open_trans_id", id, "a lot or cash the action made on its date");
+      if (!cash && !made.insert(id).second)
+        return Fail(problem, "its table \"ca_trans_table\" names the trade \"" + id +
+                                 "\" as open_trans_id of two rows");
+      named.insert(id);
+    }
+  }
+
+  // Every trade the file marks as an action's is named by a link row.
+  std::set<std::string> pairedCloses;
+  if (HTag* pairs = tableOf("grp_table"))
+    for (HTag* element : pairs->GetChildren("element"))
+      if (element && Trim(element->GetAttribute("grp_type")) == std::to_string(GroupTypeQMManagedCA))
+        pairedCloses.insert(Trim(element->GetAttribute("trans_id_close")));
+  for (const auto& [id, trade] : trades) {
+    std::string mark;
+    if (trade.actionLock && !named.count(id)) mark = "held by a corporate action's lock";
+    if (mark.empty() && pairedCloses.count(id) && !closes.count(id))
+      mark = "the closing side of a corporate action's pair";
+    if (mark.empty() && trade.position == TransPosOpen && trade.journaledIn && !made.count(id))
+      for (const auto& [event, action] : actions)
+        if (action.Names(trade.symbol) && trade.journalDay == action.day) {
+          mark = "journaled in on the date of the corporate action " + event;
+          break;
+        }
+    if (!mark.empty())
+      return Fail(problem, "the row of its table \"trans_table\" with trans_id \"" + id + "\" is " + mark +
+                               ", but no row of its table \"ca_trans_table\" names it");
+  }
+  return true;
 }
 
 }  // namespace
@@ -122,6 +302,15 @@ bool CheckArchiveTree(HTag* tree, std::string& problem) {
         return Fail(problem, "its trade " + Trim(element->GetAttribute("trans_id")) + " names an account it does not hold");
       if (transsql::DateValue(element->GetAttribute("trans_dttrade")) == 0)
         return Fail(problem, "its trade " + Trim(element->GetAttribute("trans_id")) + " has no trade date");
+      // Its quantity and price are numbers the store holds: a value the store
+      // would read as 0, or one below 0, is no trade of this program.
+      for (const char* column : {"trans_qty", "trans_unitprice"}) {
+        std::string fault;
+        if (!StoredNumber(element->GetAttribute(column), fault))
+          return Fail(problem, "the row of its table \"trans_table\" with trans_id \"" +
+                                   Trim(element->GetAttribute("trans_id")) + "\" holds the " + column + " \"" +
+                                   Trim(element->GetAttribute(column)) + "\", " + fault);
+      }
     }
 
   // Each link names what the file holds: (table, column, the ids it must be
@@ -171,5 +360,5 @@ bool CheckArchiveTree(HTag* tree, std::string& problem) {
             !(StrToDouble(Trim(element->GetAttribute("event_divisor"))) > 0.0))
           return Fail(problem, "its corporate action " + id + " has no ratio");
     }
-  return true;
+  return CheckActionTrades(tables, problem);
 }

@@ -9,7 +9,9 @@ class HTag;
 // - Every table is one this version writes, and every column of its rows is
 //   a column of the database's table of that name (a newer program's file
 //   is not read as if it were ours).
-// - Its trades have whole-number ids, each once, and accounts of the file.
+// - Its trades have whole-number ids, each once, and accounts of the file;
+//   each quantity and price is a plain number of 0 or more that the store
+//   holds.
 // - The event tables come all together or not at all (a file without them
 //   was written before archives kept events; one with some but not the
 //   others is damaged).
@@ -20,6 +22,12 @@ class HTag;
 // - Every corporate action is one that can be applied: a known kind, a date
 //   of the calendar, and for a split, reverse split or merger two
 //   quantities above 0.
+// - Every trade the file marks as a corporate action's (held by an action's
+//   lock, journaled in on the date of an action of its symbol, or the
+//   closing side of an action's pair) is named by a link row, and each link
+//   row names trades of the kind its action makes: the lot it closed, the
+//   trade that closed it, the lot or cash it made on its date; no trade is
+//   closed or made under two links.
 //
 // False with the problem named (for the user, one sentence) when the file
 // does not hold together, or when the database's columns cannot be read.

@@ -22,6 +22,7 @@
 #include "model/tax/ArchiveEvents.h"
 #include "model/tax/HGroupDAO.h"
 #include "model/transactions/TransStoreSql.h"
+#include "ledgerbase/HomeIdentity.h"
 
 namespace {
 
@@ -154,6 +155,8 @@ HTag* TableOf(HTag* tree, const char* name) {
 bool ArchiveEventRestore::PlanActions(HTag* tree) {
   m_Actions.clear();
   m_Replaced.clear();
+  m_NeverHeld.clear();
+  m_Stored.clear();
   if (!tree) return true;
   HTag* actions = TableOf(tree, "corp_event_table");
   HTag* links = TableOf(tree, "ca_trans_table");
@@ -185,6 +188,15 @@ bool ArchiveEventRestore::PlanActions(HTag* tree) {
     return true;
   };
   // The stored action of the same id first, else one alike not taken yet.
+  // A file that names the database it was written in, and another one than
+  // this: an action of it that none here matches was never held here, and
+  // comes back as the file holds it (it is the only record of it). A file
+  // of this database, or one that does not say, is taken as before: such an
+  // action was changed or deleted since.
+  std::string home;
+  if (!ReadHomeIdentity(*Database::Instance(), home)) return false;
+  const std::string fileHome = Trim(tree->GetAttribute("home"));
+  const bool elsewhere = !fileHome.empty() && fileHome != home;
   std::set<std::int64_t> unmatched;
   std::map<std::int64_t, const HTag*> archivedById;
   for (HTag* element : actions->GetChildren("element")) {
@@ -193,9 +205,17 @@ bool ArchiveEventRestore::PlanActions(HTag* tree) {
     archivedById[oldId] = element;
     auto own = stored.find(oldId);
     std::int64_t match = 0;
-    if (own != stored.end() && !own->second.taken && same(own->second, *element)) match = oldId;
+    // The stored action of the same id is the archived one only in the
+    // database the file was written in.
+    if (!elsewhere && own != stored.end() && !own->second.taken && same(own->second, *element)) match = oldId;
     for (auto it = stored.begin(); match == 0 && it != stored.end(); ++it)
       if (!it->second.taken && same(it->second, *element)) match = it->first;
+    if (match == 0 && elsewhere) {
+      m_NeverHeld.push_back(element);
+      m_Stored.push_back(CorporateActionName(StrToInt(element->GetAttribute("event_type")),
+                                             element->GetAttribute("sym_name"), element->GetAttribute("event_date")));
+      continue;
+    }
     if (match == 0) {
       unmatched.insert(oldId);
       continue;
@@ -267,6 +287,22 @@ bool ArchiveEventRestore::RestoreCorporateActions(HTag* table, ImportIdMap& maps
   (void)table;
   // Each archived action is the stored one PlanActions found, or none: an
   // archived action is never stored anew.
+  // An action of another database that this one never held is stored as
+  // the file holds it, under a new id (applied again once its link rows
+  // are back).
+  if (!m_NeverHeld.empty()) {
+    HTag actions("table");
+    actions.SetAttribute("name", "corp_event_table");
+    for (const HTag* archived : m_NeverHeld) {
+      auto* element = new HTag("element");
+      for (const auto& [name, value] : archived->GetAttributes()) element->SetAttribute(name, value);
+      // Its tax family is of the other database: the symbol's family here.
+      element->SetAttribute("tax_family_id", "");
+      actions.AddChild(element);
+    }
+    if (!CorpEventTable::Instance()->LoadEventsTag(&actions, maps)) return false;
+    m_ChangedActions = true;
+  }
   ImportIds& events = maps["corp_event_table"];
   for (const auto& [oldId, newId] : m_Actions) events[oldId] = newId;
   // The database's event that waits to be applied has the archived lots

@@ -18,7 +18,8 @@ class HTag;
 // reference) with their link rows, the option and journal events, and the
 // mark-to-market events (for reference) with their link rows. Each comes
 // back under the new trade ids; a corporate action is the stored one only
-// when it is unchanged (PlanActions), and is never stored anew; a
+// when it is unchanged (PlanActions), and is stored anew only when the file
+// was written in another database that never held it; a
 // mark-to-market event is the one of the database of the same account and
 // date, or is stored anew. The restore then re-applies the restored
 // symbols' actions as they stand today, which keeps what an unchanged
@@ -67,7 +68,11 @@ class ArchiveEventRestore {
   // origins come back free of its lock, and the re-apply of the restored
   // symbols brings in the action as it stands today. An action whose link
   // names a trade so left out (a later action over the lots it made) is
-  // taken the same way. False when the stored actions cannot be read.
+  // taken the same way. In a file written in another database (the file
+  // names the database it was written in) an action that none here matches
+  // was never held here: it is stored anew as the file holds it, with its
+  // link rows and the trades it made. False when the stored actions cannot
+  // be read.
   bool PlanActions(HTag* tree);
 
   // One event table of a new archive; tables of other names are passed over
@@ -86,6 +91,9 @@ class ArchiveEventRestore {
   bool ChangedActions() const { return m_ChangedActions; }
   // The archived actions changed or deleted since, as a notice names them.
   const std::vector<std::string>& Replaced() const { return m_Replaced; }
+  // The archived actions of another database that this one never held,
+  // stored with their trades, as a notice names them.
+  const std::vector<std::string>& StoredActions() const { return m_Stored; }
 
  private:
   bool RestoreCorporateActions(HTag* table, ImportIdMap& maps);
@@ -116,6 +124,10 @@ class ArchiveEventRestore {
   ImportIds m_Actions;
   std::vector<std::int64_t> m_NotApplied;
   std::vector<std::string> m_Replaced;
+  // The archived actions of another database never held here (elements of
+  // the tree), stored anew by RestoreCorporateActions.
+  std::vector<const HTag*> m_NeverHeld;
+  std::vector<std::string> m_Stored;
   std::vector<std::string> m_LeftOut;
   std::set<std::string> m_Linked;
   bool m_ChangedActions = false;

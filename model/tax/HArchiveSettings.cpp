@@ -26,6 +26,7 @@
 #include "ledgerbase/DBQueryResult.h"
 #include "ledgerbase/DBTable.h"
 #include "ledgerbase/Database.h"
+#include "ledgerbase/HomeIdentity.h"
 #include "ledgerbase/SqlLiteral.h"
 #include "model/accounts/AccountsTable.h"
 #include "model/accounts/AcctRptPref.h"
@@ -656,7 +657,11 @@ bool HArchiveSettings::Archive(const HDateTime& cutOff, const std::string& folde
   // The text is built once, in one buffer the size of what the rows need.
   std::string text;
   text.reserve(std::size_t{1} << 16);
-  text += "\t<Database>\n";
+  // The file names the database it is written in, so that a restore into
+  // another one can tell an action it never held from one deleted since.
+  std::string home;
+  if (!MakeHomeIdentity(*Database::Instance(), home)) return false;
+  text += "\t<Database home=\"" + home + "\">\n";
   if (!DumpRows(text, accounts, "accts_table")) return false;
   std::set<std::string> symbols, tradeAccounts;
   std::map<std::string, std::set<std::int64_t>> pairsBySymbol;
@@ -841,6 +846,7 @@ int RestoreArchiveWorker(std::unique_ptr<HTag> tree, const platform::ProgressRep
   if (change.Stored() && notes) {
     notes->leftOut = events.LeftOut();
     notes->replaced = events.Replaced();
+    notes->storedActions = events.StoredActions();
     notes->changedActions = events.ChangedActions();
   }
   tree.reset();
@@ -1023,6 +1029,12 @@ bool HArchiveSettings::Restore(const std::string& path) {
                    "These corporate actions were changed or deleted since the archive was written; the restored "
                    "trades were adjusted by the corporate actions as they stand now:";
     for (const std::string& action : notes->replaced) m_strNotice += "\n  " + action;
+  }
+  if (!notes->storedActions.empty()) {
+    m_strNotice += std::string(m_strNotice.empty() ? "" : "\n\n") +
+                   "These corporate actions were written into the archive by another database and were never "
+                   "in this one; they were stored with their trades as the archive holds them:";
+    for (const std::string& action : notes->storedActions) m_strNotice += "\n  " + action;
   }
   if (notes->changedActions) CorpEventTable::Reload();
   // The restored accounts come with their report methods, which the exports

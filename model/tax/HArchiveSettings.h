@@ -169,6 +169,7 @@ class HArchiveSettings {
 struct ArchiveRestoreNotes {
   std::vector<std::string> leftOut;
   std::vector<std::string> replaced;
+  std::vector<std::string> storedActions;
   bool changedActions = false;
   std::string refusal;
 };

@@ -19,6 +19,7 @@
 #include "ledgerbase/Database.h"
 #include "ledgerbase/SqlLiteral.h"
 #include "model/accounts/HSymbolCache.h"
+#include "ledgerbase/HomeIdentity.h"
 #include "model/tax/HArchiveSettings.h"
 #include "model/tax/HGroupManager.h"
 #include "model/tax/HTaxGroup.h"
@@ -193,7 +194,11 @@ TEST_F(Archive, SettledTradesGoAndEverythingALotStillNeedsStays) {
   EXPECT_NE(ReadBytes(Path()).substr(0, 4), "ICWV");
   std::string text;
   ASSERT_TRUE(ReadEncryptedTextFile(Path(), text, GetDataPassphrase()));
-  EXPECT_EQ(text.rfind("\t<Database>\n", 0), 0u);
+  // It names the database it was written in.
+  std::string home;
+  ASSERT_TRUE(ReadHomeIdentity(*Database::Instance(), home));
+  EXPECT_EQ(home.size(), 32u);
+  EXPECT_EQ(text.rfind("\t<Database home=\"" + home + "\">\n", 0), 0u);
   std::unique_ptr<HTag> tree = qmtest::ReadTagText(text);
   ASSERT_TRUE(tree);
   std::map<std::string, std::set<std::string>> tables;

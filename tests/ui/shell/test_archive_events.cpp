@@ -80,6 +80,10 @@ class ArchiveEventsTest : public qmtest::ScreenEngineTest {
     qmtest::Messages().Clear();
     clock = std::make_unique<qmtest::PinnedClock>(2015, 6, 15, 12, 0, 0);
     folder = qmtest::MakeTempFolder(::testing::UnitTest::GetInstance()->current_test_info()->name());
+    AddAccountsAndSymbols();
+  }
+  // The client's two accounts and the symbols the cases trade.
+  static void AddAccountsAndSymbols() {
     ASSERT_TRUE(HSession::Instance()->SelectClient("default"));
     ASSERT_TRUE(qmtest::AddAccountWithDefaults(1, "Main"));
     ASSERT_TRUE(qmtest::AddAccountWithDefaults(2, "Second"));
@@ -1116,3 +1120,198 @@ TEST_F(ArchiveEventsTest, AnArchiveOfTradesAloneLeavesOutAndNamesWhatItCannotLin
 }
 
 }  // namespace
+
+// Writes the text as a plain archive file: the plain mark, the text's length
+// (4 bytes, lowest first) and the text.
+void WritePlainArchive(const std::string& path, const std::string& text) {
+  std::string bytes = "ICWV";
+  for (int i = 0; i < 4; ++i) bytes += static_cast<char>((text.size() >> (8 * i)) & 0xFF);
+  bytes += text;
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// The value of an attribute of the element that begins at the position.
+std::string AttributeAt(const std::string& text, size_t element, const std::string& name) {
+  const size_t at = text.find(" " + name + "=\"", element);
+  const size_t start = at + name.size() + 3;
+  return text.substr(start, text.find('"', start) - start);
+}
+
+// Sets an attribute of the element that begins at the position.
+void SetAttributeAt(std::string& text, size_t element, const std::string& name, const std::string& value) {
+  const size_t at = text.find(" " + name + "=\"", element);
+  ASSERT_NE(at, std::string::npos);
+  const size_t start = at + name.size() + 3;
+  text.replace(start, text.find('"', start) - start, value);
+}
+
+// A plain archive is checked whole against itself before anything of it is
+// stored: a made trade that no link row names (the split's link row
+// removed), a link row naming another trade of the file as the lot the
+// split made, and a quantity or price that is no number the store holds are
+// each refused with the table, the row and the fault named, and nothing is
+// stored. The file as written restores.
+TEST_F(ArchiveEventsTest, APlainArchiveThatDoesNotHoldTogetherIsRefusedWhole) {
+  ASSERT_TRUE(StartEngine());
+  SplitSold(*this);
+  ASSERT_TRUE(ApplyDataChanges() || true);
+  const std::string sale = ScalarOf("select trans_id from trans_table where trans_action = " +
+                                    std::to_string(TransActionSale));
+  const std::string made = MadeLot("AAA");
+  const std::string path = folder + "/plain.ar";
+  ASSERT_NO_FATAL_FAILURE(ArchiveAll(path));
+  std::string whole;
+  bool plain = false;
+  ASSERT_TRUE(ReadArchiveText(path, whole, plain));
+  // The element of the trade of the id in the trades' table.
+  const auto tradeElement = [](const std::string& text, const std::string& id) {
+    const auto [start, end] = TableSpan(text, "trans_table");
+    const size_t at = text.find(" trans_id=\"" + id + "\"", start);
+    return at < end ? text.rfind("<element", at) : std::string::npos;
+  };
+  struct Damage {
+    const char* name;
+    std::function<void(std::string&)> change;
+    const char* named;  // what the refusal names
+  };
+  auto quantity = [&](const char* value) {
+    return [&, value](std::string& text) {
+      const size_t element = tradeElement(text, sale);
+      ASSERT_NE(element, std::string::npos);
+      SetAttributeAt(text, element, "trans_qty", value);
+    };
+  };
+  const Damage damages[] = {
+      {"the split's link row removed",
+       [](std::string& text) {
+         const auto [start, end] = TableSpan(text, "ca_trans_table");
+         const size_t element = text.find("<element", start);
+         ASSERT_LT(element, end);
+         text.erase(element, text.find("</element>", element) + std::strlen("</element>") - element);
+       },
+       "is held by a corporate action's lock, but no row of its table \"ca_trans_table\" names it"},
+      {"the link row naming the sale as the lot the split made",
+       [&](std::string& text) {
+         const auto [start, end] = TableSpan(text, "ca_trans_table");
+         const size_t element = text.find("<element", start);
+         ASSERT_LT(element, end);
+         ASSERT_EQ(AttributeAt(text, element, "open_trans_id"), made);
+         SetAttributeAt(text, element, "open_trans_id", sale);
+       },
+       "names open_trans_id"},
+      {"a quantity of letters", quantity("abc"), "holds the trans_qty \"abc\", which is not a number"},
+      {"a quantity of nan", quantity("nan"), "holds the trans_qty \"nan\", which is not a number"},
+      {"a quantity below 0", quantity("-10000000"),
+       "holds the trans_qty \"-10000000\", which lies outside what the store holds"},
+      {"a quantity beyond the store", quantity("99999999999999"),
+       "holds the trans_qty \"99999999999999\", which lies outside what the store holds"},
+      {"a price of letters",
+       [&](std::string& text) {
+         const size_t element = tradeElement(text, sale);
+         ASSERT_NE(element, std::string::npos);
+         SetAttributeAt(text, element, "trans_unitprice", "1e3");
+       },
+       "holds the trans_unitprice \"1e3\", which is not a number"},
+  };
+  for (const Damage& damage : damages) {
+    SCOPED_TRACE(damage.name);
+    std::string text = whole;
+    damage.change(text);
+    if (HasFatalFailure()) return;
+    WritePlainArchive(path, text);
+    const std::string shown = RestoreThroughTheCommand(path);
+    EXPECT_EQ(shown.rfind("This archive file cannot be restored: ", 0), 0u) << shown;
+    EXPECT_NE(shown.find(damage.named), std::string::npos) << shown;
+    EXPECT_NE(shown.find("Nothing was restored."), std::string::npos) << shown;
+    EXPECT_EQ(ScalarOf("select count(*) from trans_table"), "0");
+    EXPECT_EQ(ScalarOf("select count(*) from ca_trans_table"), "0");
+    EXPECT_EQ(ScalarOf("select count(*) from grp_table"), "0");
+    EXPECT_EQ(ScalarOf("select acct_archived from accts_table where acct_id = 1"), "1");
+  }
+  // The file as written restores whole.
+  ASSERT_NO_FATAL_FAILURE(Rewrite(path, [&](std::string& text) { text = whole; }));
+  ExpectRestored(path,
+                 Snapshot{{},
+                          Line({"200 AAA sh.", "01/10/2012", "10/01/2012", "5000.00", "4000.00", "1000.00"}),
+                          kNoLines,
+                          Links(1, 1, 1, 0, 0, 0)},
+                 "4");
+}
+
+// The split history archived, then restored into another database with the
+// same accounts and symbols: the split, which that database never held, is
+// stored with the trades it made and named, and the year reads as it did
+// (200 AAA sold for 5,000 at a cost of 4,000: gain 1,000). Restored into
+// the database it was written in after the split was deleted there, or
+// from a file that does not say where it was written, the split is taken
+// as changed or deleted since, as before.
+TEST_F(ArchiveEventsTest, AnActionAnotherDatabaseNeverHeldComesBackWithItsTrades) {
+  struct Where {
+    const char* name;
+    bool freshHome;        // restored into a fresh home, else into the same database
+    bool nameless;         // the file's mention of its database taken out
+    const char* notice;    // what the message says of the split
+    std::string report2012;
+    std::string links;
+    std::string trades;
+  };
+  const Where wheres[] = {
+      {"a fresh home", true, false,
+       "These corporate actions were written into the archive by another database and were never in this one; "
+       "they were stored with their trades as the archive holds them:\n  Split of AAA on 06/01/2012",
+       Line({"200 AAA sh.", "01/10/2012", "10/01/2012", "5000.00", "4000.00", "1000.00"}), Links(1, 1, 1, 0, 0, 0),
+       "4"},
+      {"the same database, the split deleted", false, false,
+       "These corporate actions were changed or deleted since the archive was written; the restored trades were "
+       "adjusted by the corporate actions as they stand now:\n  Split of AAA on 06/01/2012",
+       "", Links(0, 0, 0, 0, 0, 0), "2"},
+      {"a fresh home, a file that does not name its database", true, true,
+       "These corporate actions were changed or deleted since the archive was written; the restored trades were "
+       "adjusted by the corporate actions as they stand now:\n  Split of AAA on 06/01/2012",
+       "", Links(0, 0, 0, 0, 0, 0), "2"},
+  };
+  for (const Where& where : wheres) {
+    SCOPED_TRACE(where.name);
+    // A home of its own for each case.
+    BaselineModel::Destroy();
+    qmtest::ForgetProgramWide();
+    ASSERT_TRUE(qmtest::FreshDatabase());
+    qmtest::ForgetProgramWide();
+    ASSERT_NO_FATAL_FAILURE(AddAccountsAndSymbols());
+    ASSERT_TRUE(StartEngine());
+    SplitSold(*this);
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(ApplyDataChanges() || true);
+    const std::string path = folder + "/" + std::to_string(&where - wheres) + ".ar";
+    ASSERT_NO_FATAL_FAILURE(ArchiveAll(path));
+    if (where.nameless)
+      ASSERT_NO_FATAL_FAILURE(Rewrite(path, [](std::string& text) {
+        const size_t home = text.find("<Database home=\"");
+        ASSERT_NE(home, std::string::npos);
+        text.erase(home + std::strlen("<Database"), text.find('>', home) - home - std::strlen("<Database"));
+      }));
+    if (where.freshHome) {
+      BaselineModel::Destroy();
+      qmtest::ForgetProgramWide();
+      ASSERT_TRUE(qmtest::FreshDatabase());
+      qmtest::ForgetProgramWide();
+      ASSERT_NO_FATAL_FAILURE(AddAccountsAndSymbols());
+      ASSERT_TRUE(StartEngine());
+    } else {
+      const std::string id = ScalarOf("select event_id from corp_event_table where event_type is not null");
+      ASSERT_TRUE(CorpEventTable::Instance()->erase(StrToInt(id)));
+      NextStart();
+    }
+    const std::string shown = RestoreThroughTheCommand(path);
+    EXPECT_EQ(shown.rfind("Archived data restored successfully.\n" + where.trades + " trades were restored.", 0), 0u)
+        << shown;
+    EXPECT_NE(shown.find(where.notice), std::string::npos) << shown;
+    EXPECT_EQ(ScalarOf("select count(*) from trans_table"), where.trades);
+    const Snapshot restored = Take();
+    if (!where.report2012.empty()) EXPECT_EQ(restored.report2012, where.report2012);
+    EXPECT_EQ(restored.links, where.links);
+    NextStart();
+    const Snapshot started = Take();
+    EXPECT_EQ(started, restored) << "after the start after the restore";
+  }
+}

@@ -1,0 +1,52 @@
+#include "ledgerbase/HomeIdentity.h"
+
+#include <random>
+
+#include "core/TextConv.h"
+#include "ledgerbase/DBQueryResult.h"
+#include "ledgerbase/Database.h"
+
+namespace {
+
+// The preference key that holds it, far above the program's own keys; its
+// name is the identity, its description says what it is.
+const char* const kIdentityKey = "255";
+const char* const kIdentityPrefix = "home ";
+const char* const kIdentityText = "The identity of this database";
+
+std::string NewIdentity() {
+  std::random_device device;
+  std::string text;
+  const char* const digits = "0123456789abcdef";
+  for (int i = 0; i < 8; ++i) {
+    const unsigned value = device();
+    for (int shift = 0; shift < 32; shift += 8) text += digits[(value >> shift) & 0xF];
+  }
+  return text;
+}
+
+}  // namespace
+
+bool ReadHomeIdentity(Database& db, std::string& identity) {
+  identity.clear();
+  DBQueryResult rows;
+  if (!db.Select(std::string("select pref_name from pref_table where pref_id = ") + kIdentityKey, rows, false, false,
+                 false))
+    return false;
+  if (rows.size() == 0 || rows[0].empty()) return true;
+  const std::string name = Trim(rows[0][0]);
+  if (name.rfind(kIdentityPrefix, 0) == 0) identity = name.substr(std::string(kIdentityPrefix).size());
+  return true;
+}
+
+bool MakeHomeIdentity(Database& db, std::string& identity) {
+  if (!ReadHomeIdentity(db, identity)) return false;
+  if (!identity.empty()) return true;
+  const std::string made = NewIdentity();
+  // Only hexadecimal digits go into the statement.
+  if (!db.Execute(std::string("insert into pref_table (pref_id, pref_name, pref_desc) values (") + kIdentityKey +
+                  ", '" + kIdentityPrefix + made + "', '" + kIdentityText + "')"))
+    return false;
+  identity = made;
+  return true;
+}

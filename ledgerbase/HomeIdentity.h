@@ -1,0 +1,16 @@
+#pragma once
+#include <string>
+
+class Database;
+
+// The identity of a database: a random text made once, the first time a
+// file that must know where it came from (a tax archive) is written, and
+// kept with the program's own preference keys (pref_table, a row the
+// program's key list never uses). A home whose database has none has never
+// written such a file.
+//
+// Read: true with the identity ("" when there is none yet); false when it
+// cannot be read. Make: the identity, made and stored first when there is
+// none; false when it cannot be read or stored.
+bool ReadHomeIdentity(Database& db, std::string& identity);
+bool MakeHomeIdentity(Database& db, std::string& identity);
