@@ -470,8 +470,42 @@ bool CorpActionEngine::ApplyAll() {
   // A lost link row of a lot an action made is rebuilt from the lot's mark;
   // then an action's lock that no link explains (left by an earlier version
   // or an action deleted since) is taken off.
+  std::map<int, std::vector<std::string>> untold;
   if (Database* db = Database::Instance())
-    if (!RelinkMadeTrades(*db) || !ClearUnexplainedActionLocks(*db, nullptr)) return false;
+    if (!RelinkMadeTrades(*db, &untold) || !ClearUnexplainedActionLocks(*db, nullptr)) return false;
+  m_Untold = untold;
+  // An action with a made trade whose link no trade tells is applied again
+  // whole: it makes that lot anew and takes the untold trades away. Named
+  // once, here.
+  std::set<std::string> remake;
+  struct UntoldNotice {
+    std::string symbol, head, applied, notApplied;
+  };
+  std::vector<UntoldNotice> untoldNotices;
+  if (!untold.empty()) {
+    std::vector<CorpActionRecord*> records;
+    m_EventTable->GetAllRecords(records);
+    for (const auto& [eventId, trades] : untold) {
+      const auto record = std::find_if(records.begin(), records.end(),
+                                       [&](const CorpActionRecord* r) { return r && r->m_Id == eventId; });
+      if (record == records.end() || trades.empty()) continue;
+      std::string ids;
+      for (const std::string& id : trades) ids += (ids.empty() ? "" : ", ") + id;
+      const bool many = trades.size() > 1;
+      const std::string name = ActionName((*record)->m_Type);
+      const std::string symbol = (*record)->m_Symbol;
+      remake.insert(symbol);
+      untoldNotices.push_back(
+          {symbol, "The " + name + " of " + symbol + " on " + DateToText((*record)->m_Date) + " had lost the link" +
+                       (many ? "s" : "") + " of what it made (Trans. ID " + ids +
+                       ") to the lots it came from, and the trades cannot tell " + (many ? "them" : "it") +
+                       " again: ",
+           std::string("the ") + name + " was applied again to the lots of " + symbol + ", which makes " +
+               (many ? "those lots" : "that lot") + " anew in place of " + (many ? "those trades." : "that trade."),
+           std::string("the ") + name + " could not be applied again to the lots of " + symbol + ", so " +
+               (many ? "those trades stay" : "that trade stays") + " as stored until it is."});
+    }
+  }
   // Lots held on an applied action's date that it did not adjust (entered
   // or re-dated after it was applied, by this version or an earlier one):
   // each symbol is applied again from the earliest such lot.
@@ -485,6 +519,10 @@ bool CorpActionEngine::ApplyAll() {
   for (const HRow& row : symbols) {
     if (row.empty() || Trim(row[0]).empty()) continue;
     auto found = mend.find(row[0]);
+    if (remake.count(row[0])) {
+      QueueSymbol(row[0], kAll);
+      continue;
+    }
     if (found == mend.end() && !queuedBefore.count(row[0])) onlyIfChanged.insert(row[0]);
     QueueSymbol(row[0], found == mend.end() ? std::string() : found->second);
   }
@@ -509,6 +547,12 @@ bool CorpActionEngine::ApplyAll() {
   if (!mended.empty())
     AddNotice("Corporate actions were applied again to trades entered after them that were held on their dates: " +
               mended + ".");
+  for (const UntoldNotice& notice : untoldNotices) {
+    const std::set<std::string> linked = LinkedSymbols(notice.symbol);
+    const bool applied = std::none_of(linked.begin(), linked.end(),
+                                      [&](const std::string& s) { return blocked.count(s) || failed.count(s); });
+    AddNotice(notice.head + (applied ? notice.applied : notice.notApplied));
+  }
   return ok;
 }
 

@@ -409,6 +409,11 @@ class CorpActionEngine {
     std::string m_Account;  // the user's: kept when the trade is made again
   };
   std::unordered_map<std::string, HeldTrade> m_HeldTrades;
+  // The trades each action made whose link the start could not rebuild, by
+  // the action's id: held with the action when it is applied again, so that
+  // they are never taken for lots it missed and go with what it no longer
+  // makes.
+  std::map<int, std::vector<std::string>> m_Untold;
   // Whether the last generated trade was the one made before, unchanged.
   bool m_LastKept = false;
   // Why the event being applied was refused; empty when it was not. The

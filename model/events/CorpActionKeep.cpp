@@ -44,6 +44,24 @@ bool CorpActionEngine::HoldEvent(int eventId) {
   HGroupManager* manager = GetGroupManager();
   if (!db || !manager || !manager->GetFixedGroups()) return false;
   const std::string event = std::to_string(eventId);
+  // Its made trades whose links the start could not rebuild: held as lots
+  // of no origin, which nothing takes again, so they go at the event's end
+  // with their pairs and the lot is made anew.
+  const auto untold = m_Untold.find(eventId);
+  std::vector<std::string> orphans;
+  if (untold != m_Untold.end())
+    for (const std::string& id : untold->second)
+      if (IsSqlInteger(Trim(id))) orphans.push_back(Trim(id));
+  std::string orphanPairs;
+  if (!orphans.empty()) {
+    std::string list;
+    for (const std::string& id : orphans) list += (list.empty() ? "" : ",") + id;
+    orphanPairs = " union all select g.grp_id, g.trans_id_open, g.trans_id_close, g.grp_locked, t.sym_name, "
+                  "(select x.event_type from corp_event_table x where x.event_id = " + event + ") "
+                  "from grp_table g, trans_table t where g.trans_id_close IN (" + list +
+                  ") and g.grp_type IN (" + std::to_string(GroupTypeQMManagedCA) + ", " +
+                  std::to_string(GroupTypeManual) + ") and t.trans_id = g.trans_id_close";
+  }
   DBQueryResult links, pairs;
   if (!db->Select("select c.orig_trans_id, c.open_trans_id, c.close_trans_id, t.trans_action "
                   "from ca_trans_table c left join trans_table t on t.trans_id = c.close_trans_id "
@@ -54,7 +72,7 @@ bool CorpActionEngine::HoldEvent(int eventId) {
                   "from ca_trans_table c, grp_table g, trans_table t where c.event_id = " + event +
                       " and g.trans_id_close = c.close_trans_id and g.grp_type IN (" +
                       std::to_string(GroupTypeQMManagedCA) + ", " + std::to_string(GroupTypeManual) +
-                      ") and t.trans_id = g.trans_id_close",
+                      ") and t.trans_id = g.trans_id_close" + orphanPairs,
                   pairs, false, false, false))
     return false;
 
@@ -72,6 +90,12 @@ bool CorpActionEngine::HoldEvent(int eventId) {
       if (m_Hidden.insert(id).second) ids.push_back(id);
     }
     held.m_Links[Trim(row[2])] = HeldLink{Trim(row[1]), Trim(row[0])};
+  }
+  for (const std::string& id : orphans) {
+    if (m_Hidden.insert(id).second) ids.push_back(id);
+    HeldLot lot;
+    lot.m_Trades[kMadeOpen] = id;
+    held.m_Lots[std::string()].push_back(lot);
   }
   for (auto& [origin, rows] : byOrigin) {
     // A lot's link closes it with a Journal Out (a liquidation's with its

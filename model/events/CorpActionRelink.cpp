@@ -1,5 +1,6 @@
 #include "model/events/CorpActionRelink.h"
 
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -12,6 +13,7 @@
 #include "ledgerbase/Database.h"
 #include "ledgerbase/SqlLiteral.h"
 #include "ledgerbase/TransactionScope.h"
+#include "model/events/CorpActionWork.h"
 #include "model/events/CorpEventTable.h"
 
 namespace {
@@ -28,6 +30,7 @@ struct Made {
 struct Action {
   int type = -1;
   std::string symbol, target, date;
+  double multiple = 0, divisor = 0;
 };
 
 // The one trade of the list the test takes, not used yet; none when there
@@ -42,18 +45,44 @@ Made* OnlyOne(std::vector<Made>& list, const std::function<bool(const Made&)>& t
   return found;
 }
 
+// The first trade of the list the test takes, not used yet, where every
+// other it takes is alike (the same symbol, position, action, quantity and
+// price: which of them was made for which lot tells nothing); none when
+// there are none or they differ.
+Made* FirstOfAlike(std::vector<Made>& list, const std::function<bool(const Made&)>& test) {
+  Made* found = nullptr;
+  for (Made& trade : list) {
+    if (trade.used || !test(trade)) continue;
+    if (!found) {
+      found = &trade;
+      continue;
+    }
+    if (trade.symbol != found->symbol || trade.position != found->position || trade.action != found->action ||
+        trade.quantity != found->quantity || trade.price != found->price)
+      return nullptr;
+  }
+  return found;
+}
+
+// Whether the stored quantity (to six places) is the one computed.
+bool SameQuantity(const std::string& stored, double computed) {
+  return std::fabs(StrToDouble(stored) - computed) < 5e-7;
+}
+
 const char* const kCashSymbol = "$CASH$";
 
 }  // namespace
 
-bool RelinkMadeTrades(Database& db) {
+bool RelinkMadeTrades(Database& db, std::map<int, std::vector<std::string>>* untold) {
+  if (untold) untold->clear();
   // The made trades no link row names, by the action that made them.
   std::map<std::string, std::vector<Made>> orphans;
   std::map<std::string, Action> actions;
   if (!db.SelectEach(
           "select t.trans_id, t.trans_made_by, t.acct_id, t.sym_name, t.trans_pos, t.trans_action, t.trans_qty, "
           "t.trans_unitprice, cast(t.trans_dttrade as char), e.sym_name, cast(e.event_date as char), e.event_type, "
-          "e.sym_name_to, cast(date(t.trans_dttrade) as char) from trans_table t, corp_event_table e where "
+          "e.sym_name_to, cast(date(t.trans_dttrade) as char), e.event_multiple, e.event_divisor from "
+          "trans_table t, corp_event_table e where "
           "t.trans_made_by IS NOT NULL and e.event_id = t.trans_made_by and e.ca_applied = 1 and e.event_type IN (" +
               std::to_string(CorpEventTypeSplit) + ", " + std::to_string(CorpEventTypeRevSplit) + ", " +
               std::to_string(CorpEventTypeMerge) + ", " + std::to_string(CorpEventTypeSpinOff) + ", " +
@@ -61,7 +90,7 @@ bool RelinkMadeTrades(Database& db) {
               ") and not exists (select 1 from ca_trans_table o where o.open_trans_id = t.trans_id) and not exists "
               "(select 1 from ca_trans_table c where c.close_trans_id = t.trans_id) order by t.trans_id",
           [&](const HRow& row) {
-            if (row.size() < 14) return;
+            if (row.size() < 16) return;
             Made made;
             made.id = Trim(row[0]);
             made.account = Trim(row[2]);
@@ -78,6 +107,8 @@ bool RelinkMadeTrades(Database& db) {
             action.date = Trim(row[10]);
             action.type = StrToInt(row[11]);
             action.target = Trim(row[12]).empty() ? row[9] : row[12];
+            action.multiple = StrToDouble(row[14]);
+            action.divisor = StrToDouble(row[15]);
           },
           false, false, false))
     return false;
@@ -199,8 +230,17 @@ bool RelinkMadeTrades(Database& db) {
           break;
         }
         default: {
-          // A split, reverse split or merger: the one lot it made for it.
-          Made* open = madeOf([&](const Made& lot) { return lot.position == TransPosOpen; });
+          // A split, reverse split or merger: the lot it made for it, of the
+          // quantity it computes of the lot (several alike: any of them).
+          CorpActionWork work;
+          work.m_Type = action.type;
+          work.m_Multiple = action.multiple;
+          work.m_Divisor = action.divisor;
+          const double quantity = RoundTo(work.NewQuantity(StrToDouble(origin->quantity)), 6);
+          Made* open = FirstOfAlike(made, [&](const Made& lot) {
+            return lot.account == close.account && lot.traded == origin->traded && lot.position == TransPosOpen &&
+                   SameQuantity(lot.quantity, quantity);
+          });
           if (open) rows = {{open, &close}};
           break;
         }
@@ -220,6 +260,9 @@ bool RelinkMadeTrades(Database& db) {
       origin->used = true;
       changed = true;
     }
+    if (untold)
+      for (const Made& trade : made)
+        if (!trade.used) (*untold)[StrToInt(event)].push_back(trade.id);
   }
   if (!unit.Commit()) return false;
   if (changed) return CorpEventTable::Reload();

@@ -1,5 +1,9 @@
 #pragma once
 
+#include <map>
+#include <string>
+#include <vector>
+
 class Database;
 
 // A trade a corporate action made carries the action's id (trans_made_by)
@@ -16,7 +20,11 @@ class Database;
 // or merger the lot it made; for a spin-off the kept lot and the spun-off
 // one (its own closing id); for a return of capital the reopened lot and,
 // where the distribution passed the basis, the gain's pair; for a
-// liquidation the cash it paid. A made trade that cannot be so told (none
-// or several alike) keeps its mark and no row. Runs in one transaction;
-// false when a statement fails (nothing rebuilt).
-bool RelinkMadeTrades(Database& db);
+// liquidation the cash it paid. Where several lots of one day and account
+// fit, the made lot is the one of the quantity the action computes of the
+// lot; alike lots (the same figures) are interchangeable and each taken
+// once. A made trade that cannot be so told keeps its mark and no row; it
+// is listed in `untold` by its action (the action's id, then the trades'
+// ids), so that the action applied again makes its lot anew. Runs in one
+// transaction; false when a statement fails (nothing rebuilt).
+bool RelinkMadeTrades(Database& db, std::map<int, std::vector<std::string>>* untold = nullptr);

@@ -71,6 +71,36 @@ bool SelectGenerated(Database* db, int eventId, DBQueryResult& out,
                   "g.trans_id_open = e.open_trans_id where e.event_id = " + event,
                   found))
     return false;
+  // The trades it made whose links are lost (a home an earlier version left,
+  // a damaged restore): still its own by their marks, so they go with it as
+  // if linked, each alone. Found among its symbols' trades.
+  DBQueryResult unlinked;
+  if (!db->Select("select t.trans_id, t.trans_pos, t.sym_name, t.acct_id from corp_event_table x, trans_table t "
+                  "force index (trans_index2) where x.event_id = " + event +
+                  " and t.sym_name IN (x.sym_name, IFNULL(x.sym_name_to, x.sym_name), '$CASH$') and "
+                  "t.trans_made_by = " + event +
+                  " and not exists (select 1 from ca_trans_table o where o.open_trans_id = t.trans_id) and not "
+                  "exists (select 1 from ca_trans_table c where c.close_trans_id = t.trans_id)",
+                  unlinked))
+    return false;
+  if (unlinked.size() > 0) {
+    std::string list;
+    for (const HRow& row : unlinked) {
+      if (row.size() < 4 || !IsSqlInteger(Trim(row[0]))) return false;
+      const std::string id = Trim(row[0]);
+      list += (list.empty() ? "" : ",") + id;
+      const bool opening = StrToInt(row[1]) == TransPosOpen;
+      trades.addData(HRow{opening ? id : std::string(), opening ? std::string() : id, row[2], row[3], row[2], row[3]});
+    }
+    DBQueryResult more;
+    const std::string columns = "select g.grp_id, g.trans_id_open, g.trans_id_close, g.grp_locked, g.grp_type from ";
+    if (!db->Select(columns + "grp_table g force index (grp_index2) where g.trans_id_close IN (" + list +
+                        ") union all " + columns + "grp_table g force index (grp_index1) where g.trans_id_open IN (" +
+                        list + ")",
+                    more))
+      return false;
+    for (const HRow& row : more) found.addData(HRow(row));
+  }
 
   // A stored trade has its symbol (the column is not null).
   std::unordered_map<std::string, std::string> symbolOf;
