@@ -215,7 +215,10 @@ void CImportTransDialog::OnTimer() {
         m_ErrorCount += m_Importer.GetLeftOutCount();
         if (m_ErrorFilePath.empty()) m_ErrorFilePath = NewErrorFilePath();
         WriteErrorFile();
-        text = "Error! Cannot import.\n" + LeftOutRowsText();
+        // When every row was left out the refusal is all there is to say;
+        // otherwise what failed the last try comes first.
+        text = "Error! Cannot import.\n" + (m_Importer.m_Rows.empty() || reason.empty() ? std::string() : reason + "\n\n") +
+               LeftOutRowsText();
       }
       ShowMessage(text, platform::kMbIconError);
       m_NotReady = 1;

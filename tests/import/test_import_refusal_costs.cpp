@@ -152,36 +152,46 @@ class ImportRefusalCostsTest : public ofxtest::OfxDatabaseTest {
     ASSERT_TRUE(StartEngine("default"));
   }
 
+  // Runs the wizard over a file of the program's own layout holding the
+  // rows, through its own steps (a new symbol ticked as a stock); the
+  // wizard's answer.
+  int RunWizard(const std::string& rows, bool newSymbols) {
+    const std::string path = m_folder + "/trades" + std::to_string(++m_files) + ".csv";
+    std::ofstream(path, std::ios::binary)
+        << "Date Transacted,Date Settled,Action,Quantity,Symbol,Description,Price,Commission,Sec. Fee,Misc. "
+           "Fee,Fed. Tax,Ex./Assign Basis Adj,Basis Adj,Amount,Account,ID,Note\r\n" + rows;
+    ScopedPages scripted;
+    scripted.pages.Then([](WizardPageModel& shown) {
+      auto& page = As<CImportTransDialog>(shown);
+      page.OnContinue();
+      page.RunTimedSteps();
+      return page.HasEnded() ? page.EndResult() : kAnswerCancel;
+    });
+    if (newSymbols)
+      scripted.pages.Then([](WizardPageModel& shown) {
+        auto& page = As<CResolveUndefSymbolsDlg>(shown);
+        for (size_t i = 0; i < page.SymbolRows().size(); ++i) page.SetTick(i, true);
+        page.OnContinue();
+        return page.HasEnded() ? page.EndResult() : kAnswerCancel;
+      });
+    qmtest::RecordingProgress progress;
+    CImportTransDialog wizard("Main");
+    const int answer = wizard.Run(path);
+    EXPECT_EQ(0u, scripted.pages.PendingSteps());
+    return answer;
+  }
+
   std::string m_before;
   std::string m_folder;
+  int m_files = 0;
 };
 
 TEST_F(ImportRefusalCostsTest, TheWizardLeavesOutTheRefusedSaleNamesItAndStoresTheRest) {
-  const std::string path = m_folder + "/trades.csv";
-  std::ofstream(path, std::ios::binary)
-      << "Date Transacted,Date Settled,Action,Quantity,Symbol,Description,Price,Commission,Sec. Fee,Misc. Fee,Fed. "
-         "Tax,Ex./Assign Basis Adj,Basis Adj,Amount,Account,ID,Note\r\n"
-         "04/02/2012,04/05/2012,Sell,100,CS,CS Inc,30,0,0,0,0,0,0,3000,Main,2001,\r\n"
-         "04/03/2012,04/06/2012,Buy,10,XX,XX Co,5,0,0,0,0,0,0,50,Main,2002,\r\n"
-         "11/01/2012,11/05/2012,Buy,5,CT,CT Inc,25,0,0,0,0,0,0,125,Main,2003,\r\n";
   const std::string before = TradesOf("'CS', 'CT', 'XX'");
-  ScopedPages scripted;
-  scripted.pages.Then([](WizardPageModel& shown) {
-    auto& page = As<CImportTransDialog>(shown);
-    page.OnContinue();
-    page.RunTimedSteps();
-    return page.HasEnded() ? page.EndResult() : kAnswerCancel;
-  });
-  scripted.pages.Then([](WizardPageModel& shown) {
-    auto& page = As<CResolveUndefSymbolsDlg>(shown);
-    for (size_t i = 0; i < page.SymbolRows().size(); ++i) page.SetTick(i, true);
-    page.OnContinue();
-    return page.HasEnded() ? page.EndResult() : kAnswerCancel;
-  });
-  qmtest::RecordingProgress progress;
-  CImportTransDialog wizard("Main");
-  EXPECT_EQ(kAnswerOk, wizard.Run(path));
-  EXPECT_EQ(0u, scripted.pages.PendingSteps());
+  EXPECT_EQ(kAnswerOk, RunWizard("04/02/2012,04/05/2012,Sell,100,CS,CS Inc,30,0,0,0,0,0,0,3000,Main,2001,\r\n"
+                                 "04/03/2012,04/06/2012,Buy,10,XX,XX Co,5,0,0,0,0,0,0,50,Main,2002,\r\n"
+                                 "11/01/2012,11/05/2012,Buy,5,CT,CT Inc,25,0,0,0,0,0,0,125,Main,2003,\r\n",
+                                 true));
 
   // The sale is not stored; the new symbol's buy and the buy of CT after
   // every action are, and the lots are as they were.
@@ -200,6 +210,23 @@ TEST_F(ImportRefusalCostsTest, TheWizardLeavesOutTheRefusedSaleNamesItAndStoresT
 
   Restart();
   EXPECT_EQ(TradesOf("'CS', 'CT', 'XX'"), expected);
+  EXPECT_EQ(MadeAndUsed(), m_before);
+}
+
+TEST_F(ImportRefusalCostsTest, AWizardFileOfOnlyTheRefusedSaleStoresNothingAndSaysWhy) {
+  const std::string before = TradesOf("'CS', 'CT'");
+  EXPECT_NE(kAnswerOk, RunWizard("04/02/2012,04/05/2012,Sell,100,CS,CS Inc,30,0,0,0,0,0,0,3000,Main,2001,\r\n",
+                                 false));
+  EXPECT_EQ(TradesOf("'CS', 'CT'"), before);
+  EXPECT_EQ(MadeAndUsed(), m_before);
+  const std::string shown = Shown();
+  EXPECT_EQ(shown.find("Import Successful!"), std::string::npos) << shown;
+  EXPECT_EQ(shown.rfind("Error! Cannot import.\n1 transaction(s) were not stored", 0), 0u) << shown;
+  EXPECT_NE(shown.find("Sell 100 CS of 04/02/2012"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("merger of CS on 09/04/2012 could not be applied again"), std::string::npos) << shown;
+
+  Restart();
+  EXPECT_EQ(TradesOf("'CS', 'CT'"), before);
   EXPECT_EQ(MadeAndUsed(), m_before);
 }
 
