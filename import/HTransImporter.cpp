@@ -14,6 +14,7 @@
 #include <system_error>
 #include <thread>
 
+#include "core/Enumerations.h"
 #include "core/FileUtil.h"
 #include "core/HDateTime.h"
 #include "core/Messages.h"
@@ -31,6 +32,8 @@
 #include "model/accounts/HSymbolCache.h"
 #include "model/events/CorpActionEngine.h"
 #include "model/events/CorpEventTable.h"
+#include "model/events/RefusedReapplyRows.h"
+#include "model/events/StoreWithReapply.h"
 #include "model/tax/HGroupManager.h"
 #include "model/transactions/TransRecord.h"
 #include "model/transactions/TransTimeUpdater.h"
@@ -234,12 +237,15 @@ bool HTransImporter::CommitImport(const platform::ProgressReport& report) {
   // moved just before its statement values are made, beside the storing of
   // the part before it. The rows come out as one pass over all of them
   // before the storing would leave them; every row is moved whatever
-  // becomes of the storing.
+  // becomes of the storing. A second try at storing (after a refused
+  // re-apply) stores the rows with the times they were given.
   std::vector<HRow>& rows = m_Rows.m_Rows;
   TransTimeUpdater times;
   times.ReadStored(rows);
   std::size_t timesMoved = 0;
+  bool timesGiven = false;
   auto moveTimes = [&](std::size_t end) {
+    if (timesGiven) return;
     times.MoveTimes(timesMoved, end);
     timesMoved = std::max(timesMoved, end);
   };
@@ -247,130 +253,151 @@ bool HTransImporter::CommitImport(const platform::ProgressReport& report) {
   Database* db = Database::Instance();
   m_StoreError.clear();
   m_FollowUpError.clear();
-  if (!db->BeginTransaction()) {
-    m_StoreError = db->LastErrorText();
-    moveTimes(rows.size());
-    return false;
-  }
-  ticker.Phase("Storing Transactions");
-  report.SetPercent(0);
   m_Canceled = false;
-  // Until the commit below, everything stored rolls back.
-  report.OfferCancel();
-  bool ok = true;
-  m_Refused.str(std::string());
-  m_Refused.clear();
-  m_RefuseCount = 0;
-  // A failure of the storing's own work (an allocation failure), here or
-  // beside it, fails the import: the transaction rolls back.
-  std::exception_ptr failure;
-  try {
-    if (rows.empty()) {
-      HTable none;
-      ok = db->load(none, "trans_table");
-    }
-    DBTableBase* table = rows.empty() ? nullptr : db->GetTableMgr()->get("trans_table");
-    if (!rows.empty() && !table) ok = false;
-    std::optional<DBTableBase::Loader> loader;
-    if (table) loader.emplace(*table);
-    // Each part's rows get their times and are turned into statement values
-    // on a thread of their own while the part before them is stored.
-    DBTableBase::Loader::Part next;
-    if (ok && loader) {
-      moveTimes(std::min(rows.size(), kRowsPerLoad));
-      next = loader->Prepare(rows, 0, std::min(rows.size(), kRowsPerLoad));
-    }
-    for (std::size_t start = 0; ok && start < rows.size(); start += kRowsPerLoad) {
-      if (report.Canceled()) {
-        m_Canceled = true;
-        ok = false;
-        break;
-      }
-      const std::size_t end = std::min(rows.size(), start + kRowsPerLoad);
-      DBTableBase::Loader::Part part = std::move(next);
-      next.clear();
-      // The side work throws nothing: its failure is handed over here.
-      std::exception_ptr prepareFailure;
-      std::optional<SideWork> prepare;
-      if (end < rows.size())
-        prepare.emplace([&] {
-          try {
-            if (PartHook hook = g_partHook.load()) hook(end);
-            const std::size_t partEnd = std::min(rows.size(), end + kRowsPerLoad);
-            moveTimes(partEnd);
-            next = loader->Prepare(rows, end, partEnd);
-          } catch (...) {
-            prepareFailure = std::current_exception();
-          }
-        });
-      // A row the database refuses (a number beyond its column, a text over
-      // its length) is left out and named; the others are stored.
-      ok = loader->Store(std::move(part), false, [&](std::size_t row, const std::string& reason) {
-        WriteRowLine(m_Refused, rows[start + row], "not stored: " + reason);
-        ++m_RefuseCount;
-      });
-      if (prepare) prepare->Wait();
-      if (prepareFailure) std::rethrow_exception(prepareFailure);
-      report.SetPercent(static_cast<int>(end * 100 / rows.size()));
-    }
-  } catch (...) {
-    failure = std::current_exception();
-    ok = false;
-  }
-  try {
-    moveTimes(rows.size());
-  } catch (...) {
-    // The rows keep the times given so far; the storing is decided apart.
-  }
-  // A cancel that came with the last rows still rolls them back.
-  if (ok && report.Canceled()) {
-    m_Canceled = true;
-    ok = false;
-  }
-  if (failure) {
-    m_StoreError = StoreFailureText(failure);
-    m_Canceled = false;
-  } else if (!ok && !m_Canceled) {
-    m_StoreError = db->LastErrorText();
-  }
-  if (!db->EndTransaction(ok ? 1 : 2)) {
-    if (ok) {
+  m_LeftOut.str(std::string());
+  m_LeftOut.clear();
+  m_LeftOutCount = 0;
+  m_LeftOutNotice.clear();
+  m_LeftOutNames.clear();
+  RefusedReapplyRows leftOut;
+  for (;;) {
+    if (!db->BeginTransaction()) {
       m_StoreError = db->LastErrorText();
-      db->EndTransaction(2);
+      moveTimes(rows.size());
+      return false;
     }
-    ok = false;
-  }
-  if (!ok) return false;
-
-  // Each symbol's corporate actions are applied again from its earliest
-  // stored date: a lot dated before an applied action is adjusted by it. A
-  // symbol without any action has nothing to apply again; its rows are
-  // grouped by the import's own regroup below.
-  if (CorpActionEngine* engine = CorpActionEngine::Instance()) {
+    ticker.Phase("Storing Transactions");
+    report.SetPercent(0);
+    // Until the commit below, everything stored rolls back.
+    report.OfferCancel();
+    bool ok = true;
+    m_Refused.str(std::string());
+    m_Refused.clear();
+    m_RefuseCount = 0;
+    // A failure of the storing's own work (an allocation failure), here or
+    // beside it, fails the import: the transaction rolls back.
+    std::exception_ptr failure;
+    try {
+      if (rows.empty()) {
+        HTable none;
+        ok = db->load(none, "trans_table");
+      }
+      DBTableBase* table = rows.empty() ? nullptr : db->GetTableMgr()->get("trans_table");
+      if (!rows.empty() && !table) ok = false;
+      std::optional<DBTableBase::Loader> loader;
+      if (table) loader.emplace(*table);
+      // Each part's rows get their times and are turned into statement values
+      // on a thread of their own while the part before them is stored.
+      DBTableBase::Loader::Part next;
+      if (ok && loader) {
+        moveTimes(std::min(rows.size(), kRowsPerLoad));
+        next = loader->Prepare(rows, 0, std::min(rows.size(), kRowsPerLoad));
+      }
+      for (std::size_t start = 0; ok && start < rows.size(); start += kRowsPerLoad) {
+        if (report.Canceled()) {
+          m_Canceled = true;
+          ok = false;
+          break;
+        }
+        const std::size_t end = std::min(rows.size(), start + kRowsPerLoad);
+        DBTableBase::Loader::Part part = std::move(next);
+        next.clear();
+        // The side work throws nothing: its failure is handed over here.
+        std::exception_ptr prepareFailure;
+        std::optional<SideWork> prepare;
+        if (end < rows.size())
+          prepare.emplace([&] {
+            try {
+              if (PartHook hook = g_partHook.load()) hook(end);
+              const std::size_t partEnd = std::min(rows.size(), end + kRowsPerLoad);
+              moveTimes(partEnd);
+              next = loader->Prepare(rows, end, partEnd);
+            } catch (...) {
+              prepareFailure = std::current_exception();
+            }
+          });
+        // A row the database refuses (a number beyond its column, a text over
+        // its length) is left out and named; the others are stored.
+        ok = loader->Store(std::move(part), false, [&](std::size_t row, const std::string& reason) {
+          WriteRowLine(m_Refused, rows[start + row], "not stored: " + reason);
+          ++m_RefuseCount;
+        });
+        if (prepare) prepare->Wait();
+        if (prepareFailure) std::rethrow_exception(prepareFailure);
+        report.SetPercent(static_cast<int>(end * 100 / rows.size()));
+      }
+    } catch (...) {
+      failure = std::current_exception();
+      ok = false;
+    }
+    try {
+      moveTimes(rows.size());
+    } catch (...) {
+      // The rows keep the times given so far; the storing is decided apart.
+    }
+    timesGiven = true;
+    // A cancel that came with the last rows still rolls them back.
+    if (ok && report.Canceled()) {
+      m_Canceled = true;
+      ok = false;
+    }
+    if (failure) {
+      m_StoreError = StoreFailureText(failure);
+      m_Canceled = false;
+    } else if (!ok && !m_Canceled) {
+      m_StoreError = db->LastErrorText();
+    }
+    if (!ok) {
+      db->EndTransaction(2);
+      return false;
+    }
+    // Each symbol's corporate actions are applied again from its earliest
+    // row, at the commit: the rows land with that re-apply or not at all.
+    QueueStoredSymbols();
+    TakeCommitOutcome();
+    if (db->EndTransaction(1)) break;
+    const StoredChange outcome = TakeCommitOutcome();
+    const std::string commitError = db->LastErrorText();
+    db->EndTransaction(2);
+    if (outcome.Stored() || outcome.symbols.empty()) {
+      m_StoreError = outcome.Stored() ? commitError : outcome.RefusalText();
+      return false;
+    }
+    if (!leftOut.Take(outcome.symbols, outcome.notices)) {
+      m_StoreError = outcome.RefusalText();
+      return false;
+    }
+    if (!outcome.notices.empty() && m_LeftOutNotice.find(outcome.notices) == std::string::npos)
+      m_LeftOutNotice += (m_LeftOutNotice.empty() ? "" : "\n\n") + outcome.notices;
+    // The rows that met the refused re-apply are left out and named; a row
+    // dated after every action of its symbol stays. The rest is stored again.
     const int symbolColumn = TransTimeUpdater::GetTransColumnIndex("sym_name");
     const int dateColumn = TransTimeUpdater::GetTransColumnIndex("trans_dttrade");
-    CorpEventTable* actions = CorpEventTable::Instance();
-    std::map<std::string, bool> withActions;
-    auto hasActions = [&](const std::string& symbol) {
-      auto [it, added] = withActions.emplace(symbol, false);
-      if (added && actions) {
-        std::set<CorpActionRecord*> records;
-        actions->GetRecordsOfSymbol(symbol, records);
-        it->second = !records.empty();
-      }
-      return it->second;
-    };
-    std::map<std::string, PackedTime> earliest;
-    for (const HRow& row : rows) {
-      if (symbolColumn < 0 || dateColumn < 0 || row.size() <= static_cast<std::size_t>(std::max(symbolColumn, dateColumn)))
-        continue;
-      if (!hasActions(row[static_cast<std::size_t>(symbolColumn)])) continue;
-      const PackedTime date = HDateTime(Trim(row[static_cast<std::size_t>(dateColumn)])).GetValue();
-      if (date == 0) continue;
-      auto [it, added] = earliest.emplace(row[static_cast<std::size_t>(symbolColumn)], date);
-      if (!added && date < it->second) it->second = date;
+    if (symbolColumn < 0 || dateColumn < 0) {
+      m_StoreError = outcome.RefusalText();
+      return false;
     }
-    for (const auto& [symbol, date] : earliest) engine->QueueSymbol(symbol, DateTimeToString(HDateTime(date)));
+    std::vector<HRow> kept;
+    kept.reserve(rows.size());
+    for (HRow& row : rows) {
+      const std::size_t needed = static_cast<std::size_t>(std::max(symbolColumn, dateColumn));
+      const std::string symbol = row.size() > needed ? row[static_cast<std::size_t>(symbolColumn)] : std::string();
+      const HDateTime traded(row.size() > needed ? Trim(row[static_cast<std::size_t>(dateColumn)]) : std::string());
+      if (row.size() > needed && leftOut.LeavesOut(symbol, traded)) {
+        WriteRowLine(m_LeftOut, row,
+                     "not stored: the corporate actions of " + symbol + " could not be applied again with it");
+        ++m_LeftOutCount;
+        m_LeftOutNames.push_back(RowName(row));
+      } else {
+        kept.push_back(std::move(row));
+      }
+    }
+    rows.swap(kept);
+    if (rows.empty()) {
+      m_StoreError = "None of the transactions could be stored: the corporate actions of their symbols could not "
+                     "be applied again with them.\n\n" + m_LeftOutNotice;
+      return false;
+    }
   }
 
   // The rows are stored: a failure from here on (a regroup that runs out of
@@ -385,6 +412,53 @@ bool HTransImporter::CommitImport(const platform::ProgressReport& report) {
   });
   report.SetPercent(100);
   return true;
+}
+
+std::string HTransImporter::RowName(const HRow& row) {
+  auto cell = [&row](int column) {
+    return column >= 0 && static_cast<std::size_t>(column) < row.size() ? Trim(row[static_cast<std::size_t>(column)])
+                                                                        : std::string();
+  };
+  std::string action = cell(TransColumnAction);
+  if (const HEnum* actions = HEnum::GetEnum("TransAction")) {
+    const std::string word = actions->GetFriendlyString(StrToInt(action));
+    if (!word.empty()) action = word;
+  }
+  const HDateTime traded(cell(TransColumnDtTrade));
+  return action + " " + FormatNumber(StrToDouble(cell(TransColumnQty)), false, 6, true) + " " +
+         cell(TransColumnSymName) + (traded.GetValue() > 0 ? " of " + DateToText(traded) : std::string());
+}
+
+void HTransImporter::QueueStoredSymbols() {
+  // A symbol without any action has nothing to apply again; its rows are
+  // grouped by the import's own regroup. A lot dated before an applied
+  // action is adjusted by it.
+  CorpActionEngine* engine = CorpActionEngine::Instance();
+  if (!engine) return;
+  const int symbolColumn = TransTimeUpdater::GetTransColumnIndex("sym_name");
+  const int dateColumn = TransTimeUpdater::GetTransColumnIndex("trans_dttrade");
+  CorpEventTable* actions = CorpEventTable::Instance();
+  std::map<std::string, bool> withActions;
+  auto hasActions = [&](const std::string& symbol) {
+    auto [it, added] = withActions.emplace(symbol, false);
+    if (added && actions) {
+      std::set<CorpActionRecord*> records;
+      actions->GetRecordsOfSymbol(symbol, records);
+      it->second = !records.empty();
+    }
+    return it->second;
+  };
+  std::map<std::string, PackedTime> earliest;
+  for (const HRow& row : m_Rows.m_Rows) {
+    if (symbolColumn < 0 || dateColumn < 0 || row.size() <= static_cast<std::size_t>(std::max(symbolColumn, dateColumn)))
+      continue;
+    if (!hasActions(row[static_cast<std::size_t>(symbolColumn)])) continue;
+    const PackedTime date = HDateTime(Trim(row[static_cast<std::size_t>(dateColumn)])).GetValue();
+    if (date == 0) continue;
+    auto [it, added] = earliest.emplace(row[static_cast<std::size_t>(symbolColumn)], date);
+    if (!added && date < it->second) it->second = date;
+  }
+  for (const auto& [symbol, date] : earliest) engine->QueueSymbol(symbol, DateTimeToString(HDateTime(date)));
 }
 
 bool HTransImporter::ImportTransactionFile(std::string path) {

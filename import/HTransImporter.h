@@ -90,11 +90,15 @@ class HTransImporter {
 
   // ----------------------------------------------------------------- commit
   // Writes m_Rows to trans_table in one transaction (after giving the trades
-  // distinct times), then applies the corporate actions, regroups and
-  // reloads the selection. A row the database refuses is left out and listed
-  // (GetRefusedRows), the others are stored; when the transaction itself
-  // fails it is rolled back and nothing of the import stays, with nothing
-  // applied or regrouped. The progress of the calling job goes to the report.
+  // distinct times) with the re-apply of the corporate actions of their
+  // symbols at its commit, then regroups and reloads the selection. A row
+  // the database refuses is left out and listed (GetRefusedRows), the others
+  // are stored. When the re-apply is refused, the transaction rolls back,
+  // the rows that met it (see RefusedReapplyRows) leave m_Rows and are
+  // listed (GetLeftOutRows, with the engine's notice in GetLeftOutNotice),
+  // and the rest is stored again. When the transaction itself fails it is
+  // rolled back and nothing of the import stays, with nothing applied or
+  // regrouped. The progress of the calling job goes to the report.
   // While the rows are stored the job offers Cancel; a cancel rolls the
   // transaction back, and WasCanceled tells it apart.
   // A failure of the storing's own work (an allocation failure in giving
@@ -136,6 +140,17 @@ class HTransImporter {
   // field, and their number; the other rows were stored.
   std::string GetRefusedRows() const { return m_Refused.str(); }
   int GetRefuseCount() const { return m_RefuseCount; }
+  // The rows the last CommitImport left out because the corporate actions
+  // of their symbol could not be applied again with them, in the same line
+  // form, and their number; the engine's notice of each refusal (the action
+  // and the lot that refused it), one paragraph each.
+  std::string GetLeftOutRows() const { return m_LeftOut.str(); }
+  int GetLeftOutCount() const { return m_LeftOutCount; }
+  const std::string& GetLeftOutNotice() const { return m_LeftOutNotice; }
+  // Each of those rows in words: its action, quantity, symbol and trade day
+  // ("Sell 100 CS of 04/02/2012").
+  const std::vector<std::string>& GetLeftOutNames() const { return m_LeftOutNames; }
+  static std::string RowName(const HRow& row);
   // The reasons written for those rows.
   static const char* const kSymbolLeftUndefined;
   static std::string ActionDoesNotFit(int action, int securityType);
@@ -219,6 +234,10 @@ class HTransImporter {
   int m_DropCount = 0;
   std::ostringstream m_Refused;
   int m_RefuseCount = 0;
+  std::ostringstream m_LeftOut;
+  int m_LeftOutCount = 0;
+  std::string m_LeftOutNotice;
+  std::vector<std::string> m_LeftOutNames;
   std::map<std::string, std::string, CaseInsensitiveLess> m_FileAccounts;
   std::map<std::string, std::string, CaseInsensitiveLess> m_AccountIds;
   std::map<int, std::unique_ptr<DBData>> m_SymbolTemplates;
@@ -232,6 +251,10 @@ class HTransImporter {
              const std::vector<int>& skipped);
   // One row's checks; false when the row is rejected (and recorded).
   bool ValidateRow(HRow& row, int position, std::size_t symbolLength);
+
+  // Queues the symbols of m_Rows that have corporate actions, each from its
+  // earliest row, in the open transaction.
+  void QueueStoredSymbols();
 
   bool m_Canceled = false;
   std::string m_StoreError;

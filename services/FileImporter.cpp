@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <utility>
 
+#include "core/HDateTime.h"
 #include "core/OutsideText.h"
 #include "core/TextConv.h"
 #include "ledgerbase/Database.h"
@@ -13,6 +14,7 @@
 #include "services/ServicesSymboDAO.h"
 #include "services/ServicesTransDAO.h"
 #include "services/ValueHelpers.h"
+#include "model/events/RefusedReapplyRows.h"
 #include "model/events/StoreWithReapply.h"
 #include "model/transactions/HTransDAO.h"
 #include "services/layouts/EtradeHistoryTransaction.h"
@@ -213,11 +215,13 @@ bool FileImporter::DecodeAndWrite(CsvParser& parser, ServicesSymboDAO& dao) {
   }
 
   // The rows and the re-apply of the corporate actions they call for commit
-  // together. Rows of a symbol whose re-apply is refused are left out, named
-  // with the refusal, and the rest of the file is stored again without them.
+  // together. The rows that meet a refused re-apply of their symbol are left
+  // out, named with the refusal, and the rest of the file is stored again
+  // without them.
   const size_t decoded = transactions.size();
+  RefusedReapplyRows leftOut;
   for (;;) {
-    switch (WriteOnce(symbols, transactions, dao)) {
+    switch (WriteOnce(symbols, transactions, dao, leftOut)) {
       case WriteResult::kStored:
         // Told once stored, of every transaction decoded.
         m_Log->Info(UIntToText(m_TransactionsWritten) + " of " + UIntToText(static_cast<unsigned>(decoded)) +
@@ -234,12 +238,41 @@ bool FileImporter::DecodeAndWrite(CsvParser& parser, ServicesSymboDAO& dao) {
   }
 }
 
+void FileImporter::LogLine(char level, const std::string& text) {
+  if (m_InAttempt) {
+    m_AttemptLines.emplace_back(level, text);
+    return;
+  }
+  if (level == 'I') m_Log->Info(text);
+  else if (level == 'E') m_Log->Error(text);
+  else m_Log->Fatal(text);
+}
+
 FileImporter::WriteResult FileImporter::WriteOnce(const std::map<std::string, SymbolFields>& symbols,
                                                   std::map<std::string, TransFields>& transactions,
-                                                  ServicesSymboDAO& dao) {
+                                                  ServicesSymboDAO& dao, RefusedReapplyRows& leftOut) {
+  // The lines of the try are written once it stands; a try whose commit was
+  // refused is rolled back and stored again, and only the refusal and the
+  // rows it left out are told of it.
+  m_AttemptLines.clear();
+  m_InAttempt = true;
+  std::vector<std::pair<char, std::string>> refusal;
+  const WriteResult result = WriteAttempt(symbols, transactions, dao, leftOut, refusal);
+  m_InAttempt = false;
+  if (result == WriteResult::kRowsRefused) m_AttemptLines.swap(refusal);
+  std::vector<std::pair<char, std::string>> lines;
+  lines.swap(m_AttemptLines);
+  for (const auto& [level, text] : lines) LogLine(level, text);
+  return result;
+}
+
+FileImporter::WriteResult FileImporter::WriteAttempt(const std::map<std::string, SymbolFields>& symbols,
+                                                     std::map<std::string, TransFields>& transactions,
+                                                     ServicesSymboDAO& dao, RefusedReapplyRows& leftOut,
+                                                     std::vector<std::pair<char, std::string>>& refusal) {
   ImportTransaction transaction;
   if (!transaction.Begin()) {
-    m_Log->Fatal("Unable to access QM DB.");
+    LogLine('F', "Unable to access QM DB.");
     return WriteResult::kFailed;
   }
   TakeCommitOutcome();
@@ -251,27 +284,35 @@ FileImporter::WriteResult FileImporter::WriteOnce(const std::map<std::string, Sy
     std::string reasons;
     for (const std::string& reason : m_RefusalReasons) reasons += (reasons.empty() ? "" : "; ") + reason;
     if (m_RefusalReasons.size() < m_RefusalCount) reasons += "; ...";
-    m_Log->Fatal("Nothing of this file was stored: every one of its " +
+    LogLine('F', "Nothing of this file was stored: every one of its " +
                  UIntToText(static_cast<unsigned>(transactions.size())) + " transactions was refused - " + reasons);
     return WriteResult::kFailed;
   }
   if (transaction.Commit()) return WriteResult::kStored;
   const StoredChange outcome = TakeCommitOutcome();
   if (outcome.Stored() || outcome.symbols.empty()) {
-    m_Log->Fatal(outcome.Stored() ? std::string("Failed to commit to QM DB - nothing of this file was stored.")
+    LogLine('F', outcome.Stored() ? std::string("Failed to commit to QM DB - nothing of this file was stored.")
                                   : outcome.RefusalText());
     return WriteResult::kFailed;
   }
-  // The rows of the refused symbols are left out and named.
-  m_Log->Error(outcome.notices);
+  if (!leftOut.Take(outcome.symbols, outcome.notices)) {
+    // The same refusal again without the rows it met: nothing more to leave out.
+    LogLine('F', outcome.RefusalText());
+    return WriteResult::kFailed;
+  }
+  // The rows that met the refused re-apply are left out and named; a row
+  // dated after every action of its symbol stays.
+  refusal.emplace_back('E', outcome.notices);
   for (auto it = transactions.begin(); it != transactions.end();) {
     auto symbol = it->second.find(TransColumnSymName);
-    if (symbol == it->second.end() || !outcome.symbols.count(symbol->second)) {
+    auto date = it->second.find(TransColumnDtTrade);
+    if (symbol == it->second.end() ||
+        !leftOut.LeavesOut(symbol->second, HDateTime(Trim(date == it->second.end() ? std::string() : date->second)))) {
       ++it;
       continue;
     }
-    m_Log->Error("Left out: " + it->first + " - the corporate actions of " + symbol->second +
-                 " could not be applied again with it (see above).");
+    refusal.emplace_back('E', "Left out: " + it->first + " - the corporate actions of " + symbol->second +
+                                  " could not be applied again with it (see above).");
     it = transactions.erase(it);
   }
   return WriteResult::kRowsRefused;
@@ -280,19 +321,19 @@ FileImporter::WriteResult FileImporter::WriteOnce(const std::map<std::string, Sy
 bool FileImporter::WriteSymbols(const std::map<std::string, SymbolFields>& symbols, ServicesSymboDAO& dao) {
   std::set<std::string> stored;
   if (!dao.GetSymbolNameSet(stored)) {
-    m_Log->Fatal("Unable to access QM DB.");
+    LogLine('F', "Unable to access QM DB.");
     return false;
   }
-  m_Log->Info("Writing symbols to DB...");
+  LogLine('I', "Writing symbols to DB...");
   m_Progress.Step("Writing symbols");
   RowBatchWriter writer(
       "sym_table", "sym_schema",
       [this](const std::string& name, const std::string& reason) {
-        m_Log->Error("Failed to insert (NOT duplicate) into DB: " + name + " - " + reason);
+        LogLine('E', "Failed to insert (NOT duplicate) into DB: " + name + " - " + reason);
       },
       &m_Progress);
   if (!writer.Open()) {
-    m_Log->Fatal("Unable to access QM DB.");
+    LogLine('F', "Unable to access QM DB.");
     return false;
   }
   std::vector<std::pair<std::string, std::string>> fields;
@@ -304,16 +345,16 @@ bool FileImporter::WriteSymbols(const std::map<std::string, SymbolFields>& symbo
     if (!(connected = writer.Add(name, fields))) break;
   }
   if (!connected || !writer.Flush()) {
-    m_Log->Fatal(StoreFailedText());
+    LogLine('F', StoreFailedText());
     return false;
   }
-  m_Log->Info(UIntToText(writer.Written()) + " of " + UIntToText(static_cast<unsigned>(symbols.size())) +
+  LogLine('I', UIntToText(writer.Written()) + " of " + UIntToText(static_cast<unsigned>(symbols.size())) +
               " symbols inserted into DB.\n");
   return true;
 }
 
 bool FileImporter::WriteTransactions(const std::map<std::string, TransFields>& transactions) {
-  m_Log->Info("Writing transactions to DB...");
+  LogLine('I', "Writing transactions to DB...");
   m_Progress.Step("Writing transactions");
   m_TransactionsWritten = 0;
   m_RefusalCount = 0;
@@ -321,14 +362,14 @@ bool FileImporter::WriteTransactions(const std::map<std::string, TransFields>& t
   RowBatchWriter writer(
       "trans_table", "trans_schema",
       [this](const std::string& key, const std::string& reason) {
-        m_Log->Error("Failed to insert into DB: " + key + " - " + reason);
+        LogLine('E', "Failed to insert into DB: " + key + " - " + reason);
         ++m_RefusalCount;
         // The first few reasons, for the summary of an import that stored nothing.
         if (m_RefusalReasons.size() < kSummaryReasons) m_RefusalReasons.push_back(reason);
       },
       &m_Progress);
   if (!writer.Open()) {
-    m_Log->Fatal("Unable to access QM DB.");
+    LogLine('F', "Unable to access QM DB.");
     return false;
   }
   std::vector<std::pair<std::string, std::string>> fields;
@@ -342,7 +383,7 @@ bool FileImporter::WriteTransactions(const std::map<std::string, TransFields>& t
     if (!(connected = writer.Add(key, fields))) break;
   }
   if (!connected || !writer.Flush()) {
-    m_Log->Fatal(StoreFailedText());
+    LogLine('F', StoreFailedText());
     return false;
   }
   // Each symbol's corporate actions are applied again from its earliest

@@ -2,12 +2,14 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "services/ImportProgress.h"
 #include "services/ServiceFields.h"
 
 class CsvParser;
+class RefusedReapplyRows;
 class ServiceLogger;
 class ServicesSymboDAO;
 
@@ -52,11 +54,14 @@ class FileImporter {
   // false, and nothing stored, when no transaction is stored.
   bool DecodeAndWrite(CsvParser& parser, ServicesSymboDAO& dao);
   // One try at storing the file in one transaction: stored, failed whole
-  // (logged), or refused at the commit for the re-apply of some symbols,
-  // whose rows are then logged and taken out of transactions.
+  // (logged), or refused at the commit for the re-apply of some symbols:
+  // the rows that met it (leftOut, which takes the refusal) are then logged
+  // and taken out of transactions. Only the last try's lines stay in the
+  // log: a refused try's own lines go with its rollback.
   enum class WriteResult { kStored, kFailed, kRowsRefused };
   WriteResult WriteOnce(const std::map<std::string, SymbolFields>& symbols,
-                        std::map<std::string, TransFields>& transactions, ServicesSymboDAO& dao);
+                        std::map<std::string, TransFields>& transactions, ServicesSymboDAO& dao,
+                        RefusedReapplyRows& leftOut);
   // Inserts the symbols the database does not hold yet. False when the
   // stored names cannot be read or the connection was lost.
   bool WriteSymbols(const std::map<std::string, SymbolFields>& symbols, ServicesSymboDAO& dao);
@@ -71,6 +76,15 @@ class FileImporter {
   unsigned GetLinesRead() const { return m_LinesRead; }
 
  private:
+  WriteResult WriteAttempt(const std::map<std::string, SymbolFields>& symbols,
+                           std::map<std::string, TransFields>& transactions, ServicesSymboDAO& dao,
+                           RefusedReapplyRows& leftOut, std::vector<std::pair<char, std::string>>& refusal);
+  // A line of the log at the level ('I' info, 'E' error, 'F' fatal); held
+  // with the try's lines while a try at storing runs.
+  void LogLine(char level, const std::string& text);
+  bool m_InAttempt = false;
+  std::vector<std::pair<char, std::string>> m_AttemptLines;
+
   // Reads the whole file into lines; false when it cannot be read.
   bool Open(const std::string& file);
   void Close();

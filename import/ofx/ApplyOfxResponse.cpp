@@ -74,30 +74,41 @@ bool SameSplit(const DBData& a, const DBData& b) {
 
 bool HOfxResponse::ApplyOfxResponse(HTag* root, std::vector<DBData*>& duplicates, const std::string& acctId, int mode,
                                     HTag* statementSet) {
-  m_leftOutSymbols.clear();
-  m_leftOutNotice.clear();
+  m_leftOut = RefusedReapplyRows();
   if (acctId.empty()) return false;
   m_acctId = acctId;
   const std::size_t duplicatesBefore = duplicates.size();
   for (;;) {
     std::set<std::string> refused;
-    const bool result = ApplyOnce(root, duplicates, mode, statementSet, refused);
-    // Only a refusal that names symbols not left out yet is tried again.
-    if (std::all_of(refused.begin(), refused.end(),
-                    [this](const std::string& symbol) { return m_leftOutSymbols.count(symbol) > 0; }))
-      return result;
-    m_leftOutSymbols.insert(refused.begin(), refused.end());
+    std::string notice;
+    const bool result = ApplyOnce(root, duplicates, mode, statementSet, refused, notice);
+    // Only a refusal that leaves out more rows than before is tried again:
+    // the rows that met it go, the rest of the statement (its new symbols
+    // among it) is stored again.
+    if (refused.empty() || !m_leftOut.Take(refused, notice)) return result;
     for (std::size_t i = duplicatesBefore; i < duplicates.size(); ++i) delete duplicates[i];
     duplicates.resize(duplicatesBefore);
   }
 }
 
 bool HOfxResponse::ApplyOnce(HTag* root, std::vector<DBData*>& duplicates, int mode, HTag* statementSet,
-                             std::set<std::string>& refused) {
+                             std::set<std::string>& refused, std::string& notice) {
   m_writeFailed = false;
   m_writeError.clear();
   m_notImported.clear();
   m_unstoredNames.clear();
+  // What an earlier application (one its commit refused, rolled back) made
+  // of the statement is made again from what the database holds now: the
+  // symbols it added are gone with it and are added again.
+  m_secNodeById.clear();
+  m_symbolTypeByName.clear();
+  m_symbolByCusip.clear();
+  m_cusipByName.clear();
+  m_nameByEntry.clear();
+  m_unmappedIds.clear();
+  m_storedUnderlying.clear();
+  m_optionsWithoutUnderlying.clear();
+  m_idlessCounts.clear();
   TakeCommitOutcome();
 
   Database* db = Database::Instance();
@@ -140,7 +151,7 @@ bool HOfxResponse::ApplyOnce(HTag* root, std::vector<DBData*>& duplicates, int m
     const StoredChange outcome = TakeCommitOutcome();
     if (!outcome.Stored() && !outcome.symbols.empty()) {
       refused = outcome.symbols;
-      m_leftOutNotice = outcome.notices;
+      notice = outcome.notices;
     }
     NoteWriteFailed();
     if (!outcome.Stored()) m_writeError = outcome.RefusalText();
@@ -282,17 +293,19 @@ bool HOfxResponse::ProcessTransactionList(HTag* tranList, std::vector<DBData*>& 
     DeleteAll(records);
     return false;
   }
-  // The new trades of a symbol whose corporate actions refused them are
-  // left out, with the refusal.
-  for (auto it = records.begin(); !m_leftOutSymbols.empty() && it != records.end();) {
+  // The new trades that met a refused re-apply of their symbol's corporate
+  // actions are left out, with the refusal; a trade dated after every
+  // action of its symbol stays.
+  for (auto it = records.begin(); !m_leftOut.Empty() && it != records.end();) {
     const std::string symbol = (*it)->GetField("sym_name");
-    if (!m_leftOutSymbols.count(symbol)) {
+    if (!m_leftOut.LeavesOut(symbol, HDateTime(Trim((*it)->GetField("trans_dttrade"))))) {
       ++it;
       continue;
     }
+    const std::string notice = m_leftOut.NoticeOf(symbol);
     NoteLeftOutTransaction(tranList, **it,
                            "the corporate actions of " + symbol + " could not be applied again with it: " +
-                               (m_leftOutNotice.empty() ? std::string("the re-apply was refused") : m_leftOutNotice));
+                               (notice.empty() ? std::string("the re-apply was refused") : notice));
     delete *it;
     it = records.erase(it);
   }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "import/ofx/HOfxError.h"
+#include "model/events/RefusedReapplyRows.h"
 
 class DBData;
 class HTag;
@@ -283,14 +284,14 @@ class HOfxResponse {
   std::map<std::string, std::string> m_unmappedIds;
   // Symbols the database refused: entries naming them are left out.
   std::set<std::string> m_unstoredNames;
-  // Symbols whose corporate actions could not be applied again with the
-  // response's trades: their new trades are left out, with the notice why.
-  std::set<std::string> m_leftOutSymbols;
-  std::string m_leftOutNotice;
+  // The new trades that met a refused re-apply of their symbol's corporate
+  // actions: left out, with the notice why.
+  RefusedReapplyRows m_leftOut;
   // One application of the response (ApplyOfxResponse); refused gets the
-  // symbols whose re-apply refused the commit, when that was what failed it.
+  // symbols whose re-apply refused the commit, when that was what failed it,
+  // and notice the engine's words of it.
   bool ApplyOnce(HTag* root, std::vector<DBData*>& duplicates, int mode, HTag* statementSet,
-                 std::set<std::string>& refused);
+                 std::set<std::string>& refused, std::string& notice);
   // The stored underlying of each stored option.
   std::map<std::string, std::string> m_storedUnderlying;
 };

@@ -86,6 +86,11 @@ class CImportTransDialog : public WizardPageModel {
   void FillAccountList();
   void ShowCounts();
   bool WriteErrorFile();
+  // The rows the commit left out because the corporate actions of their
+  // symbol could not be applied again with them: their number, the first
+  // ones by name, the engine's notice (the action and the lot that refused
+  // them) and the file that lists them.
+  std::string LeftOutRowsText() const;
   // A new rejected-rows file's path: the data folder, "import_error_" and the
   // local time stamp.
   static std::string NewErrorFilePath();

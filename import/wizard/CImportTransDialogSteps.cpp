@@ -206,10 +206,21 @@ void CImportTransDialog::OnTimer() {
         EndPage(kAnswerCancel);
         return;
       }
-      // Nothing was stored; the server's own words say why.
+      // Nothing was stored; the server's own words (or the refusal of the
+      // corporate actions) say why, and the rows a refusal met are named.
       const std::string& reason = m_Importer.StoreError();
-      ShowMessage(reason.empty() ? std::string("Error! Cannot import.") : "Error! Cannot import.\n" + reason,
-                  platform::kMbIconError);
+      std::string text = reason.empty() ? std::string("Error! Cannot import.") : "Error! Cannot import.\n" + reason;
+      if (m_Importer.GetLeftOutCount() > 0) {
+        m_ErrorLines << m_Importer.GetLeftOutRows();
+        m_ErrorCount += m_Importer.GetLeftOutCount();
+        if (m_ErrorFilePath.empty()) m_ErrorFilePath = NewErrorFilePath();
+        WriteErrorFile();
+        // When every row was left out the refusal is all there is to say;
+        // otherwise what failed the last try comes first.
+        text = "Error! Cannot import.\n" + (m_Importer.m_Rows.empty() || reason.empty() ? std::string() : reason + "\n\n") +
+               LeftOutRowsText();
+      }
+      ShowMessage(text, platform::kMbIconError);
       m_NotReady = 1;
     } else {
       // The rows are stored whatever fails after them (the regroup, the
@@ -232,7 +243,25 @@ void CImportTransDialog::OnTimer() {
                     platform::kMbIconWarning);
         WriteErrorFile();
       }
-      if (storedAny && !followUp.empty()) {
+      // Rows the corporate actions of their symbol could not be applied again
+      // with were left out: the closing message names them, with the action
+      // and the lot that refused them, and says what was stored.
+      const int leftOut = m_Importer.GetLeftOutCount();
+      if (leftOut > 0) {
+        m_ErrorLines << m_Importer.GetLeftOutRows();
+        m_ErrorCount += leftOut;
+        if (m_ErrorFilePath.empty()) m_ErrorFilePath = NewErrorFilePath();
+        WriteErrorFile();
+      }
+      if (storedAny && leftOut > 0) {
+        const std::size_t stored = m_Importer.m_Rows.size() - static_cast<std::size_t>(refused);
+        const std::string text = "The import is done, but not whole: " +
+                                 IntToStr(static_cast<std::int32_t>(stored), true) +
+                                 " transaction(s) were stored and " + LeftOutRowsText();
+        ShowMessage(followUp.empty() ? WithCorporateActionNotices(text) : StoredThenFailedMessage(text, followUp),
+                    platform::kMbIconWarning);
+        EndPage(kAnswerOk);
+      } else if (storedAny && !followUp.empty()) {
         const std::size_t stored = m_Importer.m_Rows.size() - static_cast<std::size_t>(refused);
         ShowMessage(WithCorporateActionNotices(StoredThenFailedMessage(
                         "Import Successful!\n" + IntToStr(static_cast<std::int32_t>(stored), true) +
@@ -254,6 +283,20 @@ void CImportTransDialog::OnTimer() {
   if (m_NotReady == 1) m_TimerRunning = false;
   ++m_Step;
   UpdateContinueButton();
+}
+
+std::string CImportTransDialog::LeftOutRowsText() const {
+  const std::vector<std::string>& names = m_Importer.GetLeftOutNames();
+  std::string text = IntToStr(static_cast<std::int32_t>(m_Importer.GetLeftOutCount()), true) +
+                     " transaction(s) were not stored, because the corporate actions of their symbol could not be "
+                     "applied again with them:";
+  // The first ones by name; all of them are in the file.
+  constexpr std::size_t kNamed = 10;
+  for (std::size_t i = 0; i < names.size() && i < kNamed; ++i) text += "\n  " + names[i];
+  if (names.size() > kNamed) text += "\n  ...";
+  if (!m_Importer.GetLeftOutNotice().empty()) text += "\n\n" + m_Importer.GetLeftOutNotice();
+  if (!m_ErrorFilePath.empty()) text += "\n\nThey are written to " + m_ErrorFilePath;
+  return text;
 }
 
 void CImportTransDialog::RunTimedSteps() {

@@ -77,6 +77,56 @@ TEST_F(ServicesReapplyAtCommit, TheBrokerImportLeavesOutTheRowsOfARefusedSymbolA
   EXPECT_EQ(Scalar("select count(*) from trans_table where sym_name = 'IBM'"), ibm);
 }
 
+TEST_F(ServicesReapplyAtCommit, ARefusalLeavesOutOnlyTheRowsItMeetsAndTheLogTellsTheStoredTryOnce) {
+  // As above: the IBM split's lot is designated to a later sale by hand.
+  const std::string origin = Trade("IBM", TransActionBuy, "01/10/2012", 100, 40);
+  ASSERT_GT(Insert(Event(CorpEventTypeSplit, "IBM", "IBM", "06/01/2012", 1, "2", "1")), 0);
+  ASSERT_TRUE(m_engine->ApplyAll());
+  m_engine->TakeNotices();
+  const std::string made = Scalar("select open_trans_id from ca_trans_table where orig_trans_id = " + origin);
+  const std::string late = Trade("IBM", TransActionSale, "10/15/2012", 150, 30);
+  ASSERT_TRUE(qmtest::Exec("insert into grp_table (grp_st_gl, grp_lt_gl, grp_vlt_gl, grp_qty, grp_open_qty, "
+                           "trans_id_close, trans_id_open, grp_type, grp_locked) values (0, 0, 0, 150000000, "
+                           "150000000, " + late + ", " + made + ", 0, 0)"));
+  m_manager->LoadGroups();
+  const std::string before = MadeLots();
+
+  // A sale before the split, a buy of a new symbol and a buy of IBM after
+  // every action of it.
+  const std::string folder = qmtest::MakeTempFolder("reapply-import");
+  const std::string file = brokerfiles::WriteFile(
+      folder, "trades.csv",
+      brokerfiles::Lines({"TransactionDate,TransactionType,SecurityType,Symbol,Quantity,Amount,Price,Commission,Description",
+                          "03/01/2012,Sold,EQ,IBM,10,350.00,35.00,0,IBM CORP",
+                          "03/02/2012,Bought,EQ,ZQNEW,10,200.00,20.00,0,ZQ NEW CO",
+                          "11/01/2012,Bought,EQ,IBM,5,150.00,30.00,0,IBM CORP"}));
+  const std::string logFolder = qmtest::MakeTempFolder("reapply-import-log");
+  EXPECT_TRUE(QmServices::ImportFile(file, logFolder + "/", "1", "Main", nullptr));
+  const std::vector<std::string> log = brokerfiles::LogLines(brokerfiles::OnlyLog(logFolder));
+  const auto count = [&log](const std::string& text) {
+    return std::count_if(log.begin(), log.end(),
+                         [&text](const std::string& line) { return line.find(text) != std::string::npos; });
+  };
+  // The rolled-back try's lines are not in the log: the symbols and the
+  // transactions are told once, of the try that was stored.
+  EXPECT_EQ(count("Writing symbols to DB..."), 1);
+  EXPECT_EQ(count("symbols inserted into DB."), 1);
+  EXPECT_EQ(count("Writing transactions to DB..."), 1);
+  EXPECT_EQ(count("split of IBM on 06/01/2012 could not be applied again"), 1);
+  EXPECT_EQ(count("Left out: "), 1);
+  EXPECT_EQ(count("2 of 3 transactions inserted into DB."), 1);
+  EXPECT_EQ(Scalar("select group_concat(concat(round(trans_qty / 1000000), ' ', date(trans_dttrade)) order by "
+                   "trans_dttrade) from trans_table where sym_name = 'IBM' and trans_dttrade > '2012-10-20'"),
+            "5 2012-11-01");
+  EXPECT_EQ(Scalar("select count(*) from trans_table where sym_name = 'IBM' and trans_dttrade < '2012-05-01' and "
+                   "trans_action = " + std::to_string(TransActionSale)),
+            "0");
+  EXPECT_EQ(Scalar("select count(*) from trans_table where sym_name = 'ZQNEW'"), "1");
+  EXPECT_EQ(MadeLots(), before);
+  Start();
+  EXPECT_EQ(MadeLots(), before);
+}
+
 TEST_F(ServicesReapplyAtCommit, TheBrokerImportStoresItsRowsWithTheirReapply) {
   Trade("IBM", TransActionBuy, "01/10/2012", 100, 40);
   ASSERT_GT(Insert(Event(CorpEventTypeSplit, "IBM", "IBM", "06/01/2012", 1, "2", "1")), 0);
