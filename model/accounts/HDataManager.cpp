@@ -40,6 +40,7 @@
 #include "model/accounts/HSession.h"
 #include "model/accounts/HSymboDAO.h"
 #include "model/accounts/HSymbolCache.h"
+#include "model/events/StoreWithReapply.h"
 #include "model/accounts/HTrackedPositions.h"
 #include "model/accounts/HTradeTablesImport.h"
 #include "model/events/CorpEventTable.h"
@@ -1520,11 +1521,19 @@ bool HDataManager::ImportTree(HTag* tree, const std::string& clientId, OldDataIm
   HTag* root = owned.get();
   HDataProgress* progress = m_progress;
   bool canceled = false;
+  // A refusal at the commit is read on the worker that committed and handed
+  // back with the job's outcome.
+  std::string refusal;
+  m_lastErrorDetail.clear();
   const bool ok = RunOnWorker(progress, kImportCaption, [&] {
+    TakeCommitOutcome();
     const bool done = ImportWork(root, clientId, progress, old);
     canceled = !done && t_report && t_report->Canceled();
+    const StoredChange outcome = TakeCommitOutcome();
+    if (!done && !outcome.Stored()) refusal = outcome.RefusalText();
     return done;
   });
+  m_lastErrorDetail = refusal;
   ReleaseTree(std::move(owned));
 
   // The report-method cache follows what the database holds now: the
