@@ -26,6 +26,7 @@
 #include "model/transactions/RunningPosition.h"
 #include "screens/ChangeNotification.h"
 #include "screens/EditDialogs.h"
+#include "screens/edit/CDuplicateTransDlg.h"
 #include "screens/maintenance/CInvalidTransDlg.h"
 #include "screens/maintenance/CRenameSymbolDlg.h"
 #include "tests/screens/MoveTradesFixture.h"
@@ -60,6 +61,7 @@ class ManyTradeRefusals : public movetest::MoveTradesTest {
     SetWizardPageHost(nullptr);
     Exec("drop trigger if exists refuse_journal_out");
     Exec("drop trigger if exists refuse_opening");
+    Exec("drop trigger if exists refuse_quantity");
     InvalidTransFinder::Destroy();
     BaselineModel::Destroy();
     movetest::MoveTradesTest::TearDown();
@@ -255,6 +257,45 @@ TEST_F(ManyTradeRefusals, RenameRefusedAtItsCommitNamesTheAction) {
   EXPECT_TRUE(Has(all, "No transaction of \"XYZ\" was moved to \"AAB\"; nothing was changed.")) << all;
   EXPECT_TRUE(Has(all, "split of AAB on 06/01/2012 could not be applied again")) << all;
   EXPECT_EQ(ScalarOf("select sym_name from trans_table where trans_id = " + moved), "XYZ");
+}
+
+// Find Duplicates deletes a repeated sale before a split whose re-apply the
+// database refuses at the update's commit: nothing is stored, and the
+// message names the deleted trade and the split instead of passing the
+// refusal off as the database's own report.
+TEST_F(ManyTradeRefusals, DuplicatesUpdateRefusedAtItsCommitNamesTheTradeAndTheAction) {
+  Trade("AAB", TransActionBuy, 100, 40, "2012-01-05 10:00:00");
+  Trade("AAB", TransActionSale, 10, 45, "2012-02-01 10:00:00");
+  const std::string repeated = Trade("AAB", TransActionSale, 10, 45, "2012-02-01 10:00:00");
+  Start();
+  CorpActionRow split = qmtest::SplitRow("AAB", "AAB", "06/01/2012", "2", "1");
+  ASSERT_TRUE(CorpEventTable::Instance()->insert(split));
+  NotifyStoredChange({"AAB"});
+  ASSERT_EQ(ScalarOf("select ca_applied from corp_event_table where event_type is not null"), "1");
+  // The split's re-apply rewrites what it made of the origin: the database
+  // refuses every change of a stored trade's quantity.
+  ASSERT_TRUE(Exec("create trigger refuse_quantity before update on trans_table for each row begin if "
+                   "new.trans_qty <> old.trans_qty then signal sqlstate '45000' set message_text = 'refused by "
+                   "test'; end if; end"));
+  const std::string trades = ScalarOf("select count(*) from trans_table");
+
+  CDuplicateTransDlg dialog;
+  dialog.SetChosenAccounts({"1"}, false);
+  dialog.OnShowWindow();
+  int row = -1;
+  for (size_t i = 0; i < dialog.Rows().size(); ++i)
+    if (dialog.Rows()[i].cells[CDuplicateTransDlg::kColId] == repeated && !dialog.Rows()[i].IsReference())
+      row = static_cast<int>(i);
+  ASSERT_GE(row, 0);
+  ASSERT_TRUE(dialog.SetCheck(row, CDuplicateTransDlg::kColDelete, true));
+  qmtest::Messages().Clear();
+  EXPECT_FALSE(dialog.OnUpdate());
+  const std::string all = AllShown();
+  EXPECT_FALSE(Has(all, "The database reported")) << all;
+  EXPECT_TRUE(Has(all, CDuplicateTransDlg::kUpdateRefusedMessage)) << all;
+  EXPECT_TRUE(Has(all, "It deleted Trans. ID " + repeated + " (")) << all;
+  EXPECT_TRUE(Has(all, "split of AAB on 06/01/2012 could not be applied again")) << all;
+  EXPECT_EQ(ScalarOf("select count(*) from trans_table"), trades);
 }
 
 }  // namespace
