@@ -289,9 +289,10 @@ int HRecalcEngine::Apply(const std::set<int>& transIds, int field, std::set<int>
     const std::string idText = std::to_string(id);
     const int code = TransEditGuard::GetRestriction(idText);
     if (code != 0 && !(code == kTransEditMadeByAction && KeptByMadeLot(field))) {
-      // Named with what holds it: the lock, the pair, or the event (a
-      // corporate action by its kind, symbol and date).
-      Refused(idText, TransEditRefusalText(idText, TransEditChangeMessage(code)));
+      // Named with what holds it unless the status's own sentence says it
+      // (a lock, a manual pair): a generated pair, or the event (a corporate
+      // action by its kind, symbol and date).
+      if (code != 1 && code != 2) Refused(idText, TransEditRefusalText(idText, TransEditChangeMessage(code)));
       fail(id, StatusProtected);
       continue;
     }

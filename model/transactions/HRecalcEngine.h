@@ -115,9 +115,10 @@ class HRecalcEngine {
   // The dialog's words for a status; empty for StatusDone.
   static std::string StatusMessage(int status);
   // The transactions of the last Apply that were not changed for a reason
-  // of their own, each named with it: what holds a protected one (its lock,
-  // its pair, or the event, a corporate action by its kind, symbol and
-  // date), a recomputed value that would still leave it inconsistent, or the
+  // of their own, each named with it: what holds a protected one other than
+  // a lock or a manual pair, which the status's sentence names (a generated
+  // pair, or the event, a corporate action by its kind, symbol and date), a
+  // recomputed value that would still leave it inconsistent, or the
   // refused re-apply of its corporate actions; empty when none was.
   const std::string& Refusals() const { return m_refusals; }
 

@@ -79,5 +79,7 @@ std::string RepairProtectionText(const std::string& transId) {
   constexpr int kMarkToMarketCode = 5;
   int code = TransEditGuard::GetRestriction(transId);
   if (code == 0 && HasMarkToMarketEvent(transId)) code = kMarkToMarketCode;
-  return code == 0 ? std::string() : TransEditRefusalText(transId, TransEditChangeMessage(code));
+  // A lock or a manual pair is what the tools' own sentence says already.
+  if (code == 0 || code == 1 || code == 2) return std::string();
+  return TransEditRefusalText(transId, TransEditChangeMessage(code));
 }

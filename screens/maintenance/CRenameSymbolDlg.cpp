@@ -278,7 +278,7 @@ std::string TradeText(const TransRecord& trade) {
   GetEnumFriendlyString(action, "TransAction", StrToInt(trade.Get(TransColumnAction)));
   return "Trans. ID " + Trim(trade.Get(TransColumnId)) + " (" + action + " " +
          FormatNumber(StrToDouble(trade.Get(TransColumnQty)), false, 6, true) + " " + trade.Get(TransColumnSymName) +
-         " on " + trade.Get(TransColumnDtTrade).substr(0, 10) + ")";
+         " on " + DateToText(StrToInt64(trade.Get(TransColumnDtTrade))) + ")";
 }
 
 // A trade as a message names it: "the sale of 100 BBB on 03/01/2012 (Trans.
@@ -384,7 +384,9 @@ bool CRenameSymbolDlg::MoveTransactions(const std::string& source, const std::st
                 std::to_string(AdjustActionForSecurityType(StrToInt(trade.Get(TransColumnAction)), destinationType)));
     if (Database* server = Database::Instance()) server->SetErrorCode(0);
     if (!store.ModifyTransaction(trade)) {
-      m_MoveFailure = "The move of " + TradeText(trade) + " was refused: " + WriteRefusalText(store);
+      TransRecord original;
+      HTransDAO::RecordFromRow(row, original);
+      m_MoveFailure = "The move of " + TradeText(original) + " was refused: " + WriteRefusalText(store);
       db->EndTransaction(2);
       return false;
     }
@@ -447,7 +449,7 @@ bool CRenameSymbolDlg::MoveTransactions(const std::string& source, const std::st
             (heldBy.size() == 1 ? " with the trades it is matched against" : " with the trades they are matched against") +
             ", so that no sale leaves its lots:" + named;
   }
-  text = leftText + "\n\n" + text;
+  text += (text.empty() ? "" : "\n\n") + leftText;
   // A new ticker of a symbol with corporate actions is an action of its own.
   if (CorpEventTable* events = CorpEventTable::Instance(); events && events->CountEventsOfSymbol(source) > 0)
     text += "\n\nA ticker change of a symbol with corporate actions is entered as a corporate action: a Merge of 1 "
