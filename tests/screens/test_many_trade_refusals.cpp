@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "core/EnumTypes.h"
+#include "model/accounts/HDataManager.h"
 #include "model/accounts/HSelectionManager.h"
 #include "model/accounts/HSymbolCache.h"
 #include "model/events/CorpEventTable.h"
@@ -31,6 +32,7 @@
 #include "screens/maintenance/CRenameSymbolDlg.h"
 #include "tests/screens/MoveTradesFixture.h"
 #include "tests/support/RecordingProgress.h"
+#include "tests/support/TestEnvironment.h"
 
 namespace {
 
@@ -295,6 +297,27 @@ TEST_F(ManyTradeRefusals, DuplicatesUpdateRefusedAtItsCommitNamesTheTradeAndTheA
   EXPECT_TRUE(Has(all, CDuplicateTransDlg::kUpdateRefusedMessage)) << all;
   EXPECT_TRUE(Has(all, "It deleted Trans. ID " + repeated + " (")) << all;
   EXPECT_TRUE(Has(all, "split of AAB on 06/01/2012 could not be applied again")) << all;
+  EXPECT_EQ(ScalarOf("select count(*) from trans_table"), trades);
+}
+
+// Append from Backup of a client's backup taken before a split was applied,
+// whose buy comes before the split: the database refuses the split's
+// re-apply at the load's commit (on the load's worker); nothing is loaded
+// and the failure names the split, not only "The data could not be loaded".
+TEST_F(ManyTradeRefusals, AppendFromBackupRefusedAtItsCommitNamesTheAction) {
+  Trade("XYZ", TransActionBuy, 100, 40, "2012-01-10 10:00:00");
+  Start();
+  const std::string folder = qmtest::MakeTempFolder("append-refused");
+  qmtest::RecordingProgress progress;
+  HDataManager* data = HDataManager::Instance();
+  ASSERT_TRUE(data->BackupClient(folder, "client.bk"));
+  SplitXyz();
+  RefuseReapply();
+  const std::string trades = ScalarOf("select count(*) from trans_table");
+  EXPECT_FALSE(data->ImportFile(folder + "/client.bk"));
+  EXPECT_EQ(data->GetLastError(), DataManagerError::LoadFailed);
+  EXPECT_TRUE(Has(data->GetLastErrorDetail(), "split of XYZ on 06/01/2012 could not be applied again"))
+      << data->GetLastErrorDetail();
   EXPECT_EQ(ScalarOf("select count(*) from trans_table"), trades);
 }
 
