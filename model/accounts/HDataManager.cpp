@@ -40,10 +40,10 @@
 #include "model/accounts/HSession.h"
 #include "model/accounts/HSymboDAO.h"
 #include "model/accounts/HSymbolCache.h"
-#include "model/events/StoreWithReapply.h"
 #include "model/accounts/HTrackedPositions.h"
 #include "model/accounts/HTradeTablesImport.h"
 #include "model/events/CorpEventTable.h"
+#include "model/events/StoreWithReapply.h"
 #include "model/events/EventTable.h"
 #include "model/events/HM2MEventDAO.h"
 #include "model/tax/HGroupDAO.h"
@@ -863,8 +863,9 @@ HDataManager::HDataManager() : m_databaseName(DBCreator::DatabaseName()) {
 
 HDataManager::~HDataManager() { JoinTreeRelease(); }
 
-bool HDataManager::Fail(DataManagerError error) {
+bool HDataManager::Fail(DataManagerError error, const std::string& detail) {
   m_lastError = error;
+  m_lastErrorDetail = detail;
   return false;
 }
 
@@ -1524,7 +1525,6 @@ bool HDataManager::ImportTree(HTag* tree, const std::string& clientId, OldDataIm
   // A refusal at the commit is read on the worker that committed and handed
   // back with the job's outcome.
   std::string refusal;
-  m_lastErrorDetail.clear();
   const bool ok = RunOnWorker(progress, kImportCaption, [&] {
     TakeCommitOutcome();
     const bool done = ImportWork(root, clientId, progress, old);
@@ -1533,7 +1533,6 @@ bool HDataManager::ImportTree(HTag* tree, const std::string& clientId, OldDataIm
     if (!done && !outcome.Stored()) refusal = outcome.RefusalText();
     return done;
   });
-  m_lastErrorDetail = refusal;
   ReleaseTree(std::move(owned));
 
   // The report-method cache follows what the database holds now: the
@@ -1543,7 +1542,8 @@ bool HDataManager::ImportTree(HTag* tree, const std::string& clientId, OldDataIm
   if (!ok) {
     HSymbolCache::Invalidate(SymbolReloadAll, {});
     if (canceled) return Fail(DataManagerError::Canceled);
-    return Fail(old && old->nothingImported ? DataManagerError::NothingImported : DataManagerError::LoadFailed);
+    return Fail(old && old->nothingImported ? DataManagerError::NothingImported : DataManagerError::LoadFailed,
+                refusal);
   }
   return OpenGroupings();
 }

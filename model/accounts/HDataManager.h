@@ -228,8 +228,8 @@ class HDataManager {
   // the backup passphrase, else under the data passphrase.
   bool WriteBackupText(const std::string& path, const std::string& text, bool keepCredentials,
                        const std::string& passphrase);
-  // Records the reason and returns false.
-  bool Fail(DataManagerError error);
+  // Records the reason (and its detail, empty for none) and returns false.
+  bool Fail(DataManagerError error, const std::string& detail = std::string());
   // ImportTree, for the previous version's data when old is given.
   bool ImportTree(HTag* tree, const std::string& clientId, OldDataImport* old);
 

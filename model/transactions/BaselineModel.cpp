@@ -15,10 +15,10 @@
 #include "model/accounts/HSelectionManager.h"
 #include "model/accounts/HSymbolCache.h"
 #include "model/transactions/HTransDAO.h"
-#include "model/transactions/WriteRefusal.h"
 #include "model/transactions/RunningPosition.h"
 #include "model/transactions/TransActionRules.h"
 #include "model/transactions/TransRecord.h"
+#include "model/transactions/WriteRefusal.h"
 #include "platform/ProgressJob.h"
 
 namespace {

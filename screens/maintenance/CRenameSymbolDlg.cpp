@@ -19,6 +19,7 @@
 #include "model/accounts/HSymbolCache.h"
 #include "model/accounts/HTrackedPositions.h"
 #include "model/events/CorpEventTable.h"
+#include "model/events/StoreWithReapply.h"
 #include "model/tax/HGroupManager.h"
 #include "model/tax/HTaxGroup.h"
 #include "model/tax/HTaxGroupPair.h"
@@ -27,11 +28,10 @@
 #include "model/transactions/TransActionRules.h"
 #include "model/transactions/TransEditRestriction.h"
 #include "model/transactions/TransRecord.h"
+#include "model/transactions/WriteRefusal.h"
 #include "screens/ChangeNotification.h"
 #include "screens/EditDialogs.h"
 #include "screens/edit/StoredChangeFollowUp.h"
-#include "model/transactions/WriteRefusal.h"
-#include "model/events/StoreWithReapply.h"
 
 const char* const CRenameSymbolDlg::kCaption = "Symbol - Rename/Change Name";
 const char* const CRenameSymbolDlg::kAllAccounts = "All";
