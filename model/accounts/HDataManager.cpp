@@ -43,6 +43,7 @@
 #include "model/accounts/HTrackedPositions.h"
 #include "model/accounts/HTradeTablesImport.h"
 #include "model/events/CorpEventTable.h"
+#include "model/events/StoreWithReapply.h"
 #include "model/events/EventTable.h"
 #include "model/events/HM2MEventDAO.h"
 #include "model/tax/HGroupDAO.h"
@@ -862,8 +863,9 @@ HDataManager::HDataManager() : m_databaseName(DBCreator::DatabaseName()) {
 
 HDataManager::~HDataManager() { JoinTreeRelease(); }
 
-bool HDataManager::Fail(DataManagerError error) {
+bool HDataManager::Fail(DataManagerError error, const std::string& detail) {
   m_lastError = error;
+  m_lastErrorDetail = detail;
   return false;
 }
 
@@ -1520,9 +1522,15 @@ bool HDataManager::ImportTree(HTag* tree, const std::string& clientId, OldDataIm
   HTag* root = owned.get();
   HDataProgress* progress = m_progress;
   bool canceled = false;
+  // A refusal at the commit is read on the worker that committed and handed
+  // back with the job's outcome.
+  std::string refusal;
   const bool ok = RunOnWorker(progress, kImportCaption, [&] {
+    TakeCommitOutcome();
     const bool done = ImportWork(root, clientId, progress, old);
     canceled = !done && t_report && t_report->Canceled();
+    const StoredChange outcome = TakeCommitOutcome();
+    if (!done && !outcome.Stored()) refusal = outcome.RefusalText();
     return done;
   });
   ReleaseTree(std::move(owned));
@@ -1534,7 +1542,8 @@ bool HDataManager::ImportTree(HTag* tree, const std::string& clientId, OldDataIm
   if (!ok) {
     HSymbolCache::Invalidate(SymbolReloadAll, {});
     if (canceled) return Fail(DataManagerError::Canceled);
-    return Fail(old && old->nothingImported ? DataManagerError::NothingImported : DataManagerError::LoadFailed);
+    return Fail(old && old->nothingImported ? DataManagerError::NothingImported : DataManagerError::LoadFailed,
+                refusal);
   }
   return OpenGroupings();
 }

@@ -188,6 +188,10 @@ class HDataManager {
 
   // Why the last operation failed (None after a success).
   DataManagerError GetLastError() const { return m_lastError; }
+  // What refused the last failed load when it was not the file: the refused
+  // re-apply of the corporate actions at its commit, naming the action and
+  // the lot (empty otherwise).
+  const std::string& GetLastErrorDetail() const { return m_lastErrorDetail; }
 
   // Installs the progress display (not owned; null for none).
   void SetProgress(HDataProgress* progress) { m_progress = progress; }
@@ -224,8 +228,8 @@ class HDataManager {
   // the backup passphrase, else under the data passphrase.
   bool WriteBackupText(const std::string& path, const std::string& text, bool keepCredentials,
                        const std::string& passphrase);
-  // Records the reason and returns false.
-  bool Fail(DataManagerError error);
+  // Records the reason (and its detail, empty for none) and returns false.
+  bool Fail(DataManagerError error, const std::string& detail = std::string());
   // ImportTree, for the previous version's data when old is given.
   bool ImportTree(HTag* tree, const std::string& clientId, OldDataImport* old);
 
@@ -234,6 +238,7 @@ class HDataManager {
   std::string m_lastSafetyDump;
   HDataProgress* m_progress = nullptr;
   DataManagerError m_lastError = DataManagerError::None;
+  std::string m_lastErrorDetail;
   std::vector<std::string> m_importNotes;
   bool m_noAccountNumbers = false;
   bool m_hadAccountNumbers = false;  // read before a restore replaces the data

@@ -18,6 +18,7 @@
 #include "model/transactions/RunningPosition.h"
 #include "model/transactions/TransActionRules.h"
 #include "model/transactions/TransRecord.h"
+#include "model/transactions/WriteRefusal.h"
 #include "platform/ProgressJob.h"
 
 namespace {
@@ -321,10 +322,12 @@ void BaselineModel::InsertMissingTransactions(int acctId) {
     gap.symbol = record->Get(TransColumnSymName);
     gap.action = static_cast<int>(StrToInt64(record->Get(TransColumnAction)));
     gap.qty = std::strtod(record->Get(TransColumnQty).c_str(), nullptr);
+    if (Database* db = Database::Instance()) db->SetErrorCode(0);
     if (dao.Insert(*record)) {
       ++inserted;
       m_lastAdded.push_back(std::move(gap));
     } else {
+      gap.reason = WriteRefusalText(dao);
       m_lastRefused.push_back(std::move(gap));
     }
     delete record;

@@ -111,6 +111,10 @@ class BaselineModel {
     std::string symbol;
     int action = 0;
     double qty = 0.0;
+    // Why the store refused it (empty for one stored or not tried): the
+    // refused re-apply of the corporate actions with the action and the lot,
+    // or the database's reason; read on the thread that wrote.
+    std::string reason;
   };
   // The transactions the last InsertMissingTransactions stored, and those
   // the store refused, in the order they were built.

@@ -96,6 +96,43 @@ double Recompute(const ScanValues& v, int field) {
 }
 
 std::string PlainNumber(double value) { return FormatNumber(value, false, 6, true); }
+
+// The scan values with the field taking the value as it is stored (six
+// decimals).
+ScanValues WithField(ScanValues v, int field, double value) {
+  const double stored = RoundTo(value, 6);
+  switch (field) {
+    case HRecalcEngine::FieldAmount:
+      v.total = stored;
+      break;
+    case HRecalcEngine::FieldQuantity:
+      v.qty = stored;
+      break;
+    case HRecalcEngine::FieldPrice:
+      v.price = stored;
+      break;
+    case HRecalcEngine::FieldCommission:
+      v.commission = stored;
+      break;
+    case HRecalcEngine::FieldMiscFee:
+      v.miscFee = stored;
+      break;
+    default:
+      break;
+  }
+  return v;
+}
+
+// Whether the row, with the field taking the value as it is stored, passes
+// the scan's test: its amount computed from the other fields agrees with the
+// stored amount at six decimals. A quantity or price of six decimals times
+// the other may miss the amount by millionths (60.00 at 11 has no such
+// quantity), which would leave the trade as inconsistent as it was.
+bool Agrees(const ScanValues& v, int field, double value) {
+  if (field == HRecalcEngine::FieldAmount) return true;
+  const ScanValues after = WithField(v, field, value);
+  return RoundTo(Recompute(after, HRecalcEngine::FieldAmount), 6) == RoundTo(after.total, 6);
+}
 std::string GroupedNumber(double value) { return FormatNumber(value, true, 6, true); }
 std::string Money(double value) { return FormatAmount(value, 6, false); }
 
@@ -173,8 +210,30 @@ bool HRecalcEngine::Scan(HTable* dataTable, std::string accountId) {
 bool HRecalcEngine::ComputeValue(int transId, int field, double& value) const {
   const HRow* row = Find(transId);
   if (!row || !IsField(field)) return false;
-  value = Recompute(ValuesOf(*row, HSymbolCache::Instance()), field);
+  const ScanValues v = ValuesOf(*row, HSymbolCache::Instance());
+  value = Recompute(v, field);
+  // The formula's value at six decimals may miss the amount where its
+  // neighbour a millionth away meets it: that one is taken.
+  if (IsField(field) && !Agrees(v, field, value))
+    for (double step : {-0.000001, 0.000001})
+      if (Agrees(v, field, RoundTo(value, 6) + step)) {
+        value = RoundTo(value, 6) + step;
+        break;
+      }
   return true;
+}
+
+std::string HRecalcEngine::UnreachedText(int transId, int field) const {
+  const HRow* row = Find(transId);
+  double value = 0;
+  if (!row || !ComputeValue(transId, field, value)) return std::string();
+  const ScanValues v = ValuesOf(*row, HSymbolCache::Instance());
+  if (Agrees(v, field, value)) return std::string();
+  const char* what = field == FieldQuantity ? "quantity" : field == FieldPrice ? "price" : "value";
+  const double reached = Recompute(WithField(v, field, value), FieldAmount);
+  return "Trans. ID " + std::to_string(transId) + " was not changed: no " + what +
+         " of six decimals gives its amount of " + Money(v.total) + " (" + PlainNumber(value) + " gives " +
+         Money(RoundTo(reached, 6)) + "). Recalculate another field of it instead.";
 }
 
 bool HRecalcEngine::ComputeAlternative(int transId, int field, std::vector<std::string>& out) const {
@@ -230,11 +289,21 @@ int HRecalcEngine::Apply(const std::set<int>& transIds, int field, std::set<int>
     const std::string idText = std::to_string(id);
     const int code = TransEditGuard::GetRestriction(idText);
     if (code != 0 && !(code == kTransEditMadeByAction && KeptByMadeLot(field))) {
+      // Named with what holds it unless the status's own sentence says it
+      // (a lock, a manual pair): a generated pair, or the event (a corporate
+      // action by its kind, symbol and date).
+      if (code != 1 && code != 2) Refused(idText, TransEditRefusalText(idText, TransEditChangeMessage(code)));
       fail(id, StatusProtected);
       continue;
     }
     double value = 0;
     if (!IsAcceptable(id, field) || !ComputeValue(id, field, value)) {
+      fail(id, StatusNotAcceptable);
+      continue;
+    }
+    // A value that leaves the trade inconsistent is not written.
+    if (const std::string unreached = UnreachedText(id, field); !unreached.empty()) {
+      m_refusals += (m_refusals.empty() ? "" : "\n\n") + unreached;
       fail(id, StatusNotAcceptable);
       continue;
     }
@@ -247,9 +316,7 @@ int HRecalcEngine::Apply(const std::set<int>& transIds, int field, std::set<int>
                          "trans_id = " + checkedId)) {
       // Each transaction lands with the re-apply of its symbol's corporate
       // actions or not at all: a refused one is named with the refusal.
-      if (!dao.ReapplyRefusal().empty())
-        m_refusals += (m_refusals.empty() ? "" : "\n\n") + std::string("Trans. ID ") + idText + " was not changed: " +
-                      dao.ReapplyRefusal();
+      if (!dao.ReapplyRefusal().empty()) Refused(idText, dao.ReapplyRefusal());
       fail(id, StatusUpdateFailed);
       continue;
     }
@@ -258,6 +325,11 @@ int HRecalcEngine::Apply(const std::set<int>& transIds, int field, std::set<int>
     NotifyRecordChanged(symbol);
   }
   return status;
+}
+
+void HRecalcEngine::Refused(const std::string& transId, const std::string& why) {
+  if (why.empty()) return;
+  m_refusals += (m_refusals.empty() ? "" : "\n\n") + std::string("Trans. ID ") + transId + " was not changed: " + why;
 }
 
 std::string HRecalcEngine::StatusMessage(int status) {

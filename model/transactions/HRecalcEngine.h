@@ -91,6 +91,12 @@ class HRecalcEngine {
   // price or quantity above 0 where it divides by one; any amount.
   bool IsAcceptable(int transId, int field) const;
 
+  // Why the field's recomputed value, as stored (six decimals), would leave
+  // the transaction inconsistent (no such value gives its amount); empty
+  // when it agrees. The value is the one a millionth away from the formula's
+  // when that one agrees and the formula's does not.
+  std::string UnreachedText(int transId, int field) const;
+
   // The dialog's result line for the recomputed transaction (12 texts): id,
   // trade date, symbol, action text, quantity, price, commission, rate, SEC +
   // misc fee + fed tax, exercise/assignment adjustment, basis adjustment,
@@ -108,9 +114,12 @@ class HRecalcEngine {
 
   // The dialog's words for a status; empty for StatusDone.
   static std::string StatusMessage(int status);
-  // The transactions of the last Apply that were not changed because the
-  // re-apply of their corporate actions was refused, each with the refusal;
-  // empty when none was.
+  // The transactions of the last Apply that were not changed for a reason
+  // of their own, each named with it: what holds a protected one other than
+  // a lock or a manual pair, which the status's sentence names (a generated
+  // pair, or the event, a corporate action by its kind, symbol and date), a
+  // recomputed value that would still leave it inconsistent, or the
+  // refused re-apply of its corporate actions; empty when none was.
   const std::string& Refusals() const { return m_refusals; }
 
   // The kept scan rows.
@@ -118,6 +127,8 @@ class HRecalcEngine {
 
  private:
   const HRow* Find(int transId) const;
+  // Adds "Trans. ID n was not changed: why" to the refusals.
+  void Refused(const std::string& transId, const std::string& why);
 
   std::map<int, HRow> m_rows;
   std::string m_refusals;

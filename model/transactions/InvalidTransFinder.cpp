@@ -14,6 +14,7 @@
 #include "model/transactions/RunningPosition.h"
 #include "model/transactions/TransActionRules.h"
 #include "model/transactions/TransRecord.h"
+#include "model/transactions/WriteRefusal.h"
 #include "platform/MessageBox.h"
 #include "platform/ProgressJob.h"
 #include "screens/ChangeNotification.h"
@@ -283,14 +284,40 @@ void InvalidTransFinder::Reset() {
 }
 
 bool InvalidTransFinder::FlipTransaction(int transId) {
+  std::string why;
+  return Flip(transId, why);
+}
+
+bool InvalidTransFinder::Flip(int transId, std::string& why) {
+  why.clear();
   auto record = m_records.find(transId);
   if (record == m_records.end()) return false;
   const std::string id = std::to_string(transId);
-  if (IsRepairProtected(id)) return false;
+  if (IsRepairProtected(id)) {
+    why = RepairProtectionText(id);
+    return false;
+  }
   const int action = StrToInt(record->second->Get(TransColumnAction));
   HTransDAO dao;
-  return dao.SetActionTypePos(id, FlipActionDirection(action));
+  if (Database* db = Database::Instance()) db->SetErrorCode(0);
+  if (dao.SetActionTypePos(id, FlipActionDirection(action))) return true;
+  why = WriteRefusalText(dao);
+  return false;
 }
+
+namespace {
+
+// A trade as a refusal names it: "Buy 100 CS on 02/28/2012".
+std::string TradeWords(const TransRecord& rec) {
+  std::string action;
+  GetEnumFriendlyString(action, "TransAction", StrToInt(rec.Get(TransColumnAction)));
+  const std::string& date = rec.Get(TransColumnDtTrade);
+  const bool packed = !date.empty() && date.find('/') == std::string::npos;
+  return action + " " + FormatNumber(StrToDouble(rec.Get(TransColumnQty)), false, 6, true) + " " +
+         rec.Get(TransColumnSymName) + " on " + (packed ? DateToText(StrToInt64(date)) : date.substr(0, 10));
+}
+
+}  // namespace
 
 void InvalidTransFinder::AddUnconfirmed(TransRecord& out, int transId) {
   auto record = m_records.find(transId);
@@ -327,11 +354,19 @@ void InvalidTransFinder::AddUnconfirmed(TransRecord& out, int transId) {
   out.Set(TransColumnDtSettle, dateText);
 }
 
-int InvalidTransFinder::Fix(const std::vector<int>& accounts, int action) {
+int InvalidTransFinder::Fix(const std::vector<int>& accounts, int action, std::vector<std::string>& refusals) {
   bool changed = false;
   int skipped = 0;
   HSelectionManager* selection = HSelectionManager::Instance();
   HTransDAO dao;
+  Database* db = Database::Instance();
+  // Each refused repair is named with the case it was for and why, read
+  // here, on the thread that wrote.
+  auto refused = [&](int id, const std::string& what, const std::string& why) {
+    auto record = m_records.find(id);
+    const std::string invalid = record == m_records.end() ? std::string() : TradeWords(*record->second);
+    refusals.push_back(what + " (for " + invalid + ", Trans. ID " + std::to_string(id) + ") was not stored: " + why);
+  };
   for (int acctId : accounts) {
     auto account = m_accounts.find(acctId);
     if (account != m_accounts.end()) {
@@ -339,7 +374,11 @@ int InvalidTransFinder::Fix(const std::vector<int>& accounts, int action) {
       for (const auto& [symbol, ids] : symbols) {
         for (int id : ids) {
           if (action == 1) {
-            if (FlipTransaction(id)) changed = true;
+            std::string why;
+            if (Flip(id, why))
+              changed = true;
+            else
+              refused(id, "The change of its action", why.empty() ? "the store refused it." : why);
           } else if (action == 0) {
             TransRecord rec;
             AddUnconfirmed(rec, id);
@@ -352,7 +391,11 @@ int InvalidTransFinder::Fix(const std::vector<int>& accounts, int action) {
                 continue;
               }
             }
-            if (dao.Insert(rec)) changed = true;
+            if (db) db->SetErrorCode(0);
+            if (dao.Insert(rec))
+              changed = true;
+            else
+              refused(id, "The opening " + TradeWords(rec), WriteRefusalText(dao));
           }
         }
         if (changed) NotifyRecordChanged(symbol);
@@ -368,13 +411,16 @@ int InvalidTransFinder::Fix(const std::vector<int>& accounts, int action) {
 bool InvalidTransFinder::FixWithProgress(int acctSelector, int action) {
   const std::vector<int> accounts = AccountsOf(acctSelector);
   int skipped = 0;
+  // The refusals come back with the job, to the thread that started it.
+  std::vector<std::string> refusals;
   platform::RunWithProgress(kFixingText, [&](const platform::ProgressReport& report) {
     report.SetPercent(0);
     report.SetStatusText(kFixingText);
-    skipped = Fix(accounts, action);
+    skipped = Fix(accounts, action, refusals);
     report.SetPercent(100);
     return skipped == 0;
   });
+  m_lastRefusals = std::move(refusals);
   // Shown once the job is over, on this (the user-interface) thread.
   if (skipped > 0) ShowMessage(ExpiredWarning(), platform::kMbIconWarning);
   return true;

@@ -86,6 +86,12 @@ class InvalidTransFinder {
   // after the job. Always true.
   bool FixWithProgress(int acctSelector, int action);
 
+  // The repairs the last repair run could not store, each naming the
+  // opening trade (or the change), the case it was for and why: the refused
+  // re-apply of the corporate actions with the action and the lot, what holds
+  // the trade, or the database's reason. Empty when every repair was stored.
+  const std::vector<std::string>& LastRefusals() const { return m_lastRefusals; }
+
   // Whether the last repair run changed or added any transaction.
   bool IsChanged() const { return m_bChanged; }
 
@@ -104,10 +110,13 @@ class InvalidTransFinder {
   // account order.
   std::vector<int> AccountsOf(int acctSelector);
   // The repair of the listed accounts; the number of skipped options.
-  int Fix(const std::vector<int>& accounts, int action);
+  int Fix(const std::vector<int>& accounts, int action, std::vector<std::string>& refusals);
+  // FlipTransaction, with why it was not stored.
+  bool Flip(int transId, std::string& why);
 
   Database* m_db = nullptr;
   AccountLists m_accounts;
   std::map<int, std::unique_ptr<TransRecord>> m_records;
   bool m_bChanged = false;
+  std::vector<std::string> m_lastRefusals;
 };

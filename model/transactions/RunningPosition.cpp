@@ -6,6 +6,7 @@
 #include "model/tax/HGroupManager.h"
 #include "model/transactions/TransActionRules.h"
 #include "model/transactions/TransEditGuard.h"
+#include "model/transactions/TransEditRestriction.h"
 #include "model/transactions/TransStoreSql.h"
 
 int PositionSideOf(int action, const std::string& transId) {
@@ -71,4 +72,14 @@ bool HasMarkToMarketEvent(const std::string& transId) {
 
 bool IsRepairProtected(const std::string& transId) {
   return TransEditGuard::GetRestriction(transId) != 0 || HasMarkToMarketEvent(transId);
+}
+
+std::string RepairProtectionText(const std::string& transId) {
+  // A trade a mark-to-market event opened or closed is told as that event's.
+  constexpr int kMarkToMarketCode = 5;
+  int code = TransEditGuard::GetRestriction(transId);
+  if (code == 0 && HasMarkToMarketEvent(transId)) code = kMarkToMarketCode;
+  // A lock or a manual pair is what the tools' own sentence says already.
+  if (code == 0 || code == 1 || code == 2) return std::string();
+  return TransEditRefusalText(transId, TransEditChangeMessage(code));
 }

@@ -51,6 +51,12 @@ class ActionTextCache {
 // True when a repair tool must leave the trade as it is: the edit
 // restriction is not 0, or a mark-to-market event opened or closed it.
 bool IsRepairProtected(const std::string& transId);
+// Why a repair tool leaves the trade as it is, in the words of the edit
+// rules, naming what holds it (a generated pair, or the event: a corporate
+// action by its kind, symbol and date); empty when nothing does, and for a
+// lock or a manual pair, which the tools' own sentence ("… either Locked or
+// were Manually Grouped …") names already.
+std::string RepairProtectionText(const std::string& transId);
 // True when a mark-to-market event opened or closed the trade
 // (HM2MEventDAO::HasEventsForTrades); false for an id that is no whole number
 // or when the select fails.

@@ -33,6 +33,8 @@ const char* const CDuplicateTransDlg::kDeleteRefusedMessage =
 const char* const CDuplicateTransDlg::kRowsNotUpdatedMessage =
     "These transactions were not updated and are still listed:";
 const char* const CDuplicateTransDlg::kNoneFoundMessage = "No duplicate transactions were found.";
+const char* const CDuplicateTransDlg::kUpdateRefusedMessage =
+    "The update was not stored: the corporate actions of its trades could not be applied again to it.";
 const char* const CDuplicateTransDlg::kUpdateFailedMessage =
     "The update could not be saved; nothing was changed. The database reported:";
 
@@ -262,10 +264,22 @@ bool CDuplicateTransDlg::OnUpdate() {
   }
   if (!db->EndTransaction(1)) {
     // The commit applies the corporate actions again: refused, nothing of
-    // the choices is stored, and the refusal is told.
-    const std::string reason = CommitFailureText(db->LastErrorText());
+    // the choices is stored, and the refusal is told with the trades the
+    // update changed, not as the database's own error.
+    const StoredChange outcome = TakeCommitOutcome();
+    const std::string serverReason = db->LastErrorText();
     db->EndTransaction(2);
-    return failWhole(reason);
+    if (outcome.Stored()) return failWhole(serverReason);
+    std::string changed;
+    for (size_t i = 0; i < m_Rows.size(); ++i)
+      if (done[i] == Done::kDeleted)
+        changed += std::string(changed.empty() ? "" : ", ") + "Trans. ID " + m_Rows[i].cells[kColId] + " (" +
+                   m_Rows[i].cells[kColAction] + " " + m_Rows[i].cells[kColQuantity] + " " + m_Rows[i].cells[kColSymbol] +
+                   " on " + m_Rows[i].cells[kColDate] + ")";
+    ShowMessage(std::string(kUpdateRefusedMessage) + (changed.empty() ? "" : " It deleted " + changed + ".") +
+                    "\n\n" + outcome.RefusalText(),
+                platform::kMbOk | platform::kMbIconWarning);
+    return false;
   }
 
   // Committed: the list follows what was stored.

@@ -59,6 +59,9 @@ class CDuplicateTransDlg : public WizardPageModel {
   static const char* const kRowsNotUpdatedMessage;
   // Nothing of the update was kept; the server's message follows.
   static const char* const kUpdateFailedMessage;
+  // Heads the refusal of an update whose commit the re-apply of the
+  // corporate actions refused (the trades it deleted and the notice follow).
+  static const char* const kUpdateRefusedMessage;
   // A search that found no duplicate.
   static const char* const kNoneFoundMessage;
 

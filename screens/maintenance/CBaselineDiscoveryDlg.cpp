@@ -456,7 +456,8 @@ void CBaselineDiscoveryDlg::OnAddMissing() {
 
   const auto list = [](const std::vector<BaselineModel::Gap>& gaps) {
     std::string text;
-    for (const auto& gap : gaps) text += "\n    " + BaselineModel::GapText(gap);
+    for (const auto& gap : gaps)
+      text += "\n    " + BaselineModel::GapText(gap) + (gap.reason.empty() ? "" : ": " + gap.reason);
     return text;
   };
   std::string text;

@@ -23,6 +23,8 @@ const char* const CInvalidTransDlg::kCaption = "Invalid Baseline Transaction";
 const char* const CInvalidTransDlg::kFinished = "Finished!";
 const char* const CInvalidTransDlg::kRemoveQuestion = "Are you sure you want to remove the current invalid transaction?";
 const char* const CInvalidTransDlg::kUnableToDelete = "Unable to Delete the Transaction";
+const char* const CInvalidTransDlg::kNotAllAdded =
+    "Some of the opening transactions were not added; the cases they were for are still listed:";
 
 namespace {
 
@@ -167,6 +169,16 @@ void CInvalidTransDlg::OnOK() {
   if (!m_Finder) return;
   if (m_ApplyAll && m_Choice == kAdd) {
     m_Finder->FixWithProgress(m_AcctSelector, 0);
+    const std::vector<std::string>& refusals = m_Finder->LastRefusals();
+    if (!refusals.empty()) {
+      // Each refusal is told, and the dialog stays with the cases still
+      // open: it does not close as if every one had been stored.
+      std::string text = kNotAllAdded;
+      for (const std::string& refusal : refusals) text += "\n\n" + refusal;
+      ShowMessageCaption(text, kCaption, platform::kMbIconWarning);
+      ShowNextCase(true);
+      return;
+    }
     Finish(kAnswerOk);
     return;
   }

@@ -37,6 +37,9 @@ class CInvalidTransDlg : public WizardPageModel {
   static const char* const kFinished;
   static const char* const kRemoveQuestion;
   static const char* const kUnableToDelete;
+  // Heads the refusals of an "Apply to all" run that could not store every
+  // opening trade.
+  static const char* const kNotAllAdded;
 
   CInvalidTransDlg() = default;
 

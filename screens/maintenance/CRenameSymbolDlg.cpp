@@ -19,6 +19,7 @@
 #include "model/accounts/HSymbolCache.h"
 #include "model/accounts/HTrackedPositions.h"
 #include "model/events/CorpEventTable.h"
+#include "model/events/StoreWithReapply.h"
 #include "model/tax/HGroupManager.h"
 #include "model/tax/HTaxGroup.h"
 #include "model/tax/HTaxGroupPair.h"
@@ -27,6 +28,7 @@
 #include "model/transactions/TransActionRules.h"
 #include "model/transactions/TransEditRestriction.h"
 #include "model/transactions/TransRecord.h"
+#include "model/transactions/WriteRefusal.h"
 #include "screens/ChangeNotification.h"
 #include "screens/EditDialogs.h"
 #include "screens/edit/StoredChangeFollowUp.h"
@@ -198,6 +200,8 @@ void CRenameSymbolDlg::OnUpdate() {
     ShowMessage(kSameMessage, platform::kMbOk | platform::kMbIconWarning);
     return;
   }
+  // A symbol defined here for the move goes again when nothing moves to it.
+  bool definedHere = false;
   if (!m_Known.count(destination)) {
     HSymbolCache* cache = HSymbolCache::Instance();
     const int type = cache ? cache->GetSymbolType(source) : -1;
@@ -205,7 +209,12 @@ void CRenameSymbolDlg::OnUpdate() {
     if (!define || define(destination, type) != platform::kIdOk) return;
     FillKnownSymbols();
     if (!m_Known.count(destination)) return;
+    definedHere = true;
   }
+  const auto dropDefined = [&] {
+    if (!definedHere || HTransDAO().CountByAccount("-1", destination) != 0) return;
+    if (HSymbolCache* cache = HSymbolCache::Instance(); cache && cache->DeleteSymbol(destination)) FillKnownSymbols();
+  };
   // Into a symbol that already has trades there: the histories merge, which
   // the user confirms first.
   const int chosen = ChosenAccountNumber();
@@ -221,10 +230,17 @@ void CRenameSymbolDlg::OnUpdate() {
   const std::string accounts = AccountList();
   int count = 0;
   if (!MoveTransactions(source, destination, accounts, count)) {
-    ShowMessage(kFailedMessage, platform::kMbOk | platform::kMbIconError);
+    dropDefined();
+    ShowMessage(m_MoveFailure.empty() ? std::string(kFailedMessage)
+                                      : "No transaction of \"" + source + "\" was moved to \"" + destination +
+                                            "\"; nothing was changed.\n\n" + m_MoveFailure,
+                platform::kMbOk | platform::kMbIconError);
     return;
   }
-  if (count == 0) return;
+  if (count == 0) {
+    dropDefined();
+    return;
+  }
   if (HSelectionManager* selection = HSelectionManager::Instance()) selection->MarkAccountChanged(ChosenAccountNumber());
   char text[512];
   std::snprintf(text, sizeof text, kMovedFormat, count, source.c_str(), destination.c_str());
@@ -255,6 +271,16 @@ void CRenameSymbolDlg::OnUpdate() {
 
 namespace {
 
+// A stored trade as a refusal names it: "Trans. ID 12 (Sell 100 BBB on
+// 03/01/2012)".
+std::string TradeText(const TransRecord& trade) {
+  std::string action;
+  GetEnumFriendlyString(action, "TransAction", StrToInt(trade.Get(TransColumnAction)));
+  return "Trans. ID " + Trim(trade.Get(TransColumnId)) + " (" + action + " " +
+         FormatNumber(StrToDouble(trade.Get(TransColumnQty)), false, 6, true) + " " + trade.Get(TransColumnSymName) +
+         " on " + DateToText(StrToInt64(trade.Get(TransColumnDtTrade))) + ")";
+}
+
 // A trade as a message names it: "the sale of 100 BBB on 03/01/2012 (Trans.
 // ID 12)".
 std::string TradeWords(const HTranItem& item) {
@@ -269,6 +295,7 @@ std::string TradeWords(const HTranItem& item) {
 bool CRenameSymbolDlg::MoveTransactions(const std::string& source, const std::string& destination,
                                         const std::string& accounts, int& count) {
   count = 0;
+  m_MoveFailure.clear();
   HSymbolCache* cache = HSymbolCache::Instance();
   int sourceType = -1, destinationType = -1;
   double sourceFactor = 1.0, destinationFactor = 1.0;
@@ -355,7 +382,11 @@ bool CRenameSymbolDlg::MoveTransactions(const std::string& source, const std::st
     if (sourceType != destinationType)
       trade.Set(TransColumnAction,
                 std::to_string(AdjustActionForSecurityType(StrToInt(trade.Get(TransColumnAction)), destinationType)));
+    if (Database* server = Database::Instance()) server->SetErrorCode(0);
     if (!store.ModifyTransaction(trade)) {
+      TransRecord original;
+      HTransDAO::RecordFromRow(row, original);
+      m_MoveFailure = "The move of " + TradeText(original) + " was refused: " + WriteRefusalText(store);
       db->EndTransaction(2);
       return false;
     }
@@ -376,12 +407,23 @@ bool CRenameSymbolDlg::MoveTransactions(const std::string& source, const std::st
     }
     ++moved;
   }
-  if (!db->EndTransaction(1)) return false;
+  if (!db->EndTransaction(1)) {
+    // Refused at the commit by the re-apply of the corporate actions of the
+    // moved trades: told with the action and the lot.
+    m_MoveFailure = CommitFailureText("");
+    return false;
+  }
   count = moved;
   if (!skipped && heldBy.empty()) return true;
   std::string text;
   if (skipped)
     text = madeLots > 0 ? std::string(kSkippedMessage) + "\n\n" + MadeLotsLeftText(madeLots) : kSkippedMessage;
+  // Every trade left is counted, those the edit rules keep and those that
+  // stay with them alike.
+  const int left = static_cast<int>(rows.size()) - moved;
+  const std::string leftText =
+      (left == 1 ? std::string("1 transaction") : std::to_string(left) + " transactions") + " of \"" + source +
+      "\" stayed" + (moved == 0 ? "; nothing was moved to \"" + destination + "\"." : ".");
   if (!heldBy.empty()) {
     // Named, with the trade each is matched against and why that one stays.
     std::string named;
@@ -407,6 +449,7 @@ bool CRenameSymbolDlg::MoveTransactions(const std::string& source, const std::st
             (heldBy.size() == 1 ? " with the trades it is matched against" : " with the trades they are matched against") +
             ", so that no sale leaves its lots:" + named;
   }
+  text += (text.empty() ? "" : "\n\n") + leftText;
   // A new ticker of a symbol with corporate actions is an action of its own.
   if (CorpEventTable* events = CorpEventTable::Instance(); events && events->CountEventsOfSymbol(source) > 0)
     text += "\n\nA ticker change of a symbol with corporate actions is entered as a corporate action: a Merge of 1 "

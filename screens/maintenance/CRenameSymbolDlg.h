@@ -83,6 +83,11 @@ class CRenameSymbolDlg : public WizardPageModel {
   // fails.
   bool MoveTransactions(const std::string& source, const std::string& destination, const std::string& accounts,
                         int& count);
+  // Why the last MoveTransactions failed: the trade whose write was refused
+  // and why, or the refused re-apply of the corporate actions at its commit
+  // (the action and the lot); empty when it did not fail or no reason is
+  // known.
+  const std::string& MoveFailure() const { return m_MoveFailure; }
 
  private:
   struct Account {
@@ -101,6 +106,7 @@ class CRenameSymbolDlg : public WizardPageModel {
 
   std::map<std::string, Account> m_AccountMap;
   std::map<std::string, KnownSymbol> m_Known;
+  std::string m_MoveFailure;
   std::vector<std::string> m_AccountNames;
   int m_AccountIndex = -1;
   std::vector<std::string> m_Sources;

@@ -8,6 +8,7 @@
 #include "model/accounts/HSelectionManager.h"
 #include "model/events/StoreWithReapply.h"
 #include "model/transactions/HTransDAO.h"
+#include "model/transactions/RunningPosition.h"
 #include "model/transactions/TransRecord.h"
 #include "platform/ProgressJob.h"
 #include "screens/accounts/HAccountSelection.h"
@@ -201,8 +202,10 @@ void CSequenceErrorDiscoveryDlg::OnUpdate() {
         continue;
       }
       failed = true;
-      // One refused for the re-apply of its corporate actions is named.
-      const std::string refusal = CommitFailureText("");
+      // Each left is named with why: what holds it (a lock, a pair, an event
+      // such as a split), or the refused re-apply of its corporate actions.
+      std::string refusal = CommitFailureText("");
+      if (refusal.empty()) refusal = RepairProtectionText(row[HSequenceFixer::CellId]);
       if (!refusal.empty())
         refusals += (refusals.empty() ? "" : "\n\n") + std::string("Trans. ID ") + row[HSequenceFixer::CellId] +
                     " was not split: " + refusal;

@@ -229,8 +229,11 @@ void CShortDiscoveryDlg::OnUpdate() {
       if (!ChangeTransactionAction(id, actions.ValueOf(cells[LongShortCellRecommended]),
                                    cells[LongShortCellSymbol])) {
         failed = true;
-        // One refused for the re-apply of its corporate actions is named.
-        const std::string refusal = CommitFailureText("");
+        // Each left is named with why: what holds it (a lock, a pair, an
+        // event such as a split), or the refused re-apply of its corporate
+        // actions.
+        std::string refusal = CommitFailureText("");
+        if (refusal.empty()) refusal = RepairProtectionText(id);
         if (!refusal.empty())
           refusals += (refusals.empty() ? "" : "\n\n") + std::string("Trans. ID ") + id + " was not changed: " + refusal;
         ++row;

@@ -371,8 +371,9 @@ TEST_F(BaselineDialog, AddMissingStoresThePlaceholdersRegroupsAndFindMissingList
 }
 
 // Add Missing adds only buys and buys to cover of securities that are not
-// options; its message names what it added, what the store refused and, by
-// symbol, the gaps that need a sale, a short sale or an option trade.
+// options; its message names what it added, what the store refused (with
+// why) and, by symbol, the gaps that need a sale, a short sale or an option
+// trade.
 TEST_F(BaselineDialog, AddMissingSaysWhatItAddedAndWhatItCouldNot) {
   const std::string notAdded = std::string("\n\n") + Dlg::kGapsNotAdded;
   const struct Case {
@@ -397,7 +398,7 @@ TEST_F(BaselineDialog, AddMissingSaysWhatItAddedAndWhatItCouldNot) {
       {"a buy the store refuses", 150, 20, -10, "T1",
        "Transactions have been added but their date and price require review.",
        {"\n\nAdded:\n    Buy 10 T2\n\n", "Auto - Complete for some transactions was not possible",
-        "\n\nNot stored:\n    Buy 50 T1"},
+        "\n\nNot stored:\n    Buy 50 T1: the database refused it: refused by test"},
        platform::kMbIconError, "1"},
   };
   for (const Case& c : cases) {

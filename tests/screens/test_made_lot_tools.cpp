@@ -191,7 +191,7 @@ TEST_F(MadeLotToolsTest, RenameMovesTheFreeTradesAndLeavesTheSplitsOwn) {
   dialog.OnUpdate();
   EXPECT_EQ(MessageTexts(),
             (Strings{std::string(CRenameSymbolDlg::kSkippedMessage) + "\n\n" + MadeLotsLeftText(1) +
-                         "\n\nA ticker change of a symbol with corporate actions is entered as a corporate action: "
+                         "\n\n3 transactions of \"CS\" stayed.\n\nA ticker change of a symbol with corporate actions is entered as a corporate action: "
                          "a Merge of 1 for 1 of \"CS\" into the new symbol on the day of the change (File > Import > "
                          "Corporate Actions from a File), which moves its lots with their history.",
                      "2 Transactions transferred from symbol \"CS\" to symbol \"CT\" successfully"}));

@@ -172,15 +172,17 @@ TEST_F(RenameSymbolDlgTest, RefusedTradesStayAndAreReportedOnce) {
   ASSERT_NO_FATAL_FAILURE(Choose(dialog, "Main", "AAA", "AAB"));
   dialog.OnUpdate();
   EXPECT_EQ(MessageTexts(), (std::vector<std::string>{
-                                Dlg::kSkippedMessage,
+                                std::string(Dlg::kSkippedMessage) + "\n\n2 transactions of \"AAA\" stayed.",
                                 "1 Transactions transferred from symbol \"AAA\" to symbol \"AAB\" successfully"}));
   EXPECT_EQ(Symbol(free), "AAB");
   EXPECT_EQ(Symbol(buy), "AAA");
-  // Every trade refused: the skipped message alone.
+  // Every trade refused: the skipped message with what stayed, alone.
   qmtest::Messages().Clear();
   Choose(dialog, "Main", "AAA", "XYZ");
   dialog.OnUpdate();
-  EXPECT_EQ(MessageTexts(), std::vector<std::string>{Dlg::kSkippedMessage});
+  EXPECT_EQ(MessageTexts(), std::vector<std::string>{std::string(Dlg::kSkippedMessage) +
+                                                     "\n\n2 transactions of \"AAA\" stayed; nothing was moved to "
+                                                     "\"XYZ\"."});
   EXPECT_EQ(Symbol(buy), "AAA");
   EXPECT_EQ(Symbol(sell), "AAA");
 }
@@ -197,7 +199,11 @@ TEST_F(RenameSymbolDlgTest, AFailingWriteTakesTheWholeMoveBack) {
   dialog.OnInitDialog();
   ASSERT_NO_FATAL_FAILURE(Choose(dialog, "Main", "AAA", "AAB"));
   dialog.OnUpdate();
-  EXPECT_EQ(MessageTexts(), std::vector<std::string>{Dlg::kFailedMessage});
+  // The trade whose write failed is named with the database's reason.
+  EXPECT_EQ(MessageTexts(), std::vector<std::string>{"No transaction of \"AAA\" was moved to \"AAB\"; nothing was "
+                                                     "changed.\n\nThe move of Trans. ID " + ids[2] + " (Buy 12 AAA on "
+                                                     "01/03/2010) was refused: the database refused it: refused by "
+                                                     "test"});
   EXPECT_EQ(Count("trans_table where sym_name = 'AAA'"), "4");
   EXPECT_EQ(Count("position_table where sym_name = 'AAA'"), "4");
   EXPECT_EQ(Count("trans_table where sym_name = 'AAB'"), "0");

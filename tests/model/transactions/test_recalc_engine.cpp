@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <map>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -240,6 +242,61 @@ TEST_F(RecalcEngineTest, AnIdNotFoundIsStatusFourAndTheResultLineShowsTheRecompu
   std::set<int> failed;
   EXPECT_EQ(engine.Apply({4242}, HRecalcEngine::FieldAmount, failed), HRecalcEngine::StatusNotFound);
   EXPECT_EQ(failed, std::set<int>{4242});
+}
+
+}  // namespace
+
+namespace {
+
+// Over seeded random buys and sales whose amounts disagree with quantity ×
+// price (fees among them), Quantity and Price either write a value with
+// which the next scan finds the trade consistent, or write nothing and say
+// why no value of six decimals reaches the amount: never a value that leaves
+// the trade listed again.
+TEST_F(RecalcEngineTest, AWrittenQuantityOrPriceAlwaysMakesTheTradeConsistent) {
+  std::mt19937 random(20260317u);
+  std::uniform_int_distribution<int> cents(100, 999999), units(1, 5000), millis(1, 999999);
+  const int kTrades = 120;
+  for (int i = 0; i < kTrades; ++i) {
+    ToolRow row;
+    row.id = 2000 + i;
+    row.symbol = i % 2 ? "T1" : "T2";
+    row.action = i % 3 == 0 ? TransActionSale : TransActionBuy;
+    row.qty = units(random) / (i % 2 ? 1.0 : 8.0);
+    row.price = millis(random) / 1000.0;
+    row.commission = (i % 4) * 0.99;
+    row.total = cents(random) / 100.0;
+    Add(row);
+  }
+  UseClient();
+  for (int field : {HRecalcEngine::FieldQuantity, HRecalcEngine::FieldPrice}) {
+    SCOPED_TRACE(field);
+    HRecalcEngine engine;
+    HTable table;
+    ASSERT_TRUE(engine.Scan(&table, "4"));
+    std::set<int> ids, failed;
+    for (const auto& [id, cells] : engine.GetFoundRows())
+      if (id >= 2000) ids.insert(id);
+    ASSERT_GT(ids.size(), 50u);
+    std::map<int, std::string> why;
+    for (int id : ids) why[id] = engine.UnreachedText(id, field);
+    engine.Apply(ids, field, failed);
+    HRecalcEngine again;
+    HTable rows;
+    ASSERT_TRUE(again.Scan(&rows, "4"));
+    int written = 0;
+    for (int id : ids) {
+      if (failed.count(id)) {
+        // Left: acceptable values are left only with the reason told.
+        if (!why[id].empty()) EXPECT_NE(engine.Refusals().find(why[id]), std::string::npos) << id;
+        continue;
+      }
+      ++written;
+      EXPECT_TRUE(why[id].empty()) << id;
+      EXPECT_EQ(again.GetFoundRows().count(id), 0u) << "trade " << id << " is still inconsistent";
+    }
+    EXPECT_GT(written, 0);
+  }
 }
 
 }  // namespace

@@ -79,7 +79,9 @@ std::string BackupSourceFolder(const ISettings* settings) {
 std::string WithReason(const char* text) {
   const DataManagerError error = HDataManager::Instance()->GetLastError();
   if (error == DataManagerError::None) return text;
-  return std::string(text) + "\n" + DataManagerErrorText(error);
+  // A load refused at its commit names what refused it.
+  const std::string& detail = HDataManager::Instance()->GetLastErrorDetail();
+  return std::string(text) + "\n" + DataManagerErrorText(error) + (detail.empty() ? "" : "\n\n" + detail);
 }
 
 // The stamp "YYYYMMDDhhmmss" of now with the separator before the hour.
