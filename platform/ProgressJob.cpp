@@ -1,6 +1,7 @@
 #include "platform/ProgressJob.h"
 
 #include "core/HeapReuse.h"
+#include "platform/MessageBox.h"
 
 #include <algorithm>
 #include <atomic>
@@ -8,7 +9,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <exception>
 #include <map>
+#include <new>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -290,16 +293,45 @@ void ProgressReport::SetPercent(int percent) const {
   if (m_window) m_window->SetPercent(std::clamp(percent, 0, 100));
 }
 
-bool WorkerProgressRunner::Run(const std::string& caption, const ProgressJob& job) {
-  ProgressWindow* window = m_window;
-  // RunWithProgress has looked at this thread already for its own start.
-  const bool threadChecked = t_checkedJob == &job;
-  t_checkedJob = nullptr;
-  if (!threadChecked) {
-    const std::string why = ThreadNesting(caption);
-    if (!why.empty()) return RunNested(why, job);
+namespace {
+
+// What went wrong in a job that ran: what the job threw, what its window's
+// loop caught from an event handler.
+struct JobFailure {
+  std::string job;
+  std::string window;
+};
+
+// Tells the user what failed in the job, naming it; nothing when nothing did.
+void TellJobFailure(const std::string& caption, const JobFailure& failure) {
+  if (failure.job.empty() && failure.window.empty()) return;
+  try {
+    std::string text;
+    if (!failure.job.empty()) text = Quoted(caption) + " did not finish: " + failure.job;
+    if (!failure.window.empty())
+      text += (text.empty() ? "" : "\n\n") + std::string("While ") + Quoted(caption) +
+              " ran, the window failed: " + failure.window;
+    std::fprintf(stderr, "job failed: %s\n", text.c_str());
+    std::fflush(stderr);
+    PresentMessage(text, ApplicationTitle(), kMbOk | kMbIconError);
+  } catch (...) {
+    // Nothing more can be told.
   }
-  if (const std::string why = ClaimWindow(window, caption); !why.empty()) return RunNested(why, job);
+}
+
+std::string Described(std::exception_ptr thrown) {
+  try {
+    return DescribeThrown(thrown);
+  } catch (...) {
+    return "not enough memory";
+  }
+}
+
+// Runs a job that was checked for nesting on a worker thread, its window
+// (taken for it) shown meanwhile; what failed is put in failure. Whatever is
+// thrown on the way, the window is ended, its loop left and the marks of the
+// running job taken back before this returns.
+bool RunClaimed(ProgressWindow* window, const std::string& caption, const ProgressJob& job, JobFailure& failure) {
   struct Release {
     ProgressWindow* window;
     ~Release() { ReleaseWindow(window); }
@@ -309,6 +341,7 @@ bool WorkerProgressRunner::Run(const std::string& caption, const ProgressJob& jo
     try {
       window->Begin(caption);
     } catch (...) {
+      failure.window = Described(std::current_exception());
       return false;
     }
   }
@@ -327,6 +360,8 @@ bool WorkerProgressRunner::Run(const std::string& caption, const ProgressJob& jo
       g_cancelable = cancelable;
     }
   } restore{outerWindow, outerCancelable};
+  // Written by the worker, read once it has been joined.
+  std::string thrown;
   auto work = [&]() {
     ThreadMark working(true, caption);
     bool ok = false;
@@ -335,6 +370,7 @@ bool WorkerProgressRunner::Run(const std::string& caption, const ProgressJob& jo
       ok = job ? job(report) : false;
     } catch (...) {
       ok = false;
+      thrown = Described(std::current_exception());
     }
     result = ok;
     if (window) {
@@ -362,9 +398,48 @@ bool WorkerProgressRunner::Run(const std::string& caption, const ProgressJob& jo
       window->RunModal();
     } catch (...) {
       // The worker is waited for below all the same.
+      failure.window = Described(std::current_exception());
+    }
+    try {
+      if (std::string caught = window->TakeLoopFailure(); !caught.empty()) failure.window = std::move(caught);
+    } catch (...) {
     }
   }
   worker.join();
+  failure.job = std::move(thrown);
+  return result;
+}
+
+}  // namespace
+
+std::string DescribeThrown(std::exception_ptr thrown) {
+  if (!thrown) return "an unknown error";
+  try {
+    std::rethrow_exception(thrown);
+  } catch (const std::bad_alloc&) {
+    return "not enough memory";
+  } catch (const std::exception& e) {
+    const char* what = e.what();
+    return what && *what ? what : "an unknown error";
+  } catch (...) {
+    return "an error that tells nothing of itself";
+  }
+}
+
+bool WorkerProgressRunner::Run(const std::string& caption, const ProgressJob& job) {
+  ProgressWindow* window = m_window;
+  // RunWithProgress has looked at this thread already for its own start.
+  const bool threadChecked = t_checkedJob == &job;
+  t_checkedJob = nullptr;
+  if (!threadChecked) {
+    const std::string why = ThreadNesting(caption);
+    if (!why.empty()) return RunNested(why, job);
+  }
+  if (const std::string why = ClaimWindow(window, caption); !why.empty()) return RunNested(why, job);
+  JobFailure failure;
+  const bool result = RunClaimed(window, caption, job, failure);
+  // Told once the window has closed and been given back.
+  TellJobFailure(caption, failure);
   return result;
 }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include <exception>
 #include <functional>
 #include <string>
 
@@ -31,6 +32,10 @@ class ProgressWindow {
   // belongs to another thread, or its loop already runs); empty when it can.
   // The runner asks before it starts a job with the window.
   virtual std::string WhyNotModalHere() const { return std::string(); }
+  // What an event handler threw while RunModal's loop ran (the loop caught
+  // it and went on until the job ended); empty when nothing did. Taken once,
+  // after RunModal, on its thread.
+  virtual std::string TakeLoopFailure() { return std::string(); }
 };
 
 // What a job reports its progress through, from its worker thread. Without a
@@ -65,7 +70,12 @@ class ProgressRunner {
 
 // Runs the job on a worker thread. With a window, the window is shown modally
 // on the calling thread meanwhile and always ended when the job is over;
-// without one the calling thread just waits. The shell gives it its progress
+// without one the calling thread just waits. When the job throws, or its
+// window's loop caught what an event handler threw, the user is told in a
+// message that names the job and what failed, once the window has closed;
+// its guard is released all the same, so the next job starts. A job that
+// threw returns false; a failure of the window alone leaves the job's own
+// result (what it stored stays stored). The shell gives it its progress
 // window; the window is not owned. A start inside another job is a nested
 // start (see below).
 class WorkerProgressRunner : public ProgressRunner {
@@ -116,6 +126,10 @@ void SetJobNestingCheck(bool refuse);
 void ReportJobNesting(const std::string& what);
 // Whoever wants to hear of nested starts (a test fails); empty for nobody.
 void SetJobNestingObserver(std::function<void(const std::string&)> observer);
+// What a thrown exception says of itself: its text, or that memory ran out,
+// or that it was not a standard exception.
+std::string DescribeThrown(std::exception_ptr thrown);
+
 // How many nested starts were told since the process began.
 int JobNestingReports();
 // True on a thread that runs a job's work or waits for a job it started.

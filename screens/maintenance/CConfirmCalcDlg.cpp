@@ -68,6 +68,7 @@ void CConfirmCalcDlg::OnFind() {
   m_Checked.clear();
   m_Selected = -1;
   m_Preview.clear();
+  TellRowsChanged();
   // One chosen account narrows the search; "All" (or nothing) is every
   // account of the client.
   std::string account;
@@ -75,14 +76,23 @@ void CConfirmCalcDlg::OnFind() {
   const bool all = index >= 0 && index < static_cast<int>(selection.Items().size()) &&
                    selection.Items()[index] == HAccountSelection::kAll;
   if (!all && selection.ChosenIds().size() == 1) account = selection.ChosenIds().front();
-  m_Engine->Run(&m_Rows, account);
+  // The scan fills a table of its own on its worker while the window shows
+  // the emptied list.
+  HTable found;
+  m_Engine->Run(&found, account);
+  m_Rows = std::move(found);
   m_Checked.assign(m_Rows.size(), true);
+  TellRowsChanged();
   if (!m_Rows.empty()) {
     m_Hint = kHintUpdate;
   } else {
     m_Hint = kHintFind;
     ShowMessage(kNoneFound, platform::kMbIconInformation);
   }
+}
+
+void CConfirmCalcDlg::TellRowsChanged() {
+  if (m_RowsChanged) m_RowsChanged();
 }
 
 void CConfirmCalcDlg::OnSelect(int row) {
@@ -141,6 +151,9 @@ void CConfirmCalcDlg::OnUpdate() {
       }
       m_Rows = std::move(kept);
       m_Checked = std::move(keptChecks);
+      // The list shows the rows left before the follow-up's job and the
+      // messages run their loops.
+      TellRowsChanged();
       FollowStoredSymbols(changed == 1 ? "1 transaction was recalculated."
                                        : std::to_string(changed) + " transactions were recalculated.",
                           symbols);

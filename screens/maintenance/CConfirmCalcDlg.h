@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -89,7 +90,13 @@ class CConfirmCalcDlg : public WizardPageModel {
   static std::string ControlTooltip(int id);
   std::string Caption() const override { return kCaption; }
 
+  // Called as soon as the candidate rows changed (emptied, found, rewritten
+  // ones taken out), before any message or job follows, so that its window
+  // shows them and reads no row that has gone.
+  std::function<void()> m_RowsChanged;
+
  private:
+  void TellRowsChanged();
   void BuildPreview();
 
   std::unique_ptr<HRecalcEngine> m_Engine;

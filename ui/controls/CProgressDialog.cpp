@@ -13,9 +13,12 @@
 #include <QThread>
 #include <QVBoxLayout>
 
+#include <exception>
+
 #include "platform/ProgressJob.h"
 
 #include "ui/controls/DialogIds.h"
+#include "ui/controls/GuardedApplication.h"
 
 namespace {
 // How many progress loops run now on the user-interface thread.
@@ -160,24 +163,92 @@ void CProgressDialog::RunModal() {
       return;
     }
   }
-  m_inLoop = true;
-  ++g_loopsRunning;
+  m_loopFailure.clear();
+  // The marks of a running loop are taken back however the loop ends.
+  struct LoopMark {
+    CProgressDialog& dialog;
+    explicit LoopMark(CProgressDialog& d) : dialog(d) {
+      dialog.m_inLoop = true;
+      ++g_loopsRunning;
+    }
+    ~LoopMark() {
+      dialog.m_timer.stop();
+      if (dialog.isVisible()) {
+        try {
+          dialog.QDialog::done(QDialog::Rejected);
+        } catch (...) {
+        }
+      }
+      dialog.m_draining = false;
+      dialog.m_loop = nullptr;
+      --g_loopsRunning;
+      dialog.m_inLoop = false;
+    }
+  } mark(*this);
+  // What an event handler throws while the loop runs is kept for the message
+  // that names the job; the loop goes on until the job has ended.
+  HandlerFailureCatch catcher([this](const std::string& what) { KeepLoopFailure(what); });
   StartKeepingKeys();
   // Keys already on their way to the window below (typed after the key that
   // started the job, read from the display before this window showed) are
   // kept now, while that window still takes them: once this window shows,
   // the toolkit drops every key sent to a window it blocks.
   m_draining = true;
-  QCoreApplication::processEvents();
+  try {
+    QCoreApplication::processEvents();
+  } catch (...) {
+    KeepLoopFailure(platform::DescribeThrown(std::current_exception()));
+  }
   m_draining = false;
   // The end of the job is looked for once the window is about to show (a
   // job that ended meanwhile closes it at its first tick).
   m_timer.start();
-  exec();
+  RunLoop();
   m_timer.stop();
-  --g_loopsRunning;
-  m_inLoop = false;
-  AfterLoopKeys();
+  if (m_loopFailure.empty())
+    AfterLoopKeys();
+  else
+    DropKeys();
+}
+
+void CProgressDialog::RunLoop() {
+  QEventLoop loop;
+  m_loop = &loop;
+  setResult(0);
+  setAttribute(Qt::WA_ShowModal, true);
+  try {
+    show();
+  } catch (...) {
+    KeepLoopFailure(platform::DescribeThrown(std::current_exception()));
+  }
+  // The toolkit's own loop leaves itself whole when an exception passes
+  // through it (only a handler that was not guarded lets one through): the
+  // loop is run again while the window shows, so that the job's end still
+  // closes it.
+  while (isVisible()) {
+    try {
+      loop.exec(QEventLoop::DialogExec);
+    } catch (...) {
+      KeepLoopFailure(platform::DescribeThrown(std::current_exception()));
+    }
+  }
+  m_loop = nullptr;
+}
+
+void CProgressDialog::CloseWindow() {
+  m_timer.stop();
+  QDialog::done(QDialog::Rejected);
+  if (m_loop) m_loop->exit();
+}
+
+void CProgressDialog::KeepLoopFailure(const std::string& what) {
+  if (m_loopFailure.empty()) m_loopFailure = what.empty() ? std::string("an unknown error") : what;
+}
+
+std::string CProgressDialog::TakeLoopFailure() {
+  std::string failure = std::move(m_loopFailure);
+  m_loopFailure.clear();
+  return failure;
 }
 
 namespace {
@@ -479,8 +550,7 @@ void CProgressDialog::Tick() {
     cancelOffered = m_cancelOffered;
   }
   if (ended) {
-    m_timer.stop();
-    QDialog::done(QDialog::Rejected);
+    CloseWindow();
     return;
   }
   const int shown = percent < 0 ? 0 : (percent > 100 ? 100 : percent);

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include <QEventLoop>
 #include <QKeyEvent>
 #include <QPointer>
 #include <QTimer>
@@ -47,6 +48,13 @@ class QPushButton;
 // dialog then shows a Cancel button, whose click asks the job to stop (the
 // job says what it undid once it has).
 //
+// What an event handler throws while its loop runs (the window's own or any
+// other window's, a paint of the window below) is caught there and kept: the
+// loop goes on until the job ends, the window closes as it would have, and
+// the runner tells the user what failed, naming the job (TakeLoopFailure).
+// However the loop ends, the marks of a running loop are taken back, so the
+// next job's window shows.
+//
 // One dialog serves one job at a time; Begin and RunModal are called on the
 // user-interface thread, the rest from the job's worker. Its loop never runs
 // inside another progress loop nor off the user-interface thread: the runner
@@ -74,6 +82,7 @@ class CProgressDialog : public GDialog, public platform::ProgressWindow {
   void RequestCancel() override;
   bool CancelRequested() const override { return m_cancelRequested.load(); }
   std::string WhyNotModalHere() const override;
+  std::string TakeLoopFailure() override;
 
   // The status line waiting to be shown; clears the waiting mark.
   std::string TakePendingText();
@@ -94,6 +103,14 @@ class CProgressDialog : public GDialog, public platform::ProgressWindow {
 
  private:
   void Tick();
+  // Shows the window and runs its loop until the job's end closed it; what
+  // comes through the loop from an event handler is kept, and the loop goes
+  // on while the window shows.
+  void RunLoop();
+  // The window closes and its loop ends.
+  void CloseWindow();
+  // Keeps the first failure caught in the loop.
+  void KeepLoopFailure(const std::string& what);
 
   // Where the keys typed during a job stand: kept while its loop runs,
   // waiting for their window after it, being handed to their field.
@@ -131,6 +148,10 @@ class CProgressDialog : public GDialog, public platform::ProgressWindow {
 
   // Whether this dialog's loop runs now (user-interface thread only).
   bool m_inLoop = false;
+  // The loop that runs while the window shows, and the first failure an
+  // event handler threw there (user-interface thread only).
+  QEventLoop* m_loop = nullptr;
+  std::string m_loopFailure;
   // The keys typed during the loop, for the field that had the focus (all
   // on the user-interface thread).
   KeyPhase m_keyPhase = KeyPhase::kIdle;

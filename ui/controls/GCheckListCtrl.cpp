@@ -15,6 +15,7 @@
 #include "ui/controls/ColumnFit.h"
 #include "ui/controls/RowListLook.h"
 #include "ui/controls/TwoLevelSort.h"
+#include "ui/controls/ModelBounds.h"
 
 const QColor GCheckListCtrl::kSortedTint(245, 245, 245);
 
@@ -84,7 +85,7 @@ int GCheckListModel::columnCount(const QModelIndex& parent) const {
 }
 
 QVariant GCheckListModel::data(const QModelIndex& index, int role) const {
-  if (!index.isValid()) return {};
+  if (!IsCellOf(*this, index)) return {};
   if (role == Qt::DisplayRole) return QString::fromStdString(m_list.GetCellText(index.row(), index.column()));
   if (role == Qt::TextAlignmentRole)
     return QVariant::fromValue(m_list.m_columns[index.column()].alignment | Qt::AlignVCenter);

@@ -1,4 +1,5 @@
 #include "ui/controls/GEditListCtrlBase.h"
+#include "ui/controls/ModelBounds.h"
 
 #include <algorithm>
 #include <climits>
@@ -24,11 +25,11 @@ class GEditListCtrlBase::LinesModel : public QAbstractTableModel {
   }
   int columnCount(const QModelIndex& parent = QModelIndex()) const override { return parent.isValid() ? 0 : 1; }
   QVariant data(const QModelIndex& index, int role) const override {
-    if (role != Qt::DisplayRole || !index.isValid() || index.row() >= m_list.LineCount()) return {};
+    if (role != Qt::DisplayRole || !IsCellOf(*this, index) || index.row() >= m_list.LineCount()) return {};
     return QString::fromStdString(m_list.Lines()[index.row()].text);
   }
   Qt::ItemFlags flags(const QModelIndex& index) const override {
-    return index.isValid() ? Qt::ItemIsEnabled : Qt::NoItemFlags;
+    return IsCellOf(*this, index) ? Qt::ItemIsEnabled : Qt::NoItemFlags;
   }
 
   void BeginReset() { beginResetModel(); }

@@ -13,6 +13,7 @@
 
 #include "ui/controls/CheckBoxPainter.h"
 #include "ui/controls/ListFocusMark.h"
+#include "ui/controls/ModelBounds.h"
 
 namespace {
 
@@ -52,12 +53,12 @@ int GListRowsModel::columnCount(const QModelIndex& parent) const {
 }
 
 QVariant GListRowsModel::data(const QModelIndex& index, int role) const {
-  if (!index.isValid()) return {};
+  if (!IsCellOf(*this, index)) return {};
   return m_view.ItemData(index.row(), index.column(), role);
 }
 
 bool GListRowsModel::setData(const QModelIndex& index, const QVariant& value, int role) {
-  if (!index.isValid() || role != Qt::CheckStateRole || index.column() != m_view.CheckColumn()) return false;
+  if (!IsCellOf(*this, index) || role != Qt::CheckStateRole || index.column() != m_view.CheckColumn()) return false;
   m_view.m_rows.SetCheck(index.row(), value.toInt() == Qt::Checked);
   emit dataChanged(index, index, {Qt::CheckStateRole});
   return true;
@@ -71,7 +72,7 @@ QVariant GListRowsModel::headerData(int section, Qt::Orientation orientation, in
 }
 
 Qt::ItemFlags GListRowsModel::flags(const QModelIndex& index) const {
-  if (!index.isValid() || m_view.m_rows.IsDisabled(index.row())) return Qt::NoItemFlags;
+  if (!IsCellOf(*this, index) || m_view.m_rows.IsDisabled(index.row())) return Qt::NoItemFlags;
   Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
   if (index.column() == m_view.CheckColumn()) f |= Qt::ItemIsUserCheckable;
   return f;

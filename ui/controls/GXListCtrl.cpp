@@ -11,6 +11,7 @@
 
 #include "ui/controls/CheckBoxPainter.h"
 #include "ui/controls/RowListLook.h"
+#include "ui/controls/ModelBounds.h"
 
 const char* const GXListCtrl::kNoItems = "There are no items";
 
@@ -121,7 +122,7 @@ int GXListModel::columnCount(const QModelIndex& parent) const {
 }
 
 QVariant GXListModel::data(const QModelIndex& index, int role) const {
-  if (!index.isValid()) return {};
+  if (!IsCellOf(*this, index)) return {};
   if (role == Qt::DisplayRole) return QString::fromStdString(m_list.GetItemText(index.row(), index.column()));
   return {};
 }

@@ -2,6 +2,7 @@
 
 #include "ui/controls/ButtonLetters.h"
 #include "ui/controls/ComboTypeAhead.h"
+#include "ui/controls/GuardedApplication.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -24,7 +25,7 @@ void EnsureApplication() {
   static int argc = 1;
   static char name[] = "test_ui_controls";
   static char* argv[] = {name, nullptr};
-  app = new QApplication(argc, argv);
+  app = new GuardedApplication(argc, argv);
   // As the program does at its start.
   ComboTypeAhead::Install();
   ButtonLetters::Install();

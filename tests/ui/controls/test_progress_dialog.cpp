@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <functional>
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -688,6 +689,88 @@ TEST_F(ProgressDialogTest, KeysTypedAtTheWindowBelowAfterAJobThatKeptNothingArri
   EXPECT_TRUE(qmtest::WaitUntil([&] { return !m_dialog->HoldsTypedKeys(); }));
   EXPECT_EQ(note->text().toStdString(), "ab");
   EXPECT_EQ(from->date(), QDate(2009, 2, 1));
+}
+
+// After a job that failed: one message, naming the job and what failed,
+// and the next job shows its window and runs.
+void ExpectToldAndNextJobShows(CProgressDialog& dialog, const std::string& job, const std::string& failure) {
+  EXPECT_FALSE(dialog.isVisible());
+  EXPECT_FALSE(platform::IsJobRunning());
+  const auto& shown = qmtest::Messages().Messages();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_NE(shown[0].text.find("\"" + job + "\""), std::string::npos) << shown[0].text;
+  EXPECT_NE(shown[0].text.find(failure), std::string::npos) << shown[0].text;
+  EXPECT_EQ(shown[0].flags & platform::kMbIconError, static_cast<unsigned>(platform::kMbIconError));
+  std::atomic<bool> nextShown{false};
+  qmtest::WhenModal([&](QWidget*) { nextShown = true; }, [&](QWidget* w) { return w == &dialog; });
+  EXPECT_TRUE(platform::RunWithProgress("Importing File...", [&](const platform::ProgressReport&) {
+    while (!nextShown) std::this_thread::yield();
+    return true;
+  }));
+  EXPECT_TRUE(nextShown);
+  EXPECT_FALSE(dialog.isVisible());
+}
+
+TEST_F(ProgressDialogTest, AJobThatThrowsIsToldByNameAndTheNextJobShowsItsWindow) {
+  qmtest::Messages().Clear();
+  std::atomic<bool> shown{false};
+  WhileShown([&] { shown = true; });
+  EXPECT_FALSE(platform::RunWithProgress("Loading transactions", [&](const platform::ProgressReport&) -> bool {
+    while (!shown) std::this_thread::yield();
+    throw std::runtime_error("the table could not be read");
+  }));
+  ExpectToldAndNextJobShows(*m_dialog, "Loading transactions", "the table could not be read");
+}
+
+// A window whose paint throws once it is armed (as a list's header that
+// reads past its headings).
+class ThrowingPaint : public QWidget {
+ public:
+  std::atomic<bool> armed{false};
+  std::atomic<bool> painted{false};
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    if (!armed) return;
+    painted = true;
+    throw std::bad_alloc();
+  }
+};
+
+// What an event handler throws inside the job's window's loop (a timer's,
+// the paint of the window below) is caught there: the job runs to its end
+// with its own result, the window closes, the user is told what failed with
+// the job's name, and the next job shows its window.
+TEST_F(ProgressDialogTest, AThrowInAnEventHandlerInTheJobsLoopIsToldAndTheNextJobShowsItsWindow) {
+  enum class Where { kTimer, kPaintBelow };
+  for (Where where : {Where::kTimer, Where::kPaintBelow}) {
+    SCOPED_TRACE(where == Where::kTimer ? "a timer's handler" : "the paint of the window below");
+    qmtest::Messages().Clear();
+    ThrowingPaint below;
+    below.resize(200, 100);
+    below.show();
+    ASSERT_TRUE(qmtest::WaitUntil([&] { return below.isVisible(); }));
+    std::atomic<bool> thrown{false};
+    if (where == Where::kTimer) {
+      WhileShown([&] {
+        thrown = true;
+        throw std::runtime_error("a heading out of range");
+      });
+    } else {
+      WhileShown([&] {
+        below.armed = true;
+        below.update();
+      });
+    }
+    const bool ok = platform::RunWithProgress("Loading transactions", [&](const platform::ProgressReport&) {
+      while (!thrown && !below.painted) std::this_thread::yield();
+      return true;
+    });
+    below.armed = false;
+    EXPECT_TRUE(ok);
+    ExpectToldAndNextJobShows(*m_dialog, "Loading transactions",
+                              where == Where::kTimer ? "a heading out of range" : "not enough memory");
+  }
 }
 
 }  // namespace

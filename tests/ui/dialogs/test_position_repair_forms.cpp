@@ -2,10 +2,16 @@
 // real database, driven by the keyboard alone: the invalid-baseline walk,
 // the recalculation of inconsistent amounts, and the missing-position list
 // with its Current editor, light and steps.
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include <QAbstractItemModel>
 #include <QApplication>
+#include <QHeaderView>
+#include <QPointer>
+#include <QSortFilterProxyModel>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
@@ -23,11 +29,17 @@
 #include "model/transactions/BaselineModel.h"
 #include "model/transactions/InvalidTransFinder.h"
 #include "model/transactions/TransActionRules.h"
+#include "platform/ProgressJob.h"
+#include "screens/ChangeNotification.h"
+#include "screens/EngineStartup.h"
 #include "screens/accounts/HAccountSelection.h"
 #include "screens/maintenance/CBaselineDiscoveryDlg.h"
 #include "screens/maintenance/CConfirmCalcDlg.h"
 #include "screens/maintenance/CInvalidTransDlg.h"
+#include "tests/screens/ScreenTestSupport.h"
+#include "tests/ui/controls/UiTestSupport.h"
 #include "tests/ui/dialogs/ImportFormsTestSupport.h"
+#include "ui/controls/CProgressDialog.h"
 #include "ui/dialogs/edit/AccountForms.h"
 #include "ui/dialogs/maintenance/CBaselineDiscoveryForm.h"
 #include "ui/dialogs/maintenance/CConfirmCalcForm.h"
@@ -166,6 +178,91 @@ TEST_F(PositionRepairForms, TheRecalculationByKeyboard) {
   EXPECT_EQ(dialog.DoModal(), platform::kIdOk);
   EXPECT_EQ(qmtest::ScalarOf("select trans_unitprice from trans_table where trans_id = 9001"), "100.5");
   EXPECT_EQ(qmtest::ScalarOf("select trans_unitprice from trans_table where trans_id = 9002"), "100.7");
+}
+
+// Update that rewrites every row: the list is told at once, so while the
+// follow-up refreshes the screens behind its own job's window (as the
+// Transactions screen reloads), the list and its header repaint over no row
+// that has gone and read no heading it does not have.
+TEST_F(PositionRepairForms, AfterUpdateOfEveryRowTheListRepaintsInsideTheFollowUpsJob) {
+  Trade(9001, "T1", TransActionBuy, "2010-03-01 10:00:00", 10, 1005);
+  Trade(9002, "T2", TransActionBuy, "2010-03-02 10:00:00", 10, 1007);
+  ASSERT_TRUE(StartEngine());
+  CProgressDialog progressDialog;
+  platform::WorkerProgressRunner runner(&progressDialog);
+  platform::SetProgressRunner(&runner);
+  struct Cleanup {
+    ~Cleanup() {
+      SetRefreshHooks(nullptr, nullptr);
+      platform::SetProgressRunner(nullptr);
+      qmtest::ForgetProgramWide();
+    }
+  } cleanup;
+  CConfirmCalcDlg dialog;
+  FindWithAllAccounts(dialog);
+  ASSERT_EQ(dialog.Rows().size(), 2u);
+
+  QPointer<CConfirmCalcForm> shownForm;
+  int jobs = 0, viewRows = -1, sourceRows = -1, modelRows = -1;
+  std::vector<bool> headingsOutsideEmpty;
+  // The screens' refresh after the change, behind a job's window; inside
+  // its loop the list and its header repaint.
+  SetRefreshHooks({}, [&] {
+    std::atomic<bool> looked{false};
+    qmtest::WhenModal(
+        [&](QWidget*) {
+          // The first refresh is the one that follows Update.
+          CConfirmCalcForm* f = shownForm;
+          if (f && viewRows < 0) {
+            QTableView* list = f->Candidates();
+            list->viewport()->repaint();
+            list->horizontalHeader()->viewport()->repaint();
+            f->PreviewList()->viewport()->repaint();
+            viewRows = list->model()->rowCount();
+            auto* sorted = qobject_cast<QSortFilterProxyModel*>(list->model());
+            if (sorted && sorted->sourceModel()) {
+              sourceRows = sorted->sourceModel()->rowCount();
+              for (QAbstractItemModel* model : {sorted->sourceModel(), f->PreviewList()->model()})
+                for (int section : {-1, model->columnCount(), model->columnCount() + 7})
+                  headingsOutsideEmpty.push_back(!model->headerData(section, Qt::Horizontal).isValid());
+            }
+            modelRows = static_cast<int>(dialog.Rows().size());
+          }
+          looked = true;
+        },
+        [&](QWidget* w) { return w == &progressDialog; });
+    ++jobs;
+    platform::RunWithProgress("Loading transactions", [&](const platform::ProgressReport&) {
+      while (!looked) std::this_thread::yield();
+      return true;
+    });
+  });
+
+  FormScript script;
+  script.Then([&](QDialog* form) {
+    auto* f = dynamic_cast<CConfirmCalcForm*>(form);
+    ASSERT_NE(f, nullptr);
+    shownForm = f;
+    QTableView* list = f->Candidates();
+    ASSERT_EQ(list->model()->rowCount(), 2);
+    // A row chosen (its preview shows), the quantity alternative, Update.
+    list->setFocus();
+    list->setCurrentIndex(list->model()->index(0, CConfirmCalcDlg::kColId));
+    ASSERT_EQ(f->PreviewList()->model()->rowCount(), 1);
+    Alt(form, Qt::Key_Q);
+    qmtest::Messages().Answer(platform::kIdOk);
+    Alt(form, Qt::Key_U);
+    EXPECT_EQ(list->model()->rowCount(), 0);
+    Key(form, Qt::Key_Escape);
+    EXPECT_FALSE(form->isVisible());
+  });
+  EXPECT_EQ(dialog.DoModal(), platform::kIdOk);
+  EXPECT_GE(jobs, 1);
+  EXPECT_EQ(modelRows, 0);
+  EXPECT_EQ(sourceRows, 0);
+  EXPECT_EQ(viewRows, 0);
+  EXPECT_EQ(headingsOutsideEmpty, std::vector<bool>(6, true));
+  EXPECT_FALSE(progressDialog.isVisible());
 }
 
 TEST_F(PositionRepairForms, TheMissingPositionListByKeyboard) {

@@ -11,6 +11,7 @@
 #include "tests/support/TestEnvironment.h"
 #include "ui/controls/ButtonLetters.h"
 #include "ui/controls/ComboTypeAhead.h"
+#include "ui/controls/GuardedApplication.h"
 #include "ui/controls/UiThread.h"
 #include "ui/research/ResearchWeb.h"
 
@@ -23,7 +24,7 @@ void EnsureWidgetsApplication() {
   static char name[] = "test_ui_shell";
   static char* argv[] = {name, nullptr};
   researchweb::PrepareWebEngine();
-  new QApplication(argc, argv);
+  new GuardedApplication(argc, argv);
   // As the program does at its start.
   PrepareUiThreadPosts();
   ComboTypeAhead::Install();

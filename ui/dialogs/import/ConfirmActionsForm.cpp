@@ -19,6 +19,7 @@
 #include "ui/controls/DialogIds.h"
 #include "ui/dialogs/import/ImportForms.h"
 #include "ui/dialogs/import/ImportPageForm.h"
+#include "ui/controls/ModelBounds.h"
 
 namespace qmui {
 namespace {
@@ -56,7 +57,7 @@ class ActionRowsModel : public QAbstractTableModel {
   }
   int columnCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : 3; }
   QVariant data(const QModelIndex& index, int role) const override {
-    if (role != Qt::DisplayRole && role != Qt::EditRole) return {};
+    if ((role != Qt::DisplayRole && role != Qt::EditRole) || !IsCellOf(*this, index)) return {};
     const auto& row = m.ListRows()[index.row()];
     if (index.column() == 1) {
       // A keyword not yet given to the page shows as typed.
@@ -66,7 +67,7 @@ class ActionRowsModel : public QAbstractTableModel {
     return Q(index.column() == 0 ? row.word : index.column() == 1 ? row.keyword : row.action);
   }
   bool setData(const QModelIndex& index, const QVariant& value, int role) override {
-    if (role != Qt::EditRole || !index.isValid() || index.column() == 0) return false;
+    if (role != Qt::EditRole || !IsCellOf(*this, index) || index.column() == 0) return false;
     const int row = index.row();
     if (index.column() == 2) {
       m.OnEndEdit(row, 2, S(value.toString()));
@@ -77,13 +78,15 @@ class ActionRowsModel : public QAbstractTableModel {
     return true;
   }
   Qt::ItemFlags flags(const QModelIndex& index) const override {
+    if (!IsCellOf(*this, index)) return Qt::NoItemFlags;
     Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
     if (index.column() > 0) f |= Qt::ItemIsEditable;
     return f;
   }
   QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
     const auto& columns = CImportConfirmTransActionsDlg::ListColumns();
-    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && static_cast<size_t>(section) < columns.size())
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 &&
+        static_cast<size_t>(section) < columns.size())
       return Q(columns[section].first);
     return QAbstractTableModel::headerData(section, orientation, role);
   }

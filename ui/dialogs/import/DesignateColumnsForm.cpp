@@ -16,6 +16,7 @@
 #include "ui/controls/GCheckHeaderCtrl.h"
 #include "ui/dialogs/import/ImportForms.h"
 #include "ui/dialogs/import/ImportPageForm.h"
+#include "ui/controls/ModelBounds.h"
 
 namespace qmui {
 namespace {
@@ -36,11 +37,14 @@ class GridModel : public QAbstractTableModel {
     return parent.isValid() ? 0 : static_cast<int>(m.GridColumns().size());
   }
   QVariant data(const QModelIndex& index, int role) const override {
+    if (!IsCellOf(*this, index)) return {};
     const auto& row = m.GridRows()[index.row()];
     const auto& column = m.GridColumns()[index.column()];
     if (index.column() == 1) {
       if (role == Qt::CheckStateRole)
-        return m.ExcludeChecks()[index.row()] ? Qt::Checked : Qt::Unchecked;
+        return static_cast<size_t>(index.row()) < m.ExcludeChecks().size() && m.ExcludeChecks()[index.row()]
+                   ? Qt::Checked
+                   : Qt::Unchecked;
       return {};
     }
     if (role == Qt::DisplayRole && static_cast<size_t>(index.column()) < row.size())
@@ -50,18 +54,19 @@ class GridModel : public QAbstractTableModel {
     return {};
   }
   bool setData(const QModelIndex& index, const QVariant& value, int role) override {
-    if (index.column() != 1 || role != Qt::CheckStateRole) return false;
+    if (!IsCellOf(*this, index) || index.column() != 1 || role != Qt::CheckStateRole) return false;
     m.SetExclude(index.row(), value.toInt() == Qt::Checked);
     emit dataChanged(index, index);
     return true;
   }
   Qt::ItemFlags flags(const QModelIndex& index) const override {
+    if (!IsCellOf(*this, index)) return Qt::NoItemFlags;
     Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
     if (index.column() == 1) f |= Qt::ItemIsUserCheckable;
     return f;
   }
   QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
-    if (orientation == Qt::Horizontal && role == Qt::DisplayRole &&
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 &&
         static_cast<size_t>(section) < m.GridColumns().size())
       return Q(m.GridColumns()[section].heading);
     return QAbstractTableModel::headerData(section, orientation, role);

@@ -17,6 +17,7 @@
 #include "ui/controls/NumberCellDelegate.h"
 #include "ui/dialogs/import/ImportForms.h"
 #include "ui/dialogs/import/ImportPageForm.h"
+#include "ui/controls/ModelBounds.h"
 
 namespace qmui {
 namespace {
@@ -35,6 +36,7 @@ class PriceRowsModel : public QAbstractTableModel {
     return parent.isValid() ? 0 : static_cast<int>(m.ColumnHeadings().size());
   }
   QVariant data(const QModelIndex& index, int role) const override {
+    if (!IsCellOf(*this, index)) return {};
     const PriceUpdateDlg::Row& row = m.Rows()[index.row()];
     if (role == Qt::DisplayRole || role == Qt::EditRole) {
       switch (index.column()) {
@@ -51,20 +53,22 @@ class PriceRowsModel : public QAbstractTableModel {
     return {};
   }
   bool setData(const QModelIndex& index, const QVariant& value, int role) override {
-    if (role != Qt::EditRole) return false;
+    if (role != Qt::EditRole || !IsCellOf(*this, index)) return false;
     // The cell's editor hands over only a number, written plainly.
     if (!m.PasteIntoCell(index.row(), index.column(), S(value.toString()))) return false;
     emit dataChanged(index.siblingAtColumn(0), index.siblingAtColumn(columnCount({}) - 1));
     return true;
   }
   Qt::ItemFlags flags(const QModelIndex& index) const override {
+    if (!IsCellOf(*this, index)) return Qt::NoItemFlags;
     Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
     if (index.column() >= PriceUpdateDlg::kValue) f |= Qt::ItemIsEditable;
     return f;
   }
   QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
     const std::vector<std::string> headings = m.ColumnHeadings();
-    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && static_cast<size_t>(section) < headings.size())
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 &&
+        static_cast<size_t>(section) < headings.size())
       return Q(headings[section]);
     return QAbstractTableModel::headerData(section, orientation, role);
   }

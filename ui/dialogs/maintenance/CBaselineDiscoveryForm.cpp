@@ -28,6 +28,7 @@
 #include "ui/controls/NumberCellDelegate.h"
 #include "ui/dialogs/QtPageHost.h"
 #include "ui/dialogs/import/SyncCommands.h"
+#include "ui/controls/ModelBounds.h"
 
 namespace {
 QString Q(const std::string& text) { return QString::fromStdString(text); }
@@ -77,7 +78,7 @@ class PositionRows : public QAbstractTableModel {
     return parent.isValid() ? 0 : BaselineModel::ListCellCount;
   }
   QVariant data(const QModelIndex& index, int role) const override {
-    if (!index.isValid()) return {};
+    if (!IsCellOf(*this, index)) return {};
     const HRow& row = m.Rows()[index.row()];
     const int column = index.column();
     switch (role) {
@@ -104,7 +105,7 @@ class PositionRows : public QAbstractTableModel {
     }
   }
   bool setData(const QModelIndex& index, const QVariant& value, int role) override {
-    if (!index.isValid() || role != Qt::EditRole) return false;
+    if (!IsCellOf(*this, index) || role != Qt::EditRole) return false;
     if (index.column() == BaselineModel::ListCurrentQty)
       m.SetCurrentText(index.row(), value.toString().toStdString());
     else if (index.column() == BaselineModel::ListCurrentPosition)
@@ -115,13 +116,16 @@ class PositionRows : public QAbstractTableModel {
     return true;
   }
   Qt::ItemFlags flags(const QModelIndex& index) const override {
+    if (!IsCellOf(*this, index)) return Qt::NoItemFlags;
     Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
     if (index.column() == BaselineModel::ListCurrentQty || index.column() == BaselineModel::ListCurrentPosition)
       f |= Qt::ItemIsEditable;
     return f;
   }
   QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
-    if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || !IsSectionOf(*this, section, orientation) ||
+        section >= static_cast<int>(Dlg::Headings().size()))
+      return {};
     return Q(Dlg::Headings()[section]);
   }
   void Reload() {

@@ -21,6 +21,7 @@
 #include "ui/controls/ColumnFit.h"
 #include "ui/controls/DialogIds.h"
 #include "ui/controls/ListFocusMark.h"
+#include "ui/controls/ModelBounds.h"
 #include "ui/controls/WrappedLabelFit.h"
 #include "ui/dialogs/QtPageHost.h"
 
@@ -42,7 +43,7 @@ class CandidateRows : public QAbstractTableModel {
     return parent.isValid() ? 0 : Dlg::kColumnCount;
   }
   QVariant data(const QModelIndex& index, int role) const override {
-    if (!index.isValid()) return {};
+    if (!IsCellOf(*this, index)) return {};
     const HRow& row = m.Rows()[index.row()];
     const int column = index.column();
     if (role == Qt::CheckStateRole && column == Dlg::kColSelect)
@@ -55,18 +56,21 @@ class CandidateRows : public QAbstractTableModel {
     return {};
   }
   bool setData(const QModelIndex& index, const QVariant& value, int role) override {
-    if (!index.isValid() || role != Qt::CheckStateRole || index.column() != Dlg::kColSelect) return false;
+    if (!IsCellOf(*this, index) || role != Qt::CheckStateRole || index.column() != Dlg::kColSelect) return false;
     m.SetChecked(index.row(), value.toInt() == Qt::Checked);
     emit dataChanged(index, index, {Qt::CheckStateRole});
     return true;
   }
   Qt::ItemFlags flags(const QModelIndex& index) const override {
+    if (!IsCellOf(*this, index)) return Qt::NoItemFlags;
     Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
     if (index.column() == Dlg::kColSelect) f |= Qt::ItemIsUserCheckable;
     return f;
   }
   QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
-    if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || !IsSectionOf(*this, section, orientation) ||
+        section >= static_cast<int>(Dlg::Headings().size()))
+      return {};
     return Q(Dlg::Headings()[section]);
   }
   void Reload() {
@@ -77,6 +81,7 @@ class CandidateRows : public QAbstractTableModel {
  private:
   // IDs as integers, dates as dates, amounts as numbers, the rest as text.
   QVariant SortKey(int item, int column) const {
+    if (item < 0 || item >= static_cast<int>(m.Rows().size())) return {};
     const HRow& row = m.Rows()[item];
     const QString text = column < static_cast<int>(row.size()) ? Q(row[column]) : QString();
     if (column == Dlg::kColSelect) return m.IsChecked(item) ? 1 : 0;
@@ -99,7 +104,7 @@ class PreviewRow : public QAbstractTableModel {
     return parent.isValid() ? 0 : Dlg::kColumnCount - Dlg::kColId;
   }
   QVariant data(const QModelIndex& index, int role) const override {
-    if (!index.isValid()) return {};
+    if (!IsCellOf(*this, index)) return {};
     const HRow& row = m.Preview();
     if (role == Qt::DisplayRole && index.column() < static_cast<int>(row.size()))
       return Q(Dlg::ShownText(index.column() + Dlg::kColId, row[index.column()]));
@@ -109,7 +114,9 @@ class PreviewRow : public QAbstractTableModel {
     return {};
   }
   QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
-    if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || !IsSectionOf(*this, section, orientation) ||
+        section + Dlg::kColId >= static_cast<int>(Dlg::Headings().size()))
+      return {};
     return Q(Dlg::Headings()[section + Dlg::kColId]);
   }
   void Reload() {
@@ -244,6 +251,10 @@ CConfirmCalcForm::CConfirmCalcForm(CConfirmCalcDlg& model, QWidget* parent) : GD
             ShowPreview();
           });
 
+  // Told of every change of the rows at once, before a message or a job's
+  // window runs a loop in which the list may repaint.
+  m.m_RowsChanged = [this] { ShowRows(); };
+
   m_Radios[m.Alternative()]->setChecked(true);
   m_AlternativeText->setText(Q(m.AlternativeText()));
   m_Hint->setText(Q(m.Hint()));
@@ -251,7 +262,7 @@ CConfirmCalcForm::CConfirmCalcForm(CConfirmCalcDlg& model, QWidget* parent) : GD
   m_Find->setFocus();
 }
 
-CConfirmCalcForm::~CConfirmCalcForm() = default;
+CConfirmCalcForm::~CConfirmCalcForm() { m.m_RowsChanged = nullptr; }
 
 int CConfirmCalcForm::ModelRow(int viewRow) const {
   if (viewRow < 0) return -1;

@@ -43,6 +43,7 @@
 #include "platform/TerminationWatch.h"
 #include "ui/shell/app/AppSettings.h"
 #include "ui/shell/app/AppStartup.h"
+#include "ui/controls/GuardedApplication.h"
 #include "ui/research/ResearchWeb.h"
 #include "ui/shell/frame/QuillmarkShell.h"
 
@@ -77,7 +78,7 @@ int main(int argc, char** argv) {
   // The database server starts while the window system is made ready.
   BeginDatabaseStart();
   researchweb::PrepareWebEngine();
-  QApplication app(argc, argv);
+  GuardedApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Quillmark"));
   QApplication::setDesktopFileName(QStringLiteral("quillmark"));
   QApplication::setQuitOnLastWindowClosed(true);

@@ -71,6 +71,7 @@
 #include "platform/WizardPage.h"
 #include "screens/EngineStartup.h"
 #include "ui/shell/app/AppSettings.h"
+#include "ui/controls/GuardedApplication.h"
 #include "ui/research/ResearchWeb.h"
 #include "ui/shell/frame/QuillmarkShell.h"
 
@@ -216,7 +217,7 @@ int main(int argc, char** argv) {
   for (; i < argc; ++i) words.emplace_back(argv[i]);
   int qtArgc = 1;
   researchweb::PrepareWebEngine();
-  QApplication app(qtArgc, argv);
+  GuardedApplication app(qtArgc, argv);
   switch (platform::HandOffToRunning(platform::ProgramHome(), CommandLineFile(words))) {
     case platform::HandOffResult::kTaken:
       std::printf("handed-off\n");
