@@ -425,7 +425,11 @@ std::string OleDateTimeToDisplayText(const COleDateTime& date, const COleDateTim
 // ---------------------------------------------------------------------------
 // Report ranges
 
-int RangeFirstYear(int /*kind*/) { return 1900; }
+int FirstCalendarYear() { return 1900; }
+
+int LastCalendarYear() { return HDateTime::Now().GetYear(); }
+
+int RangeFirstYear(int /*kind*/) { return FirstCalendarYear(); }
 
 int TaxYearForRange(int /*kind*/) { return HDateTime::Now().GetYear(); }
 

@@ -145,6 +145,13 @@ std::string OleDateToUtcText(const COleDateTime& date);
 // "1/5/2009 09:03:07": month/day/year plain, hour, minute and second two digits.
 std::string OleDateTimeToDisplayText(const COleDateTime& date, const COleDateTime& time);
 
+// The years the program's calendar takes: its date fields run from
+// 1900-01-01 to today and its year lists from 1900 to the current year. A
+// date from outside (a statement, a file of corporate actions) in another
+// year is refused.
+int FirstCalendarYear();  // 1900
+int LastCalendarYear();   // the current year (local)
+
 // Default report ranges and year lists. The range kind is 1 (all dates) or
 // 2 (within a tax year); both give the same results.
 int RangeFirstYear(int kind);         // 1900

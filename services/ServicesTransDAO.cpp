@@ -14,9 +14,6 @@
 
 namespace {
 
-const char* const kTransTable = "trans_table";
-const char* const kTransSchema = "trans_schema";
-
 const char* const kTransTableNames[TransColumnCount] = {
     "trans_id",        "trans_action",  "trans_pos",        "trans_type",      "trans_qty",
     "trans_unitprice", "trans_commission", "trans_dttrade", "trans_dtsettle",  "trans_dtjrnl",
@@ -57,15 +54,6 @@ std::string ServicesTransDAO::GetTransTableName(int index) {
     return std::string();
   }
   return kTransTableNames[index];
-}
-
-bool ServicesTransDAO::InsertFields(const TransFields& fields) {
-  DBData record(kTransSchema);
-  for (const auto& [index, text] : fields) {
-    std::string name = GetTransTableName(index);
-    if (!name.empty()) record.SetField(name, text);
-  }
-  return Database::Instance()->insert(record, kTransTable, false);
 }
 
 void ServicesTransDAO::GetAmountRows(DBQueryResult& result) {

@@ -10,8 +10,7 @@ class DBData;
 class DBQueryResult;
 
 // The transaction store of the services library: the program's HTransDAO
-// with the column-name table of trans_table, an insert from a column map, and
-// the selects and the date update of the symbol recalculation, smart time and
+// with the column-name table of trans_table, and the selects and the date update of the symbol recalculation, smart time and
 // option expiry. Built on the stack by each job.
 //
 // Ids must be whole numbers: a list holding anything else, and an empty list,
@@ -25,10 +24,6 @@ class ServicesTransDAO : public HTransDAO {
   // other index. (Index 22, the duplicate flag, names "sym_dup", which is no
   // column: a field set under it is not written.)
   static std::string GetTransTableName(int index);
-
-  // Inserts a row with exactly the columns of the map; the others take the
-  // table's defaults (trans_id is generated).
-  bool InsertFields(const TransFields& fields);
 
   // Id, trade date, symbol, action, quantity, price, commission, SEC fee, misc.
   // fee, federal tax, exercise/assignment and basis adjustments, exchange

@@ -100,6 +100,7 @@ must_fail edit ./qm_bench --benchmark_min_time=0.001 "--benchmark_filter=^BM_Del
 must_fail floor ./qm_bench --benchmark_min_time=0.001 "--benchmark_filter=^BM_DeleteAppliedSplit/5000/"
 must_fail edit ./qm_bench --benchmark_min_time=0.001 "--benchmark_filter=^BM_SplitHistory/5000/"
 must_fail floor ./qm_bench --benchmark_min_time=0.001 "--benchmark_filter=^BM_SplitHistory/5000/"
+must_fail floor ./qm_bench --benchmark_min_time=0.001 "--benchmark_filter=^BM_OfxStatementIntoLinkedAccount/200/"
 if [ -x ./qm_bench_qmpro_large_start ]; then
   must_fail floor ./qm_bench_qmpro_large_start 1
 fi

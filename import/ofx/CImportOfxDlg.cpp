@@ -77,27 +77,45 @@ std::string DateField(const DBData& record, const char* column) {
   return out;
 }
 
-// The number of transactions stored for the account; -1 when it cannot be
-// read.
-// The account's stored transactions: its trades (openings and closings of a
-// position) and its other entries (dividends, interest, fees, cash), without
-// those the corporate actions made. Both -1 when they cannot be counted.
+// What an import stored into the account: its trades (openings and closings
+// of a position) and its other entries (dividends, interest, fees, cash),
+// without those the corporate actions made over it at its commit. Both -1
+// when they cannot be counted.
 struct StoredCounts {
   long long trades = -1;
   long long others = -1;
 };
 
-StoredCounts StoredTransactions(int account) {
+// The highest transaction id stored (0 for none); -1 when it cannot be read.
+// The server numbers new rows above every id it has given, so the rows an
+// import stores are those above the mark taken before it.
+long long NewestTransactionId() {
+  Database* db = Database::Instance();
+  DBQueryResult rows;
+  if (!db || !db->Select("select coalesce(max(trans_id), 0) from trans_table", rows, false, false, false) ||
+      rows.size() == 0 || rows[0].empty() || !IsSqlInteger(rows[0][0]))
+    return -1;
+  return std::strtoll(rows[0][0].c_str(), nullptr, 10);
+}
+
+// The account's transactions stored above the mark. Only the new rows are
+// read (by the primary key), each link column tested on its own index: the
+// count costs what the import's rows cost, however many trades and links
+// the account holds.
+StoredCounts StoredSince(int account, long long mark) {
   Database* db = Database::Instance();
   DBQueryResult rows;
   StoredCounts counts;
+  if (mark < 0) return counts;
   if (!db ||
       !db->Select("select coalesce(sum(trans_pos in (" + std::to_string(TransPosOpen) + ", " +
                       std::to_string(TransPosClose) + ", " + std::to_string(TransPosBoth) +
-                      ")), 0), count(*) from trans_table t where acct_id = " + std::to_string(account) +
+                      ")), 0), count(*) from trans_table t where t.trans_id > " + std::to_string(mark) +
+                      " and t.acct_id = " + std::to_string(account) +
                       // What the corporate actions made over the import, at its commit, is no entry of it.
-                      " and not exists (select 1 from ca_trans_table c where c.open_trans_id = t.trans_id or "
-                      "c.close_trans_id = t.trans_id)",
+                      " and not exists (select 1 from ca_trans_table o force index (ca_trans_index3) where "
+                      "o.open_trans_id = t.trans_id) and not exists (select 1 from ca_trans_table c force index "
+                      "(ca_trans_index2) where c.close_trans_id = t.trans_id)",
                   rows, false, false, false) ||
       rows.size() == 0 || rows[0].size() < 2)
     return counts;
@@ -449,7 +467,7 @@ bool CImportOfxDlg::ParseAndStore() {
         statementUrl = own[0][1];
       }
     }
-    const StoredCounts before = StoredTransactions(account);
+    const long long mark = NewestTransactionId();
     std::vector<DBData*> duplicates;
     HOfxResponse response;
     response.m_brokerId = IsSqlInteger(statementBroker) ? StrToInt(statementBroker) : 0;
@@ -480,8 +498,8 @@ bool CImportOfxDlg::ParseAndStore() {
     AppendNotImported(m_NotImported, response.m_notImported);
     withoutUnderlying.insert(response.m_optionsWithoutUnderlying.begin(), response.m_optionsWithoutUnderlying.end());
     m_StoredAccounts.push_back(account);
-    const StoredCounts after = StoredTransactions(account);
-    if (before.trades >= 0 && after.trades >= before.trades && after.others >= before.others) {
+    const StoredCounts stored = StoredSince(account, mark);
+    if (stored.trades >= 0) {
       // Several statements of one account add up.
       ImportedCount* counted = nullptr;
       for (ImportedCount& count : m_Imported)
@@ -490,8 +508,8 @@ bool CImportOfxDlg::ParseAndStore() {
         m_Imported.push_back({m_Accounts[choice].second, 0, 0});
         counted = &m_Imported.back();
       }
-      counted->trades += after.trades - before.trades;
-      counted->others += after.others - before.others;
+      counted->trades += stored.trades;
+      counted->others += stored.others;
     }
   }
   // Bank and card statements in the file are not imported.

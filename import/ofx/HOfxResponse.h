@@ -131,8 +131,9 @@ class HOfxResponse {
   // "INVTRAN" or with an unlisted security are skipped).
   void MapSplits(HTag* tranList, std::vector<DBData*>& events);
   // Dates, note and note id of the record from the holder's "INVTRAN", and
-  // the duplicate test of the note id; false when there is no INVTRAN or its
-  // FITID is longer than 255 characters.
+  // the duplicate test of the note id; false when there is no INVTRAN, its
+  // FITID is longer than 255 characters or its trade date lies outside the
+  // program's calendar years (FirstCalendarYear to LastCalendarYear).
   bool ReadInvTran(HTag* holder, DBData& record, bool& duplicate);
   // Quantity, price, fees and total of the record from the holder's amounts
   // for the action. Always true.

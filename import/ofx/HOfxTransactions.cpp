@@ -97,6 +97,74 @@ std::string StoredNoteIdKey(const std::string& noteId) {
   return DBQuery::ConvertValue(stored.c_str(), column, false, false, false);
 }
 
+// True when the text reads whole as a decimal number: a sign, digits with
+// one decimal point (and the thousands commas the number reader drops), an
+// exponent. "nan", "inf" and words are no numbers.
+bool ReadsAsNumber(const std::string& text) {
+  const std::string value = Trim(text);
+  std::size_t at = 0;
+  if (at < value.size() && (value[at] == '+' || value[at] == '-')) ++at;
+  bool digits = false, point = false;
+  for (; at < value.size(); ++at) {
+    const char c = value[at];
+    if (c >= '0' && c <= '9') {
+      digits = true;
+    } else if (c == '.' && !point) {
+      point = true;
+    } else if (c != ',') {
+      break;
+    }
+  }
+  if (!digits) return false;
+  if (at < value.size() && (value[at] == 'e' || value[at] == 'E')) {
+    ++at;
+    if (at < value.size() && (value[at] == '+' || value[at] == '-')) ++at;
+    const std::size_t first = at;
+    while (at < value.size() && value[at] >= '0' && value[at] <= '9') ++at;
+    if (at == first) return false;
+  }
+  return at == value.size();
+}
+
+// Why the units and price of an entry cannot make a trade; empty when they
+// can. A price is never below 0; the units of a purchase are never below 0
+// (a sale's may be: OFX gives a sale's units with a minus sign, and some
+// brokers without).
+std::string AmountProblem(HTag* holder, bool purchase) {
+  const std::string units = OfxChildText(holder, {"UNITS"});
+  const std::string price = OfxChildText(holder, {"UNITPRICE"});
+  if (!units.empty() && !ReadsAsNumber(units)) return "its UNITS \"" + units + "\" is not a number";
+  if (!price.empty() && !ReadsAsNumber(price)) return "its UNITPRICE \"" + price + "\" is not a number";
+  if (!price.empty() && StrToDouble(price) < 0) return "its UNITPRICE " + price + " is below 0";
+  if (purchase && !units.empty() && StrToDouble(units) < 0) return "its UNITS " + units + " are below 0 for a purchase";
+  return std::string();
+}
+
+// Why the quantity the record was given cannot make a trade (none, or below
+// 0); empty when it can.
+std::string QuantityProblem(const DBData& record) {
+  const std::string quantity = record.GetField("trans_qty");
+  if (StrToDouble(quantity) > 0) return std::string();
+  return "its quantity is " + (quantity.empty() ? std::string("missing") : quantity) + ", not above 0";
+}
+
+// Why the amounts of a trade entry make no trade (AmountProblem, then
+// QuantityProblem of what the record was given); empty when they make one.
+std::string TradeAmountProblem(const DBData& record, HTag* holder, bool purchase) {
+  std::string problem = AmountProblem(holder, purchase);
+  return problem.empty() ? QuantityProblem(record) : problem;
+}
+
+// Why a date of the statement lies outside the program's calendar; empty
+// when it does not (a date that does not read is left to the store).
+std::string DateProblem(const char* element, const std::string& text, PackedTime parsed) {
+  if (parsed == 0) return std::string();
+  const int year = HDateTime(parsed).GetYear();
+  if (year >= FirstCalendarYear() && year <= LastCalendarYear()) return std::string();
+  return std::string("its ") + element + " " + text + " lies outside the years " +
+         std::to_string(FirstCalendarYear()) + " to " + std::to_string(LastCalendarYear());
+}
+
 // The notes of the option events.
 const char* const kExerciseNote = "Unconfirmed - Use Exercise/Assign/Expire to Complete the Exercise Event";
 const char* const kAssignNote = "Unconfirmed - Use Exercise/Assign/Expire to Complete the Assign Event";
@@ -184,7 +252,13 @@ bool HOfxResponse::ReadInvTranFields(HTag* holder, DBData& record) {
   if (!memo.empty() && !fitId.empty()) note += ' ';
   note += fitId;
   if (settle.empty() && !trade.empty()) settle = trade;
-  const std::string tradeDate = PackedText(OfxDate(trade));
+  const PackedTime tradeTime = OfxDate(trade);
+  const std::string problem = DateProblem("DTTRADE", trade, tradeTime);
+  if (!problem.empty()) {
+    m_skipReason = problem;
+    return false;
+  }
+  const std::string tradeDate = PackedText(tradeTime);
   record.SetField("trans_dttrade", tradeDate);
   record.SetField("trans_dtjrnl", tradeDate);
   record.SetField("trans_dtsettle", PackedText(OfxDate(settle)));
@@ -304,6 +378,8 @@ bool HOfxResponse::MapStockTrade(HTag* entry, bool buying, std::vector<DBData*>&
   record->SetField("acct_id", m_acctId);
   SetAction(*record, action);
   SetAmounts(*record, inner, action);
+  m_skipReason = TradeAmountProblem(*record, inner, buying);
+  if (!m_skipReason.empty()) return false;
   if (!ResolveSecurity(inner, *record)) return false;
   bool duplicate = false;
   if (!ReadInvTran(inner, *record, duplicate)) return false;
@@ -339,6 +415,10 @@ bool HOfxResponse::MapOptionTrade(HTag* entry, std::vector<DBData*>& newRecords,
     return false;
   }
   SetAmounts(*record, inner, action);
+  // A closure is a reminder the user completes with the option's event: its
+  // units (either sign, or none) are not its trade's quantity.
+  m_skipReason = kind == "CLOSUREOPT" ? AmountProblem(inner, false) : TradeAmountProblem(*record, inner, kind == "BUYOPT");
+  if (!m_skipReason.empty()) return false;
   if (kind == "CLOSUREOPT") {
     record->SetField("trans_total", "0");
     if (word == "EXPIRE") record->SetField("trans_unitprice", "0");
@@ -353,6 +433,9 @@ bool HOfxResponse::MapTransfer(HTag* entry, std::vector<DBData*>& newRecords, st
   const std::string direction = OfxChildText(entry, {"TFERACTION"});
   const std::string units = OfxChildText(entry, {"UNITS"});
   const std::string price = OfxChildText(entry, {"UNITPRICE"});
+  // A transfer's units carry its direction's sign, or none.
+  m_skipReason = AmountProblem(entry, false);
+  if (!m_skipReason.empty()) return false;
   auto record = std::make_unique<DBData>("trans_schema");
   record->SetField("acct_id", m_acctId);
   if (!ResolveSecurity(entry, *record)) return false;
@@ -400,6 +483,8 @@ bool HOfxResponse::MapTransfer(HTag* entry, std::vector<DBData*>& newRecords, st
 }
 
 bool HOfxResponse::MapJournal(HTag* entry, std::vector<DBData*>& newRecords, std::vector<DBData*>& duplicates) {
+  m_skipReason = AmountProblem(entry, false);
+  if (!m_skipReason.empty()) return false;
   const double q = std::fabs(StrToDouble(OfxChildText(entry, {"UNITS"})));
   auto record = std::make_unique<DBData>("trans_schema");
   record->SetField("acct_id", m_acctId);
@@ -430,6 +515,8 @@ bool HOfxResponse::MapOtherTrade(HTag* entry, bool buying, std::vector<DBData*>&
   const int action = AdjustActionForSecurityType(buying ? TransActionBuy : TransActionSale, type);
   SetAction(*record, action);
   SetAmounts(*record, inner, action);
+  m_skipReason = AmountProblem(inner, buying);
+  if (!m_skipReason.empty()) return false;
   const double qty = StrToDouble(record->GetField("trans_qty"));
   const double price = StrToDouble(record->GetField("trans_unitprice"));
   const double total = StrToDouble(record->GetField("trans_total"));
@@ -452,6 +539,8 @@ bool HOfxResponse::MapOtherTrade(HTag* entry, bool buying, std::vector<DBData*>&
                         StrToDouble(record->GetField("trans_misc_fee")) +
                         StrToDouble(record->GetField("trans_commission"));
     record->SetField("trans_total", CalcTransAmount(action, qty, price, fees, 0.0, 1.0));
+    m_skipReason = QuantityProblem(*record);
+    if (!m_skipReason.empty()) return false;
   }
   bool duplicate = false;
   if (!ReadInvTran(inner, *record, duplicate)) return false;
@@ -502,6 +591,8 @@ bool HOfxResponse::MapReinvest(HTag* entry, std::vector<DBData*>& newRecords, st
   purchase->SetField("acct_id", m_acctId);
   SetAction(*purchase, TransActionBuyReinvest);
   SetAmounts(*purchase, entry, TransActionBuyReinvest);
+  m_skipReason = TradeAmountProblem(*purchase, entry, true);
+  if (!m_skipReason.empty()) return false;
   if (!ResolveSecurity(entry, *purchase)) return false;
   bool duplicate = false;
   if (!ReadInvTran(entry, *purchase, duplicate)) return false;
@@ -618,7 +709,14 @@ void HOfxResponse::MapSplits(HTag* tranList, std::vector<DBData*>& events) {
       NoteSkipped(entry, "SPLIT", "it has no INVTRAN");
       continue;
     }
-    event->SetField("event_date", PackedText(OfxDate(OfxChildText(invTran, {"DTTRADE"}))));
+    const std::string date = OfxChildText(invTran, {"DTTRADE"});
+    const PackedTime eventDate = OfxDate(date);
+    const std::string problem = DateProblem("DTTRADE", date, eventDate);
+    if (!problem.empty()) {
+      NoteSkipped(entry, "SPLIT", problem);
+      continue;
+    }
+    event->SetField("event_date", PackedText(eventDate));
     m_skipReason.clear();
     if (!ResolveSecurity(entry, *event)) {
       NoteSkipped(entry, "SPLIT", m_skipReason.empty() ? "its security is not known" : m_skipReason);

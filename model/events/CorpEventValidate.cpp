@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/EnumTypes.h"
+#include "core/HDateTime.h"
 #include "core/TextConv.h"
 #include "ledgerbase/SqlLiteral.h"
 #include "model/accounts/HSymbolCache.h"
@@ -69,8 +70,13 @@ bool CorpEventTable::Validate(CorpActionRow& row, std::string& message) {
   if (!CorpActionWork::IsCalendarDate(date))
     return Fail(message, "Invalid Date: \"" + Trim(row.Get(CorpActionRow::kEventDate)) +
                              "\" is not a date of the calendar.");
-  if (date.GetYear() < 1900)
-    return Fail(message, "Invalid Date: \"" + Trim(row.Get(CorpActionRow::kEventDate)) + "\" is before 1900.");
+  // The years the program's own date fields take.
+  if (date.GetYear() < FirstCalendarYear())
+    return Fail(message, "Invalid Date: \"" + Trim(row.Get(CorpActionRow::kEventDate)) + "\" is before " +
+                             std::to_string(FirstCalendarYear()) + ".");
+  if (date.GetYear() > LastCalendarYear())
+    return Fail(message, "Invalid Date: \"" + Trim(row.Get(CorpActionRow::kEventDate)) + "\" is after " +
+                             std::to_string(LastCalendarYear()) + ".");
 
   // 3. Both symbols known; an empty target is the source itself.
   const std::string source = row.Get(CorpActionRow::kSymName);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "core/HDateTime.h"
 #include "core/TextConv.h"
 #include "ledgerbase/DBQueryResult.h"
 #include "ledgerbase/Database.h"
@@ -35,6 +36,16 @@ enum CandidateCell {
 };
 
 long long IdOf(const HRow& row) { return std::strtoll(row[CandId].c_str(), nullptr, 10); }
+
+// The trade date of a candidate to the hour. Trades are compared by date and
+// hour alone: an import moves the time of a trade that meets another of its
+// symbol at the same second on by a second (and a sequencing moves it by
+// minutes), so a repeated trade stored that way keeps its hour only.
+long long HourOf(const HRow& row) {
+  const HDateTime when(static_cast<PackedTime>(StrToInt64(row[CandDate])));
+  return ((static_cast<long long>(when.GetYear()) * 100 + when.GetMonth()) * 100 + when.GetDay()) * 100 +
+         when.GetHour();
+}
 
 // Equal in action, position, type, quantity and price, as texts.
 bool SameTrade(const HRow& a, const HRow& b) {
@@ -155,10 +166,11 @@ bool HDuplicateFinder::PairRows(HTable& table, const std::string& acctId, const 
   for (size_t i = 0; i < kept.size(); ++i) {
     const HRow& a = *kept[i];
     if (m_recorded.count(IdOf(a))) continue;
-    const PackedTime date = StrToInt64(a[CandDate]);
+    // The rows come by trade date: those of A's hour follow it.
+    const long long hour = HourOf(a);
     for (size_t j = i + 1; j < kept.size(); ++j) {
       const HRow& b = *kept[j];
-      if (StrToInt64(b[CandDate]) != date) break;
+      if (HourOf(b) != hour) break;
       if (m_recorded.count(IdOf(b)) || !SameTrade(a, b)) continue;
       if (!RecordPair(table, a, b, acctId, symbol)) ok = false;
     }

@@ -9,8 +9,9 @@
 class DBQueryResult;
 
 // Finds, per account and symbol, transactions that repeat an earlier one
-// exactly (same trade date and time, action, position, type, quantity and
-// price; commission and amount are not compared), marks each repeat in the
+// (same trade date and hour, action, position, type, quantity and price;
+// minutes and seconds, commission and amount are not compared, as the
+// duplicates dialog tells the user), marks each repeat in the
 // store as a duplicate of the earlier one (trans_dup 1, trans_ref_id the
 // earlier id) and lists both for the duplicates dialog.
 //

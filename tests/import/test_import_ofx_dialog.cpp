@@ -267,6 +267,29 @@ TEST_F(ImportOfxDialogTest, AStatementWithAnErrorKeepsNothingAndTheDialogStaysOp
   EXPECT_EQ(qmtest::ScalarOf("select count(*) from sym_table where sym_name = 'IBM'"), "0");
 }
 
+TEST_F(ImportOfxDialogTest, APurchaseOfNegativeUnitsIsLeftOutByNameAndTheRestStored) {
+  std::string text = ofxtest::ReadBytes(ofxtest::FixturePath("statement-102.ofx"));
+  // The first purchase (FITID B-1001) with -100 units.
+  const std::size_t at = text.find("<UNITS>100</UNITS>", text.find("<FITID>B-1001"));
+  ASSERT_NE(at, std::string::npos);
+  text.replace(at, std::string("<UNITS>100</UNITS>").size(), "<UNITS>-100</UNITS>");
+  CImportOfxDlg dialog;
+  ASSERT_TRUE(dialog.LoadFile(WriteFile("negative.ofx", text)));
+  dialog.OnFinish();
+  ASSERT_TRUE(dialog.HasEnded()) << ::testing::PrintToString(Shown());
+  dialog.ImportTransactions();
+  // Nothing of it is stored; the other 16 entries are.
+  EXPECT_EQ(qmtest::ScalarOf("select count(*) from trans_table where trans_note_id = 'B-1001'"), "0");
+  EXPECT_EQ(qmtest::ScalarOf("select count(*) from trans_table where acct_id = 1"), "16");
+  ASSERT_EQ(dialog.GetImported().size(), 1u);
+  EXPECT_EQ(ImportedMessage(dialog.GetImported()), "11 trades and 5 other entries imported into Main");
+  // Named, with the reason, in the list of entries not imported.
+  const std::string listed = ofxtest::ReadBytes(dialog.GetNotImportedPath());
+  EXPECT_NE(listed.find(",B-1001,BUYSTOCK,459200101,its UNITS -100 are below 0 for a purchase\r\n"),
+            std::string::npos)
+      << listed;
+}
+
 TEST_F(ImportOfxDialogTest, ARefusedWriteIsToldAndNothingIsKept) {
   // One trade's insert fails for no fault of its own (the transaction lost,
   // a full disk or table, a storage-engine error, an interrupted

@@ -610,12 +610,17 @@ TEST_F(OfxRealImportTest, AnEntryTheDatabaseRefusesIsListedAndEveryOtherEntryIsS
     const char* found;     // the text of one entry that is made hostile
     const char* hostile;   // what replaces it
     const char* column;    // the column the reason names
+    const char* refusal;   // who refuses it, as the reason says
   };
+  const char* const database = "the database refused it";
   const Case cases[] = {
-      {"<UNITS>+11.22109", "<UNITS>1e30", "trans_qty"},
-      {"<TOTAL>-536.53479227500345", "<TOTAL>99999999999999999999", "trans_total"},
-      {"<COMMISSION>+33.2130", "<COMMISSION>1e300", "trans_commission"},
-      {"<DTTRADE>20180702070000.000[-4:EDT]", "<DTTRADE>00000702070000.000[-4:EDT]", "trans_dttrade"},
+      {"<UNITS>+11.22109", "<UNITS>1e30", "trans_qty", database},
+      {"<TOTAL>-536.53479227500345", "<TOTAL>99999999999999999999", "trans_total", database},
+      {"<COMMISSION>+33.2130", "<COMMISSION>1e300", "trans_commission", database},
+      // A year the program's calendar does not hold is refused before the
+      // database sees it.
+      {"<DTTRADE>20180702070000.000[-4:EDT]", "<DTTRADE>00000702070000.000[-4:EDT]", "DTTRADE",
+       "lies outside the years 1900 to "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.hostile);
@@ -641,7 +646,7 @@ TEST_F(OfxRealImportTest, AnEntryTheDatabaseRefusesIsListedAndEveryOtherEntryIsS
     const std::size_t line = listed.find("," + fitId + ",BUYMF,");
     ASSERT_NE(line, std::string::npos) << listed;
     const std::string row = listed.substr(line, listed.find("\r\n", line) - line);
-    EXPECT_NE(row.find("the database refused it"), std::string::npos) << row;
+    EXPECT_NE(row.find(c.refusal), std::string::npos) << row;
     EXPECT_NE(row.find(c.column), std::string::npos) << row;
     for (const std::string& shown : Shown())
       EXPECT_EQ(shown.find("could not be stored"), std::string::npos) << shown;

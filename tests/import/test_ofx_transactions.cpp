@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/HDateTime.h"
 #include "core/HTag.h"
 #include "import/ofx/HOfxResponse.h"
 #include "ledgerbase/DBData.h"
@@ -594,6 +595,85 @@ TEST_F(OfxTransactionTest, MapOptionActionNeedsAListedOption) {
     EXPECT_EQ(m->response.MapOptionAction(holder->GetFirstChild("INVBUY"), record, c.word, action), c.result);
     EXPECT_EQ(action, c.action);
   }
+}
+
+// ---------------------------------------------------------------------------
+// Values no trade can hold
+
+TEST_F(OfxTransactionTest, BadQuantitiesPricesAndDatesLeaveTheirEntryOutByName) {
+  const std::string thisYear = std::to_string(HDateTime::Now().GetYear());
+  const std::string nextYear = std::to_string(HDateTime::Now().GetYear() + 1);
+  const std::string calendar = " lies outside the years 1900 to " + thisYear;
+  // Each statement holds the bad entry (FITID "BAD") and a good purchase.
+  struct BadCase {
+    const char* name;
+    std::string entry;
+    std::string kind;
+    std::string reason;
+  };
+  const std::vector<BadCase> refused = {
+      {"a purchase of 0 units", Trade("BUYSTOCK", "BUY", "BAD", "ACM1", "0", "12.5", "0"), "BUYSTOCK",
+       "its quantity is 0, not above 0"},
+      {"a purchase of nan units", Trade("BUYSTOCK", "BUY", "BAD", "ACM1", "nan", "12.5", "-125"), "BUYSTOCK",
+       "its UNITS \"nan\" is not a number"},
+      {"a purchase of -10 units", Trade("BUYSTOCK", "BUY", "BAD", "ACM1", "-10", "12.5", "-125"), "BUYSTOCK",
+       "its UNITS -10 are below 0 for a purchase"},
+      {"a negative price", Trade("BUYSTOCK", "BUY", "BAD", "ACM1", "10", "-12.5", "-125"), "BUYSTOCK",
+       "its UNITPRICE -12.5 is below 0"},
+      {"a price that is no number", Trade("BUYSTOCK", "BUY", "BAD", "ACM1", "10", "inf", "-125"), "BUYSTOCK",
+       "its UNITPRICE \"inf\" is not a number"},
+      {"a trade in the year 1", Trade("BUYSTOCK", "BUY", "BAD", "ACM1", "10", "12.5", "-125", "00010115"),
+       "BUYSTOCK", "its DTTRADE 00010115" + calendar},
+      {"a trade next year", Trade("SELLSTOCK", "SELL", "BAD", "ACM1", "-10", "12.5", "125", nextYear + "0115"),
+       "SELLSTOCK", "its DTTRADE " + nextYear + "0115" + calendar},
+      {"a sale of 0 units", Trade("SELLSTOCK", "SELL", "BAD", "ACM1", "0", "12.5", "0"), "SELLSTOCK",
+       "its quantity is 0, not above 0"},
+      {"a sale at a negative price", Trade("SELLSTOCK", "SELL", "BAD", "ACM1", "-10", "-12.5", "125"), "SELLSTOCK",
+       "its UNITPRICE -12.5 is below 0"},
+      {"a fund purchase of -5 units", Trade("BUYMF", "BUY", "BAD", "F1", "-5", "10", "-50"), "BUYMF",
+       "its UNITS -5 are below 0 for a purchase"},
+      {"an option purchase of -1 contracts", Trade("BUYOPT", "BUYTOOPEN", "BAD", "C1", "-1", "2", "-200"), "BUYOPT",
+       "its UNITS -1 are below 0 for a purchase"},
+      {"an other security bought with units nan", Trade("BUYOTHER", "", "BAD", "ACM1", "nan", "2", "-200"),
+       "BUYOTHER", "its UNITS \"nan\" is not a number"},
+      {"a reinvestment of -3 units",
+       "<REINVEST>" + InvTran("BAD", "20200603") + Sec("F1") + "<INCOMETYPE>DIV<TOTAL>-30<UNITS>-3<UNITPRICE>10"
+       "</REINVEST>",
+       "REINVEST", "its UNITS -3 are below 0 for a purchase"},
+      {"a transfer of nan units", Transfer("IN", "BAD", "ACM1", "nan", "20200115"), "TRANSFER",
+       "its UNITS \"nan\" is not a number"},
+      {"a dividend in the year 1",
+       "<INCOME>" + InvTran("BAD", "00010601") + Sec("ACM1") + "<INCOMETYPE>DIV<TOTAL>5</INCOME>", "INCOME",
+       "its DTTRADE 00010601" + calendar},
+  };
+  const std::string good = Trade("BUYSTOCK", "BUY", "GOOD", "IBM1", "10", "12.5", "-125");
+  for (const BadCase& c : refused) {
+    SCOPED_TRACE(c.name);
+    std::unique_ptr<Mapped> m = MapStatement(c.entry + good);
+    // (An option entry left out does not fail its family.)
+    EXPECT_EQ(m->result, c.kind == "BUYOPT");
+    // Nothing of the bad entry is mapped, the good one is.
+    EXPECT_EQ(m->Added({"trans_note_id"}), (std::vector<std::string>{"trans_note_id=GOOD"}));
+    EXPECT_TRUE(m->duplicates.records.empty());
+    std::vector<std::string> listed;
+    // (The statement's other security is not filed for this broker.)
+    for (const OfxSkippedEntry& entry : m->response.m_notImported)
+      if (!entry.fitId.empty()) listed.push_back(entry.kind + " " + entry.fitId + ": " + entry.reason);
+    EXPECT_EQ(listed, (std::vector<std::string>{c.kind + " BAD: " + c.reason}));
+  }
+
+  // What a sale, an option written and a transfer out rightly carry: units
+  // with a minus sign.
+  std::unique_ptr<Mapped> m =
+      MapStatement(Trade("SELLSTOCK", "SELL", "S1", "ACM1", "-10", "12.5", "125") +
+                   Trade("SELLOPT", "SELLTOOPEN", "S2", "C1", "-1", "2", "200") +
+                   Trade("SELLMF", "SELL", "S3", "F1", "4", "10", "40") +
+                   Transfer("OUT", "S4", "ACM1", "-5", "20200115") + good);
+  for (const OfxSkippedEntry& entry : m->response.m_notImported) EXPECT_TRUE(entry.fitId.empty()) << entry.reason;
+  EXPECT_EQ(m->Added({"trans_note_id", "trans_qty"}),
+            (std::vector<std::string>{"trans_note_id=GOOD; trans_qty=10", "trans_note_id=S1; trans_qty=10",
+                                      "trans_note_id=S3; trans_qty=4", "trans_note_id=S2; trans_qty=1",
+                                      "trans_note_id=S4; trans_qty=5"}));
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "ledgerbase/DBData.h"
 #include "ledgerbase/DBQueryResult.h"
 #include "services/ServicesTransDAO.h"
+#include "tests/services/StoreFields.h"
 #include "tests/support/TestDatabase.h"
 #include "tests/support/TestHelpers.h"
 
@@ -52,8 +53,7 @@ class ServicesTransDaoTest : public qmtest::DatabaseTest {
         {TransColumnSymName, symbol},
     };
     if (!note.empty()) fields[TransColumnNoteUser] = note;
-    ServicesTransDAO dao;
-    EXPECT_TRUE(dao.InsertFields(fields));
+    EXPECT_TRUE(qmtest::StoreFields(fields));
     return qmtest::ScalarOf("select max(trans_id) from trans_table");
   }
 };
@@ -84,7 +84,7 @@ TEST(ServicesTransColumns, JoinWithCommasEncodesEachText) {
   EXPECT_EQ(JoinWithCommas({"1) or (1=1"}), "'1) or (1=1'");
 }
 
-TEST_F(ServicesTransDaoTest, InsertFieldsLeavesAbsentColumnsAtTheirDefaults) {
+TEST_F(ServicesTransDaoTest, ARowOfTheColumnMapLeavesAbsentColumnsAtTheirDefaults) {
   TransFields fields = {
       {TransColumnAction, "0"},      {TransColumnPos, "1"},
       {TransColumnType, "1"},        {TransColumnQty, "10"},
@@ -93,8 +93,7 @@ TEST_F(ServicesTransDaoTest, InsertFieldsLeavesAbsentColumnsAtTheirDefaults) {
       {TransColumnSymName, "ACME"},  {TransColumnDup, "1"},  // names no column: not written
       {TransColumnNoteUser, "Bought at O'Hare, 100% \"cash\""},
   };
-  ServicesTransDAO dao;
-  ASSERT_TRUE(dao.InsertFields(fields));
+  ASSERT_TRUE(qmtest::StoreFields(fields));
   EXPECT_EQ(qmtest::ScalarOf("select count(*) from trans_table"), "1");
   EXPECT_NE(qmtest::ScalarOf("select trans_id from trans_table"), "0");
   EXPECT_EQ(qmtest::ScalarOf("select concat_ws('|', trans_qty, trans_unitprice, trans_total) from trans_table"),
@@ -105,6 +104,7 @@ TEST_F(ServicesTransDaoTest, InsertFieldsLeavesAbsentColumnsAtTheirDefaults) {
   EXPECT_EQ(qmtest::ScalarOf("select count(*) from trans_table where trans_commission is null and "
                              "trans_dtsettle is null and lock_id is null"),
             "1");
+  ServicesTransDAO dao;
   DBQueryResult rows;
   ASSERT_TRUE(dao.GetRowsByIds(rows, {qmtest::ScalarOf("select trans_id from trans_table")}));
   ASSERT_EQ(rows.size(), 1);
@@ -112,7 +112,8 @@ TEST_F(ServicesTransDaoTest, InsertFieldsLeavesAbsentColumnsAtTheirDefaults) {
 
   // A row that breaks the table's rules is refused.
   fields[TransColumnAcctId] = "99";
-  EXPECT_FALSE(dao.InsertFields(fields));
+  EXPECT_FALSE(qmtest::StoreFields(fields));
+  EXPECT_EQ(qmtest::ScalarOf("select count(*) from trans_table"), "1");
 }
 
 TEST_F(ServicesTransDaoTest, RowsByIdsGiveDisplayDatesAndTexts) {

@@ -12,6 +12,7 @@
 #include "services/QmServices.h"
 #include "services/ServicesTransDAO.h"
 #include "services/SmartTime.h"
+#include "tests/services/StoreFields.h"
 #include "tests/support/TestDatabase.h"
 #include "tests/support/TestHelpers.h"
 
@@ -57,8 +58,7 @@ class SmartTimeTest : public qmtest::DatabaseTest {
         {TransColumnSymName, t.symbol},
     };
     if (*t.note) fields[TransColumnNoteUser] = t.note;
-    ServicesTransDAO dao;
-    EXPECT_TRUE(dao.InsertFields(fields));
+    EXPECT_TRUE(qmtest::StoreFields(fields));
     return qmtest::ScalarOf("select max(trans_id) from trans_table");
   }
 };

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "core/HDateTime.h"
 #include "tests/model/events/CorpEventFixture.h"
 
 using corpeventtest::CorpEventTest;
@@ -53,6 +54,13 @@ TEST_F(CorpEventValidateTest, RulesInOrderWithTheirTexts) {
     return With(With(E(CorpEventTypeSpinOff, "IBM", target, "07/01/2004", 1, "1", "1"), R::kOldBasis, oldBasis),
                 R::kNewBasis, newBasis);
   };
+  // The calendar ends with the current year.
+  const int thisYear = HDateTime::Now().GetYear();
+  const std::string nextYearDate = "01/05/" + std::to_string(thisYear + 1);
+  const std::string thisYearDate = "01/05/" + std::to_string(thisYear);
+  const std::string afterThisYear = "Invalid Date: \"06/01/9999\" is after " + std::to_string(thisYear) + ".";
+  const std::string nextYearRefused =
+      "Invalid Date: \"" + nextYearDate + "\" is after " + std::to_string(thisYear) + ".";
   const std::string mergedAway =
       "The Symbol HPQ has already been removed due to a \"Merge\" or \"Return Capital\" action";
   const Case cases[] = {
@@ -129,6 +137,9 @@ TEST_F(CorpEventValidateTest, RulesInOrderWithTheirTexts) {
       // A year written with four digits is the year written.
       {"the year 1", E(CorpEventTypeSplit, "IBM", "IBM", "06/01/0001", 1),
        "Invalid Date: \"06/01/0001\" is before 1900.", "IBM", "1"},
+      {"the year 9999", E(CorpEventTypeSplit, "IBM", "IBM", "06/01/9999", 1), afterThisYear.c_str(), "IBM", "1"},
+      {"next year", E(CorpEventTypeSplit, "IBM", "IBM", nextYearDate.c_str(), 1), nextYearRefused.c_str(), "IBM", "1"},
+      {"this year", E(CorpEventTypeSplit, "IBM", "IBM", thisYearDate.c_str(), 1), "", "IBM", "1"},
       {"unknown symbol", E(CorpEventTypeSplit, "NOSUCH", "", "07/01/2004", 1),
        "Error: One or more symbol missing in QM, can" RSQUO "t apply CAs without symbols.", "", "1"},
       {"unknown target", E(CorpEventTypeMerge, "IBM", "NOSUCH", "07/01/2004", 1),

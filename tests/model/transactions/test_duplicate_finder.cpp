@@ -37,7 +37,7 @@ TEST_F(DuplicateFinderTest, IdenticalTradesAtOneSecondListTheirReferenceOnceAbov
   Add({.id = 2001});
   Add({.id = 2002});
   Add({.id = 2003, .total = 1007, .commission = 7});  // commission and amount are not compared
-  Add({.id = 2004, .when = "2010-03-01 10:00:01"});  // a second later
+  Add({.id = 2004, .when = "2010-03-01 11:00:00"});  // the next hour
   Add({.id = 2005, .price = 101, .total = 1010});    // another price
   UseClient();
 
@@ -62,7 +62,7 @@ TEST_F(DuplicateFinderTest, OneSymbolAloneListsAndMarksAsTheWholeScanDoes) {
   Add({.id = 2101});
   Add({.id = 2102});
   Add({.id = 2103, .dup = 2, .ref = 2101});
-  Add({.id = 2104, .when = "2010-03-01 10:00:01", .dup = 1, .ref = 2101});  // a stale mark
+  Add({.id = 2104, .when = "2010-03-01 11:00:00", .dup = 1, .ref = 2101});  // a stale mark
   Add({.id = 2105, .symbol = "T2"});
   Add({.id = 2106, .symbol = "T2"});
   UseClient();
@@ -92,6 +92,37 @@ TEST_F(DuplicateFinderTest, OneSymbolAloneListsAndMarksAsTheWholeScanDoes) {
     EXPECT_EQ(Mark(2104), "0/");
     EXPECT_EQ(Mark(2106), "1/2105");
   }
+}
+
+TEST_F(DuplicateFinderTest, TradesOfOneHourAreComparedWhateverTheirMinutesAndSeconds) {
+  // A statement's repeated sale, stored a second after the first (an import
+  // moves a trade that meets another at the same second on by one), and
+  // repeats the sequencing moved by minutes: all within the hour.
+  const int sale = TransActionSale;
+  Add({.id = 2201, .action = sale, .when = "2010-03-01 10:00:00"});
+  Add({.id = 2202, .action = sale, .when = "2010-03-01 10:00:01"});
+  Add({.id = 2203, .action = sale, .when = "2010-03-01 10:59:59"});
+  // The next hour, and the same time a day later: not the same trade.
+  Add({.id = 2204, .action = sale, .when = "2010-03-01 11:00:00"});
+  Add({.id = 2205, .action = sale, .when = "2010-03-02 10:00:00"});
+  // The same hour, another quantity: not the same trade.
+  Add({.id = 2206, .action = sale, .when = "2010-03-01 10:30:00", .qty = 11, .total = 1100});
+  UseClient();
+
+  HDuplicateFinder finder;
+  EXPECT_EQ(ScanTools(finder, false),
+            (std::vector<std::string>{"2201 Reference 2", "2202 Duplicate 0", "2203 Duplicate 0"}));
+  EXPECT_EQ(Mark(2202), "1/2201");
+  EXPECT_EQ(Mark(2203), "1/2201");
+  for (int id : {2201, 2204, 2205, 2206}) EXPECT_EQ(Mark(id), "0/") << id;
+
+  // One symbol alone finds the same.
+  HDuplicateFinder alone;
+  HTable table;
+  ASSERT_TRUE(alone.ScanSymbol(table, "4", "T1", false));
+  ASSERT_EQ(table.size(), 3);
+  EXPECT_EQ(table[1][0], "2202");
+  EXPECT_EQ(table[2][0], "2203");
 }
 
 TEST_F(DuplicateFinderTest, ProtectedTradesAreNeitherReferenceNorDuplicate) {
