@@ -176,8 +176,10 @@ class HGroupManager {
   // each changed symbol is then announced changed. True when it wrote; false
   // when nothing needed to change or the write failed (then every trade
   // stays as it was). With moved, the number of trades whose time was
-  // written; with failed, whether the write failed.
-  bool RunSmartTimePass(DBQueryResult& trades, int* moved = nullptr, bool* failed = nullptr);
+  // written; with failed, whether the write failed; with movedIds, the ids
+  // of those trades in the order listed.
+  bool RunSmartTimePass(DBQueryResult& trades, int* moved = nullptr, bool* failed = nullptr,
+                        std::vector<std::string>* movedIds = nullptr);
 
   // Rebuilds the symbol's automatic pairs in the current grouping: fixed and
   // kept pairs copied in by PrepareFIFO are respected; the trades of each

@@ -42,8 +42,10 @@ std::string SmartTimeNote(const std::string& note, const std::string& oldTime) {
   return note.empty() ? oldTime : note;
 }
 
-bool HGroupManager::RunSmartTimePass(DBQueryResult& trades, int* moved, bool* failed) {
+bool HGroupManager::RunSmartTimePass(DBQueryResult& trades, int* moved, bool* failed,
+                                     std::vector<std::string>* movedIds) {
   if (moved) *moved = 0;
+  if (movedIds) movedIds->clear();
   if (failed) *failed = false;
   Database* db = Database::Instance();
   auto fail = [failed] {
@@ -158,5 +160,7 @@ bool HGroupManager::RunSmartTimePass(DBQueryResult& trades, int* moved, bool* fa
   if (!HTransDAO().SetTradeTimes(times)) return fail();
   for (const std::string& symbol : symbols) NotifyRecordChanged(symbol);
   if (moved) *moved = static_cast<int>(changed.size());
+  if (movedIds)
+    for (const HTransDAO::TradeTime& time : times) movedIds->push_back(time.transId);
   return true;
 }

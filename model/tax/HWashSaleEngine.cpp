@@ -8,6 +8,8 @@
 
 #include "core/EnumTypes.h"
 #include "core/TextConv.h"
+#include "model/tax/HGainLossLines.h"
+#include "model/tax/HReportTotals.h"
 #include "model/tax/HTaxGroupPair.h"
 #include "model/tax/HTaxSubGroup.h"
 #include "model/tax/HWashLedger.h"
@@ -116,6 +118,18 @@ std::int64_t IdKey(const std::string& id) {
     key = key * 10 + (c - '0');
   }
   return key;
+}
+
+// The loss shown on the line of so many shares of the pair carrying the
+// adjustment: its sales price and cost each rounded to the cent, the loss
+// their difference (0 when the line shows none). No step disallows more:
+// the loss on the line, the adjustment of the replacement's basis and every
+// tax file give the same cents.
+double LineLoss(const HTaxGroupPair& pair, double shares, double carried) {
+  const HReportTotals::LineFigures line =
+      HReportTotals::RoundLine(HGainLossLines::SaleProceedsPerShare(pair) * shares,
+                               HGainLossLines::BuyCostPerShare(pair) * shares + carried, HReportTotals::kLineDecimals);
+  return line.gain < 0.0 ? -line.gain : 0.0;
 }
 
 }  // namespace
@@ -415,7 +429,7 @@ void HWashSaleEngine::ProcessLoss(const Entry& entry) {
     if (CentsNotBelowZero(result)) continue;
     m_CarriedPart = &part;
     m_Candidate = nullptr;
-    Search(shares, -result);
+    Search(shares, -result, LineLoss(*pair, shares, part.dollars));
   }
   m_CarriedPart = nullptr;
   m_Candidate = nullptr;
@@ -424,7 +438,7 @@ void HWashSaleEngine::ProcessLoss(const Entry& entry) {
     const double own = RoundToMillionths(quantity - carriedShares);
     if (own > 0.0) {
       const double result = priceGain * own / quantity;
-      if (CentsBelowZero(result)) Search(own, -result);
+      if (CentsBelowZero(result)) Search(own, -result, LineLoss(*pair, own, 0.0));
     }
   }
 
@@ -437,17 +451,18 @@ void HWashSaleEngine::ProcessLoss(const Entry& entry) {
   if (!m_PartsFromSteps) pair->RecomputeWashAdjustment();
 }
 
-void HWashSaleEngine::Search(double shares, double loss) {
+void HWashSaleEngine::Search(double shares, double loss, double lineLoss) {
   HTaxGroupPair* pair = m_LossPair;
   const std::int64_t saleDay = m_LossEntry->day;
   m_QuantityToWash = shares;
   m_QuantityToWashMillionths = static_cast<std::int64_t>(std::round(shares * 1e6));
-  m_PartLoss = Cents(loss);
+  // The part's whole loss rounded once, never more than its line shows.
+  m_PartLoss = std::min(Cents(loss), Cents(lineLoss));
   m_WashedLoss = 0.0;
   m_DisallowedTotal = 0.0;
   // The part's amounts in whole cents, when they are small enough.
   m_WholeCents = std::fabs(loss) < kWholeCentsLimit;
-  m_PartLossCents = m_WholeCents ? WholeCents(loss) : 0;
+  m_PartLossCents = m_WholeCents ? std::min(WholeCents(loss), WholeCents(lineLoss)) : 0;
   m_DisallowedCents = 0;
   // The part's shares are held from its tacked date, or from the loss lot's
   // purchase; every step of the part keeps that many days.

@@ -155,8 +155,9 @@ class HWashSaleEngine {
   // Washes one loss pair: its carried parts first, then its own part.
   void ProcessLoss(const Entry& entry);
   // Looks for replacements of the current part of the loss pair (shares
-  // units with the given loss) and washes them step by step.
-  void Search(double shares, double loss);
+  // units with the given loss, its line showing lineLoss) and washes them
+  // step by step, disallowing at most the lesser of the two.
+  void Search(double shares, double loss, double lineLoss);
   // True when the purchase entry may replace shares of the loss pair now;
   // an entry that can never again be a replacement in this run is taken out
   // of the search for good.
@@ -217,7 +218,7 @@ class HWashSaleEngine {
   double m_WashedQuantity = 0.0;               // what the current step washes
   double m_RemainingLossQuantity = 0.0;        // what is left of the loss pair's quantity
   double m_DisallowedAmount = 0.0;             // what the current step disallows, to the cent
-  double m_PartLoss = 0.0;                     // the loss of the part being washed, to the cent
+  double m_PartLoss = 0.0;                     // the loss of the part being washed, to the cent, at most its line's
   double m_WashedLoss = 0.0;                   // the loss of the part's shares washed so far, unrounded
   double m_DisallowedTotal = 0.0;              // the part's disallowed amounts so far
   // The part's loss and disallowed amounts so far in whole cents, used in

@@ -1,11 +1,16 @@
 #include "model/transactions/HLotDiscovery.h"
 
+#include <map>
+#include <set>
+
+
 #include "core/Messages.h"
 #include "core/TextConv.h"
 #include "ledgerbase/DBQueryResult.h"
 #include "ledgerbase/Database.h"
 #include "model/accounts/HSymbolCache.h"
 #include "model/transactions/HTransDAO.h"
+#include "model/transactions/TradeHolds.h"
 #include "model/transactions/TransActionRules.h"
 #include "model/transactions/TransEditGuard.h"
 #include "model/transactions/TransEditRestriction.h"
@@ -121,7 +126,18 @@ bool HLotDiscovery::DiscoverLotsForAccount(const std::vector<std::string>& acctI
   for (const std::string& account : acctIds) {
     DBQueryResult rows;
     if (!dao.GetFillRows(account, rows)) return false;
-    GroupFills(rows);
+    // A fill an event holds (a lot a merger or another corporate action
+    // closed, a trade of an option event) cannot be merged or deleted: it is
+    // not offered, rather than offered and then refused.
+    std::vector<std::string> ids;
+    for (const HRow& row : rows)
+      if (row.size() >= SrcCellCount) ids.push_back(row[SrcId]);
+    std::map<std::string, unsigned> holds;
+    if (!ReadTradeHolds(ids, holds)) return false;
+    std::set<std::string> held;
+    for (const auto& [id, hold] : holds)
+      if ((hold & kHoldsAgainstDeletion) != 0u) held.insert(id);
+    GroupFills(rows, held);
   }
   return true;
 }
@@ -133,12 +149,12 @@ bool HLotDiscovery::WithinWindow(PackedTime start, PackedTime date, bool sameDay
   return !sameDay || from.GetDay() == to.GetDay();
 }
 
-void HLotDiscovery::GroupFills(DBQueryResult& rows) {
+void HLotDiscovery::GroupFills(DBQueryResult& rows, const std::set<std::string>& held) {
   const HRow* first = nullptr;  // the run's first row
   PackedTime start = 0;
   int group = -1;  // the run's group in the list, once it has one
   for (const HRow& row : rows) {
-    if (row.size() < SrcCellCount) continue;
+    if (row.size() < SrcCellCount || held.count(row[SrcId]) > 0) continue;
     const PackedTime date = StrToInt64(row[SrcDate]);
     const bool joins = first && row[SrcSymbol] == (*first)[SrcSymbol] && row[SrcAction] == (*first)[SrcAction] &&
                        row[SrcPrice] == (*first)[SrcPrice] && WithinWindow(start, date, true);

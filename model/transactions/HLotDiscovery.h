@@ -1,4 +1,5 @@
 #pragma once
+#include <set>
 #include <string>
 #include <vector>
 
@@ -63,8 +64,9 @@ class HLotDiscovery {
   // a select fails.
   bool DiscoverLotsForAccount(const std::vector<std::string>& acctIds);
   // Appends the groups of one account's fills (rows of HTransDAO::GetFillRows,
-  // ordered by symbol, action, price and trade date).
-  void GroupFills(DBQueryResult& rows);
+  // ordered by symbol, action, price and trade date), leaving out the fills
+  // whose ids are held.
+  void GroupFills(DBQueryResult& rows, const std::set<std::string>& held = {});
   // True when date lies no more than the span after start, counted in whole
   // seconds (rounded to the nearest second) and, with sameDay, both fall on
   // the same day of the month.

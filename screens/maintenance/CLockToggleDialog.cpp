@@ -14,6 +14,7 @@
 #include "model/tax/HTaxGroup.h"
 #include "model/tax/HTaxGroupPair.h"
 #include "model/transactions/HTranItem.h"
+#include "model/transactions/TradeNames.h"
 #include "model/transactions/TransRecord.h"
 
 using platform::COleDateTime;
@@ -239,8 +240,9 @@ void CLockToggleDialog::OkSmartTime() {
   }
   int moved = 0;
   bool failed = false;
+  std::vector<std::string> movedIds;
   if (HGroupManager* manager = GetGroupManager(); manager && trades.size() > 0)
-    manager->RunSmartTimePass(trades, &moved, &failed);
+    manager->RunSmartTimePass(trades, &moved, &failed, &movedIds);
   const std::string range = DayText(m_first) + " to " + DayText(m_second);
   if (failed)
     ShowMessage(kSmartTimeFailed, platform::kMbOk | platform::kMbIconError);
@@ -248,7 +250,8 @@ void CLockToggleDialog::OkSmartTime() {
     ShowMessage("Smart Time moved the trade time of " + std::to_string(moved) +
                     (moved == 1 ? " transaction" : " transactions") + " of " +
                     m_accounts[static_cast<size_t>(m_accountIndex)].second + " from " + range +
-                    "; the old time is written in the note of each one that had none.",
+                    "; the old time is written in the note of each one that had none.\n\n" +
+                    TradeNamesText(movedIds, true),
                 platform::kMbOk | platform::kMbIconInformation);
   else
     ShowMessage("No transactions of " + m_accounts[static_cast<size_t>(m_accountIndex)].second + " from " + range +

@@ -15,6 +15,7 @@
 #include "model/accounts/AccountsTable.h"
 #include "model/accounts/HSession.h"
 #include "model/tax/HGroupDAO.h"
+#include "model/transactions/TradeNames.h"
 #include "model/tax/HGroupManager.h"
 #include "model/transactions/HTransDAO.h"
 #include "model/transactions/TransRecord.h"
@@ -312,14 +313,19 @@ void CReconBestGuessDlg::OnStart() {
   // One message says what the run changed.
   const RunSnapshot after = TakeSnapshot(criteria.m_strAccount);
   long long moved = 0;
+  std::vector<std::string> movedIds;
   for (const auto& [id, time] : after.times) {
     auto was = before.times.find(id);
-    if (was != before.times.end() && was->second != time) ++moved;
+    if (was != before.times.end() && was->second != time) {
+      ++moved;
+      movedIds.push_back(id);
+    }
   }
   const long long closed = after.expiries > before.expiries ? after.expiries - before.expiries : 0;
   std::string said;
   if (IsChecked(kSmartTime))
-    said += moved > 0 ? "Smart Time moved the trade time of " + Counted(moved, "transaction.", "transactions.")
+    said += moved > 0 ? "Smart Time moved the trade time of " + Counted(moved, "transaction:", "transactions:") +
+                            "\n" + TradeNamesText(movedIds, true)
                       : std::string("Smart Time found no trades that needed a new time.");
   if (IsChecked(kExpireOptions)) {
     if (!said.empty()) said += "\n";

@@ -12,6 +12,7 @@
 #include "model/accounts/HSelectionManager.h"
 #include "model/events/ActionChain.h"
 #include "model/transactions/HTransDAO.h"
+#include "model/transactions/TradeNames.h"
 #include "model/transactions/TransEditRestriction.h"
 #include "screens/ChangeNotification.h"
 #include "screens/edit/StoredChangeFollowUp.h"
@@ -142,7 +143,8 @@ void CTransferAcctDlg::OnUpdate() {
   // re-apply was refused (nothing moved).
   int status = 0;
   std::vector<size_t> collected;
-  std::set<std::string> symbols, moving;
+  std::set<std::string> symbols, moving, ticked;
+  std::vector<std::string> followers;  // trades that move with a ticked one, in order
   std::string ids, refusals;
   for (size_t row = 0; row < m_Rows.size(); ++row) {
     if (!m_Ticks[row]) continue;
@@ -163,13 +165,19 @@ void CTransferAcctDlg::OnUpdate() {
       }
     }
     collected.push_back(row);
+    ticked.insert(id);
     symbols.insert(m_Rows[row][kColSymbol]);
     for (const std::string& member : chain) {
       if (!moving.insert(member).second) continue;
+      if (member != id) followers.push_back(member);
       if (!ids.empty()) ids += ",";
       ids += member;
     }
   }
+  // A trade ticked itself is not one that followed another.
+  followers.erase(std::remove_if(followers.begin(), followers.end(),
+                                 [&ticked](const std::string& member) { return ticked.count(member) > 0; }),
+                  followers.end());
   // The symbols of the chains' made lots move with them.
   if (!moving.empty()) {
     DBQueryResult names;
@@ -210,9 +218,16 @@ void CTransferAcctDlg::OnUpdate() {
       if (account.first == id) return account.second;
     return std::to_string(id);
   };
-  const std::string done = count == 0 ? std::string()
-                                      : std::to_string(count) + (count == 1 ? " transaction" : " transactions") +
-                                            " transferred from " + nameOf(from) + " to " + nameOf(to) + ".";
+  std::string done = count == 0 ? std::string()
+                                : std::to_string(count) + (count == 1 ? " transaction" : " transactions") +
+                                      " transferred from " + nameOf(from) + " to " + nameOf(to) + ".";
+  // The trades that were not ticked but went with a ticked lot: what the
+  // corporate actions made of it and the trades they closed it with.
+  if (count > 0 && !followers.empty())
+    done += "\nWith the " + std::string(ticked.size() == 1 ? "trade" : "trades") + " ticked went " +
+            (followers.size() == 1 ? "this trade" : "these " + std::to_string(followers.size()) + " trades") +
+            " that corporate actions made of " + (ticked.size() == 1 ? "it" : "them") + " or closed " +
+            (ticked.size() == 1 ? "it" : "them") + " with:\n" + TradeNamesText(followers, false, followers.size());
   bool followUpFailed = false, noticed = false;
   std::string told = done;
   if (moved) {

@@ -8,6 +8,7 @@
 #include "core/TextConv.h"
 #include "ledgerbase/HEnum.h"
 #include "model/transactions/RemovedTransFile.h"
+#include "model/transactions/TradeNames.h"
 #include "model/transactions/TransEditRestriction.h"
 #include "platform/MessageBox.h"
 #include "platform/StringTable.h"
@@ -34,10 +35,12 @@ int ActionValue(const std::string& text) {
 
 }  // namespace
 
-std::string RemovalQuestion() {
+std::string RemovalQuestion(const std::vector<std::string>& ids) {
   const std::string file = "Removed_" + MonthToStamp(HDateTime::Now()) + ".csv";
-  return "Quillmark will remove transaction from the database\nand append them to: \"" + file +
-         "\".\nAre you sure you want to remove the selected transaction(s)?";
+  const std::string what = ids.size() == 1 ? "this transaction" : "these " + std::to_string(ids.size()) + " transactions";
+  return "Quillmark will remove " + what + " from the database\nand append " + (ids.size() == 1 ? "it" : "them") +
+         " to: \"" + file + "\".\n\n" + TradeNamesText(ids) + "\n\nAre you sure you want to remove " +
+         (ids.size() == 1 ? "it?" : "them?");
 }
 
 unsigned RemoveSelectedTransactions(const TransactionSelection& selection, bool skipChecks, bool confirm,
@@ -70,7 +73,7 @@ unsigned RemoveSelectedTransactions(const TransactionSelection& selection, bool 
   }
   if (ids.empty()) return kStrUnableToDelete;
   if (confirm &&
-      ShowMessage(RemovalQuestion(), platform::kMbYesNo | platform::kMbIconQuestion | platform::kMbDefButton2) !=
+      ShowMessage(RemovalQuestion(ids), platform::kMbYesNo | platform::kMbIconQuestion | platform::kMbDefButton2) !=
           platform::kIdYes)
     return 0;
   // The rows are recorded in the month's file before the deletion commits;

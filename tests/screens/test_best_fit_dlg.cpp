@@ -161,7 +161,9 @@ TEST_F(BestFitDialogTest, SmartTimeOverTheNotGroupedViewPairsSameDayTrades) {
   EXPECT_EQ(GetGroupManager()->RegroupsRun(), regroups + 1);
   EXPECT_EQ(Pairs("T2"), (Strings{"2002-2001"}));
   // One message says what the run changed.
-  EXPECT_EQ(Shown(), Strings{"Smart Time moved the trade time of 1 transaction."});
+  // It names the trade it moved, at its new time.
+  EXPECT_EQ(Shown(), Strings{"Smart Time moved the trade time of 1 transaction:\nTrans. ID 2002: Buy 10 T2 on "
+                             "05/04/2009 09:59:59"});
 
   // Again: nothing left to move, and said so.
   Messages().Clear();

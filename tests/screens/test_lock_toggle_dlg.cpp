@@ -277,9 +277,11 @@ TEST_F(SmartTimeDialogTest, MovesTheAccountsTradesOfTheRangeSoThatTheyPair) {
   ASSERT_EQ(Pairs("T2"), (Strings{"2002-"}));
   Messages().Clear();
   EXPECT_EQ(RunSmartTime(Day(2009, 5, 1), Day(2009, 5, 31)), platform::kIdOk);
-  // One message says what moved.
+  // One message says what moved, naming each trade at its new time.
   EXPECT_EQ(Shown(), Strings{"Smart Time moved the trade time of 2 transactions of Tools from 05/01/2009 to "
-                             "05/31/2009; the old time is written in the note of each one that had none."});
+                             "05/31/2009; the old time is written in the note of each one that had none.\n\n"
+                             "Trans. ID 2001: Sell 10 T2 on 05/04/2009 15:00:00\n"
+                             "Trans. ID 2002: Buy 10 T2 on 05/04/2009 09:00:00"});
   EXPECT_EQ(Trade(2002), "05/04/2009 09:00:00 | 05/04/2009 11:00:00");
   EXPECT_EQ(Trade(2001), "05/04/2009 15:00:00 | 05/04/2009 10:00:00");
   GetGroupManager()->RegroupIfDirty();

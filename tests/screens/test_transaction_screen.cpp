@@ -733,9 +733,12 @@ TEST_F(TransactionRemoval, AsksNamingTheMonthsFileAndRemovesOnlyOnYes) {
   qmtest::Messages().Answer(platform::kIdNo);
   EXPECT_EQ(m_host.SendPageMessage(PageMsgDelete, reinterpret_cast<std::intptr_t>(&selection)), 0);
   ASSERT_EQ(qmtest::Messages().Messages().size(), 1u);
+  // The question names each trade it will delete.
   EXPECT_EQ(qmtest::Messages().Messages()[0].text,
-            "Quillmark will remove transaction from the database\nand append them to: \"Removed_200607.csv\".\n"
-            "Are you sure you want to remove the selected transaction(s)?");
+            "Quillmark will remove these 2 transactions from the database\nand append them to: "
+            "\"Removed_200607.csv\".\n\nTrans. ID " +
+                a + ": Buy 10 AAA on 01/05/2006\nTrans. ID " + b +
+                ": Buy 20 AAA on 01/06/2006\n\nAre you sure you want to remove them?");
   EXPECT_EQ(qmtest::Messages().Messages()[0].flags,
             platform::kMbYesNo | platform::kMbIconQuestion | platform::kMbDefButton2);
   EXPECT_EQ(Count(), 3);
@@ -745,9 +748,14 @@ TEST_F(TransactionRemoval, AsksNamingTheMonthsFileAndRemovesOnlyOnYes) {
   qmtest::Messages().Answer(platform::kIdYes);
   EXPECT_EQ(m_host.SendPageMessage(PageMsgDelete, reinterpret_cast<std::intptr_t>(&selection)), 0);
   EXPECT_EQ(Count(), 1);
+  qmtest::Messages().Clear();
   qmtest::Messages().Answer(platform::kIdYes);
   TransactionSelection last = Select({c});
   EXPECT_EQ(RemoveSelectedTransactions(last, false, true), 0u);
+  ASSERT_FALSE(qmtest::Messages().Messages().empty());
+  EXPECT_EQ(qmtest::Messages().Messages()[0].text,
+            "Quillmark will remove this transaction from the database\nand append it to: \"Removed_200607.csv\".\n\n"
+            "Trans. ID " + c + ": Buy 30 AAA on 01/07/2006\n\nAre you sure you want to remove it?");
   EXPECT_EQ(Count(), 0);
   const std::string text = qmtest::ReadBytes(RemovedFile());
   const std::string header = text.substr(0, text.find('\n'));

@@ -6,6 +6,7 @@
 // paired in their new account.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -263,7 +264,28 @@ TEST_F(TransferAcctDlgTest, AMergedLotMovesWithWhatTheActionsMadeOfIt) {
   qmtest::Messages().Answer(platform::kIdYes);
   dialog.OnUpdate();
   ASSERT_EQ(MessageTexts().size(), 2u);
-  EXPECT_EQ(MessageTexts()[1], members + " transactions transferred from Main to Second.");
+  // The closing message says which trades followed the one ticked: each of
+  // the chain's other trades by its id, quantity, symbol and date.
+  const std::string closing = MessageTexts()[1];
+  const int followers = std::stoi(members) - 1;
+  EXPECT_EQ(closing.rfind(members + " transactions transferred from Main to Second.\nWith the trade ticked went these " +
+                              std::to_string(followers) +
+                              " trades that corporate actions made of it or closed it with:\n",
+                          0),
+            0u)
+      << closing;
+  const std::string others = ScalarOf("select group_concat(x.trans_id) from (select trans_id from " + chain + ") x where x.trans_id <> " + origin);
+  std::size_t named = 0;
+  for (std::size_t at = 0; at <= others.size();) {
+    const std::size_t end = std::min(others.find(',', at), others.size());
+    const std::string id = others.substr(at, end - at);
+    EXPECT_NE(closing.find("Trans. ID " + id + ": "), std::string::npos) << id << "\n" << closing;
+    ++named;
+    at = end + 1;
+  }
+  EXPECT_EQ(static_cast<int>(named), followers);
+  EXPECT_EQ(closing.find("Trans. ID " + origin + ":"), std::string::npos) << closing;
+  EXPECT_NE(closing.find("AAB on 06/01/2009"), std::string::npos) << closing;
   EXPECT_TRUE(dialog.HasEnded());
   // At once: the whole chain in Second, nothing of it left in Main, nothing
   // left for a follow-up to do.

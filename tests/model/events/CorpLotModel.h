@@ -59,7 +59,9 @@
 //   shares (as sold) as it has shares as bought not yet carrying a loss; the
 //   disallowed loss is that share of the loss, rounded to the cent and never
 //   more than the part's whole loss (the lot's own shares, or the shares that
-//   carry one disallowed loss, are each a part, judged share by share); it
+//   carry one disallowed loss, are each a part, judged share by share) rounded
+//   once, nor than the loss its line shows (its proceeds and its cost, with
+//   what it carries, each rounded to the cent); it
 //   stays in the term of the shares sold, and
 //   goes with the tacked date (the replacement's purchase less the days the
 //   sold shares were held) onto every share the replacement became, in
@@ -513,10 +515,16 @@ class LotModel {
     const Pair loss = m_pairs[lossIndex];
     double toWash = carried ? carried->shares : Round6(loss.lot.qty - loss.BasisShares());
     double washedSoFar = 0, dollarsSoFar = 0;
-    // The part's whole loss: no step disallows more.
+    // The part's whole loss, and no more than the loss its line shows (its
+    // sales price and cost, with what it carries, each to the cent): no step
+    // disallows more.
     const double partShares = carried ? carried->shares : loss.lot.qty - loss.BasisShares();
+    const double carriedDollars = carried ? carried->dollars : 0.0;
+    const double sold = (loss.lot.isShort ? loss.lot.cost : loss.proceeds) * partShares / loss.lot.qty;
+    const double paid = (loss.lot.isShort ? loss.proceeds : loss.lot.cost) * partShares / loss.lot.qty;
+    const double lineLoss = std::max(0.0, Round2(Round2(paid + carriedDollars) - Round2(sold)));
     const double partLoss =
-        Round2(-(loss.Gain() * partShares / loss.lot.qty) + (carried ? carried->dollars : 0.0));
+        std::min(Round2(-(loss.Gain() * partShares / loss.lot.qty) + carriedDollars), lineLoss);
     for (std::size_t index : m_bought) {
       if (index == lossIndex) continue;
       Pair& c = m_pairs[index];

@@ -8,12 +8,16 @@
 #include <vector>
 
 #include "core/EnumTypes.h"
+#include "core/HTable.h"
 #include "core/TextConv.h"
 #include "model/tax/HExportRequest.h"
 #include "model/tax/HExporter.h"
+#include "model/tax/HGainLossLines.h"
 #include "model/tax/HGroupManager.h"
+#include "model/tax/HReportTotals.h"
 #include "model/tax/HTaxGroup.h"
 #include "model/tax/HTaxGroupPair.h"
+#include "model/tax/HTaxSubGroup.h"
 #include "model/transactions/HTranItem.h"
 #include "tests/model/tax/ExporterFixture.h"
 #include "tests/model/tax/PairTestSupport.h"
@@ -135,6 +139,74 @@ TEST_F(Exporter, AReplacementLotIsReportedFromItsTackedDate) {
   shown.m_ShowDateAcquired = true;
   EXPECT_TRUE(Contains(Write(42, shown), "\r\n100 LNG sh.,01/18/2003,08/01/2004,4500.0000,5100.0000, \r\n"));
   EXPECT_TRUE(Contains(Write(32, Request("32.txt")), "100 LNG sh.    0118200308012004"));
+}
+
+// A loss whose proceeds end in half a cent: 12.5 bought at 20.00 and sold at
+// 10.01 bring 125.125, shown as 125.13 against a cost of 250.00, a loss of
+// 124.87; the 20 bought back within the window take the whole loss. The
+// disallowed amount is the loss as shown, never the cent more the exact
+// loss rounds to: 124.87 in the grouping, in the replacement's basis
+// (210.00 + 124.87 = 334.87), on every report line and in the TXF file.
+TEST_F(Exporter, AWashedLossEndingInHalfACentIsTheLossShownEverywhere) {
+  AddSymbol("HALF", SecurityTypeStock);
+  for (const auto& [action, quantity, price, day] :
+       {std::tuple{TransActionBuy, 12.5, 20.0, "2012-01-10"}, std::tuple{TransActionSale, 12.5, 10.01, "2012-03-01"},
+        std::tuple{TransActionBuy, 20.0, 10.5, "2012-03-10"}, std::tuple{TransActionSale, 20.0, 12.0, "2013-01-15"}})
+    ASSERT_FALSE(Trade("HALF", action, quantity, price, std::string(day) + " 12:00:00").empty());
+  BuildFixture();
+
+  const HTaxGroupPair* loss = nullptr;
+  const HTaxGroupPair* replacement = nullptr;
+  for (const auto& entry : *m_manager->GetGroups()) {
+    const HTaxGroupPair* pair = entry.second;
+    if (pair->m_Equity != "HALF" || !pair->m_Close) continue;
+    (HDateTime(pair->m_Close->m_TradeDate).GetYear() == 2012 ? loss : replacement) = pair;
+  }
+  ASSERT_NE(loss, nullptr);
+  ASSERT_NE(replacement, nullptr);
+  ASSERT_EQ(loss->m_WashSubGroups.size(), 1u);
+  EXPECT_EQ(FormatNumber(loss->m_WashSubGroups[0].m_fWashDollars, false, 6, false), "124.870000");
+  EXPECT_EQ(FormatNumber(loss->m_WashAdj.Total(), false, 6, false), "124.870000");
+  ASSERT_EQ(replacement->m_BasisSubGroups.size(), 1u);
+  EXPECT_EQ(FormatNumber(replacement->m_BasisSubGroups[0].m_fBasisAdjShares, false, 6, false), "12.500000");
+  EXPECT_EQ(FormatNumber(replacement->m_BasisSubGroups[0].m_fBasisAdjDollars, false, 6, false), "124.870000");
+
+  // The report's lines of both lots: the loss nets to zero, the replacement
+  // costs 334.87 in one line or 256.12 and 78.75 in its washed part and the
+  // rest.
+  const auto lines = [](const HTaxGroupPair& pair, bool byWashEvent) {
+    HTable rows;
+    HReportTotals totals(&rows);
+    totals.m_bKeepFormatting = false;
+    totals.m_nDecimals = 2;
+    if (byWashEvent)
+      HGainLossLines::BuildByWashEvent(totals, pair);
+    else
+      HGainLossLines::BuildDetail(totals, pair);
+    std::vector<std::string> out;
+    for (const HRow& row : rows) out.push_back(row[1] + " " + row[5] + " " + row[6] + " " + row[7]);
+    return out;
+  };
+  EXPECT_EQ(lines(*loss, false),
+            (std::vector<std::string>{"12.5 HALF sh. 125.13 250.00 -124.87", "Wash Adj.  -124.87 124.87"}));
+  EXPECT_EQ(lines(*replacement, false), (std::vector<std::string>{"20 HALF sh. 240.00 334.87 -94.87"}));
+  EXPECT_EQ(lines(*replacement, true), (std::vector<std::string>{"12.5 HALF sh. 150.00 256.12 -106.12",
+                                                                 "7.5 HALF sh. 90.00 78.75 11.25"}));
+
+  // The TXF files of both years.
+  HExportRequest year2012 = Request("2012.txf");
+  year2012.m_DateFrom = HDateTime(2012, 1, 1, 0, 0, 0);
+  year2012.m_DateTo = HDateTime(2012, 12, 31, 23, 59, 59);
+  EXPECT_TRUE(Contains(Write(28, year2012), "P12.5 HALF sh.\r\nD01/10/2012\r\nD03/01/2012\r\n$250.00\r\n$125.13\r\n"
+                                            "$124.87\r\n^\r\n"));
+  HExportRequest year2013 = Request("2013.txf");
+  year2013.m_DateFrom = HDateTime(2013, 1, 1, 0, 0, 0);
+  year2013.m_DateTo = HDateTime(2013, 12, 31, 23, 59, 59);
+  const std::string file2013 = Write(28, year2013);
+  EXPECT_TRUE(Contains(file2013, "P12.5 HALF sh.\r\nD01/19/2012\r\nD01/15/2013\r\n$256.12\r\n$150.00\r\n^\r\n"))
+      << file2013;
+  EXPECT_TRUE(Contains(file2013, "P7.5 HALF sh.\r\nD03/10/2012\r\nD01/15/2013\r\n$78.75\r\n$90.00\r\n^\r\n"))
+      << file2013;
 }
 
 // A closing trade (AAA, sold 03/10/2004 12:00:00) exactly at either bound is

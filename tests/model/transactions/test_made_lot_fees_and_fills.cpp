@@ -2,7 +2,7 @@
 // Recalc writes a made lot's commission or fee (as the sheet lets its fees
 // change) and leaves its quantity, price and amount, which are the split's;
 // Original Lot(s) from Fills proposes nothing the split generated as fills
-// of one order, and when such lots are ticked all the same (a list found
+// of one order, nor the lots a split or a merger closed, and when such lots are ticked all the same (a list found
 // before the split was applied) its warning counts every one of them, also
 // one that something else holds too.
 #include <gtest/gtest.h>
@@ -26,18 +26,22 @@ class MadeLotFeesAndFillsTest : public qmtest::MaintenanceTest {
   // Origins 5001 and 5004 (50 and 100 @ 40, half a minute apart), closed by
   // 5002 and 5005 on 03/01/2010, and the lots the split made of them, 5003
   // and 5006 (100 and 200 @ 20, at their origins' times).
-  static void SplitOfTwoLots() {
+  static void SplitOfTwoLots() { ActionOfTwoLots(0, "T1"); }
+  // The same two origins closed by an applied action of the type into the
+  // target symbol, which makes the two lots there.
+  static void ActionOfTwoLots(int eventType, const std::string& target) {
     Add({.id = 5001, .when = "2010-01-05 10:00:00", .qty = 50, .price = 40, .total = 2000});
     Add({.id = 5002, .action = TransActionSale, .when = "2010-03-01 00:00:00", .qty = 50, .price = 40,
          .total = 2000});
-    Add({.id = 5003, .when = "2010-01-05 10:00:00", .qty = 100, .price = 20, .total = 2000});
+    Add({.id = 5003, .symbol = target, .when = "2010-01-05 10:00:00", .qty = 100, .price = 20, .total = 2000});
     Add({.id = 5004, .when = "2010-01-05 10:00:30", .qty = 100, .price = 40, .total = 4000});
     Add({.id = 5005, .action = TransActionSale, .when = "2010-03-01 00:00:00", .qty = 100, .price = 40,
          .total = 4000});
-    Add({.id = 5006, .when = "2010-01-05 10:00:30", .qty = 200, .price = 20, .total = 4000});
+    Add({.id = 5006, .symbol = target, .when = "2010-01-05 10:00:30", .qty = 200, .price = 20, .total = 4000});
     ASSERT_TRUE(Exec("insert into corp_event_table (event_id, event_type, event_multiple, event_divisor, "
                      "event_date, sym_name, sym_name_to, ca_record_date, ca_seq_num, ca_applied) values "
-                     "(72, 0, 2000000, 1000000, '2010-03-01 00:00:00', 'T1', 'T1', '2010-03-01 00:00:00', 1, 1)"));
+                     "(72, " + std::to_string(eventType) + ", 2000000, 1000000, '2010-03-01 00:00:00', 'T1', '" +
+                     target + "', '2010-03-01 00:00:00', 1, 1)"));
     ASSERT_TRUE(Exec("insert into ca_trans_table (event_id, close_trans_id, open_trans_id, orig_trans_id) values "
                      "(72, 5002, 5003, 5001), (72, 5005, 5006, 5004)"));
     AddGroup(5001, 5002, GroupTypeQMManagedCA, false);
@@ -97,21 +101,44 @@ TEST_F(MadeLotFeesAndFillsTest, RecalcWritesAMadeLotsFeesAndNothingElseOfIt) {
 // split's two closing sales at one time: none of them is a fill of an order.
 // The user's own trades still are: the two buys the split closed (whose
 // merge the split refuses while it stands) and two buys of T2.
-TEST_F(MadeLotFeesAndFillsTest, LotsFromFillsProposesNothingASplitGenerated) {
-  SplitOfTwoLots();
-  Add({.id = 5020, .symbol = "T2", .when = "2010-05-03 10:00:00", .qty = 10, .price = 30, .total = 300});
-  Add({.id = 5021, .symbol = "T2", .when = "2010-05-03 10:00:20", .qty = 15, .price = 30, .total = 450});
-  UseClient();
-  HLotDiscovery lots;
-  lots.SetTimeSpan(60);
-  ASSERT_TRUE(lots.DiscoverLotsForAccount({"4"}));
-  std::vector<std::vector<std::string>> proposed;
-  for (const HTable& group : lots.GetGroups()) {
-    std::vector<std::string> ids;
-    for (const HRow& row : group) ids.push_back(row[HLotDiscovery::FillId]);
-    proposed.push_back(ids);
+// Nor the lots the action closed: their merge would be refused (the action
+// keeps them), so they are never offered. Whatever the action, a split in
+// the symbol or a merger into another; the free fills of one order are.
+TEST_F(MadeLotFeesAndFillsTest, LotsFromFillsProposesNothingAnActionGeneratedOrClosed) {
+  const struct {
+    const char* title;
+    int eventType;
+    const char* target;
+  } cases[] = {{"a split", CorpEventTypeSplit, "T1"}, {"a merger", CorpEventTypeMerge, "T3"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.title);
+    ASSERT_TRUE(Exec("delete from grp_table"));
+    ASSERT_TRUE(Exec("delete from ca_trans_table"));
+    ASSERT_TRUE(Exec("delete from corp_event_table"));
+    ASSERT_TRUE(Exec("delete from trans_table"));
+    ActionOfTwoLots(c.eventType, c.target);
+    Add({.id = 5020, .symbol = "T2", .when = "2010-05-03 10:00:00", .qty = 10, .price = 30, .total = 300});
+    Add({.id = 5021, .symbol = "T2", .when = "2010-05-03 10:00:20", .qty = 15, .price = 30, .total = 450});
+    UseClient();
+    HLotDiscovery lots;
+    lots.SetTimeSpan(60);
+    ASSERT_TRUE(lots.DiscoverLotsForAccount({"4"}));
+    std::vector<std::vector<std::string>> proposed;
+    for (const HTable& group : lots.GetGroups()) {
+      std::vector<std::string> ids;
+      for (const HRow& row : group) ids.push_back(row[HLotDiscovery::FillId]);
+      proposed.push_back(ids);
+    }
+    EXPECT_EQ(proposed, (std::vector<std::vector<std::string>>{{"5020", "5021"}}));
+    // What is offered is merged when ticked, nothing refused.
+    for (HTable& group : lots.GetGroups())
+      for (HRow& row : group) row[HLotDiscovery::FillSelected] = "1";
+    bool converted = false;
+    ASSERT_TRUE(lots.ConvertFillsToLots(converted));
+    EXPECT_TRUE(converted);
+    EXPECT_FALSE(lots.SomeRefused()) << lots.RefusalText();
+    EXPECT_EQ(Stored(5020, "trans_qty"), "25.000000");
   }
-  EXPECT_EQ(proposed, (std::vector<std::vector<std::string>>{{"5001", "5004"}, {"5020", "5021"}}));
 }
 
 // The split's two lots ticked as fills of one lot (a list found before the

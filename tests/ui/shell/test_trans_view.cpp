@@ -581,7 +581,13 @@ TEST_F(TransViewTest, DeleteOnTwoRowsAsksAndNoRemovesNothing) {
   QTest::keyClick(List(), Qt::Key_Delete);
   Settle();
   ASSERT_FALSE(qmtest::Messages().Messages().empty());
-  EXPECT_EQ(qmtest::Messages().Messages().back().text, RemovalQuestion());
+  // The question names the two trades selected.
+  const std::string question = qmtest::Messages().Messages().back().text;
+  EXPECT_NE(question.find("remove these 2 transactions"), std::string::npos) << question;
+  std::size_t named = 0;
+  for (std::size_t at = question.find("Trans. ID "); at != std::string::npos; at = question.find("Trans. ID ", at + 1))
+    ++named;
+  EXPECT_EQ(named, 2u) << question;
   EXPECT_EQ(StoredTrades(), before);
   EXPECT_EQ(Rows(), 4);
 }
