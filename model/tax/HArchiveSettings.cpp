@@ -194,12 +194,24 @@ bool IdsCloseTogether(const std::vector<std::string>& ids, std::unordered_set<st
   return span < 2 * numbers.size() + kIdsPerStatement;
 }
 
+// The archive trade an element of an archive's trade table stands for: the
+// one it was restored from, when it was (an archive of restored trades),
+// else itself (its id).
+std::string OriginOf(const HTag& element) {
+  std::string origin;
+  if (SqlWholeNumber(element.GetAttribute("trans_restored_from"), origin) && origin != "0" && origin[0] != '-')
+    return origin;
+  return Trim(element.GetAttribute("trans_id"));
+}
+
 // The trades of an archive's trade table that the accounts they go to hold
 // already (accounts: the archive's account id -> the account restored into):
-// a trade a restore brought back from the archive trade (its id recorded
-// in trans_restored_from), or the archive trade itself still stored (its
-// id, of the same account and identity: an archive whose deletion never
-// committed). A different trade that only looks the same is not held.
+// a trade a restore brought back from the same archive trade (the id of
+// the trade first archived, recorded in trans_restored_from and carried
+// through backups and later archives), or the archive trade itself still
+// stored (its id, of the same account and identity: an archive whose
+// deletion never committed). A different trade that only looks the same is
+// not held.
 // False when the accounts' trades cannot be read.
 bool FindHeldTrades(HTag* trades, const ImportIds& accounts, std::vector<HTag*>& held,
                     std::set<std::int64_t>& holding) {
@@ -211,9 +223,11 @@ bool FindHeldTrades(HTag* trades, const ImportIds& accounts, std::vector<HTag*>&
   std::string list;
   for (const std::int64_t id : targets) list += (list.empty() ? "" : ",") + std::to_string(id);
   std::vector<std::string> oldIds;
+  std::unordered_set<std::string> archived;
   for (HTag* element : trades->GetChildren("element")) {
     std::string id;
     if (element && SqlWholeNumber(element->GetAttribute("trans_id"), id)) oldIds.push_back(id);
+    if (element) archived.insert(OriginOf(*element));
   }
   // By old id: the account holding it as restored, and the identity of the
   // stored trade of that id.
@@ -225,8 +239,7 @@ bool FindHeldTrades(HTag* trades, const ImportIds& accounts, std::vector<HTag*>&
   // The accounts' restored trades in one read (the column has no index of
   // its own: each list of ids would read every trade of the accounts again),
   // kept where they came from a trade of the archive.
-  if (!oldIds.empty()) {
-    const std::unordered_set<std::string> archived(oldIds.begin(), oldIds.end());
+  if (!archived.empty()) {
     const bool read = Database::Instance()->SelectEach(
         "select trans_restored_from, acct_id from trans_table where acct_id IN ( " + list +
             " ) and trans_restored_from IS NOT NULL",
@@ -274,7 +287,7 @@ bool FindHeldTrades(HTag* trades, const ImportIds& accounts, std::vector<HTag*>&
     const auto account = accounts.find(StrToInt64(element->GetAttribute("acct_id")));
     if (account == accounts.end()) continue;
     const std::string id = Trim(element->GetAttribute("trans_id"));
-    auto restored = restoredInto.find(id);
+    auto restored = restoredInto.find(OriginOf(*element));
     bool isHeld = restored != restoredInto.end() && restored->second.count(account->second) != 0;
     if (!isHeld) {
       auto same = storedAs.find(id);
@@ -662,7 +675,10 @@ bool HArchiveSettings::Archive(const HDateTime& cutOff, const std::string& folde
   std::map<std::string, std::set<std::int64_t>> pairsBySymbol;
   if (!trades.empty()) {
     DBQueryResult tradeRows;
-    if (!HTransDAO().GetTransactionsByIds(joined, tradeRows) || tradeRows.size() != static_cast<int>(trades.size()))
+    // With their marks: a restored trade names the archive trade it came
+    // from, so that restoring this file and that one never brings it twice.
+    if (!HTransDAO().GetTransactionsByIds(joined, tradeRows, true) ||
+        tradeRows.size() != static_cast<int>(trades.size()))
       return false;
     const int actionColumn = FieldIndex(tradeRows, "trans_action");
     const int tradeIdColumn = FieldIndex(tradeRows, "trans_id");

@@ -1,0 +1,145 @@
+// A year restored from its archive is never restored a second time: not
+// after a backup of the data is opened again, not from a second archive of
+// the restored year, in either order. The history: 100 AAA bought at 40 on
+// 01/10/2012, split 2:1 on 06/01/2012, the 200 shares sold at 25 on
+// 10/01/2012 (four trades, a gain of 1,000 in 2012).
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "ledgerbase/Database.h"
+#include "model/accounts/HDataManager.h"
+#include "model/events/CorpEventTable.h"
+#include "model/tax/HArchiveSettings.h"
+#include "model/transactions/HTranItem.h"
+#include "tests/screens/GainLossReport.h"
+#include "tests/screens/ScreenTestSupport.h"
+#include "tests/support/TestEnvironment.h"
+#include "tests/support/TestHelpers.h"
+
+using qmtest::Exec;
+using qmtest::ScalarOf;
+
+namespace {
+
+class ArchiveRestoredOnce : public qmtest::ScreenEngineTest {
+ protected:
+  void SetUp() override {
+    qmtest::ScreenEngineTest::SetUp();
+    if (HasFatalFailure()) return;
+    qmtest::Messages().Clear();
+    m_folder = qmtest::MakeTempFolder(::testing::UnitTest::GetInstance()->current_test_info()->name());
+    ASSERT_TRUE(qmtest::AddAccountWithDefaults(1, "Main"));
+    ASSERT_TRUE(Exec("insert into sym_table (sym_name, sym_research, sym_type) values ('AAA', 'AAA', 0)"));
+    NextStart();
+    TransRecord buy = qmtest::TradeRecord("AAA", TransActionBuy, 100, 40, "2012-01-10 10:00:00");
+    qmtest::StoreTrade(buy);
+    ApplyDataChanges();
+    CorpActionRow split = qmtest::SplitRow("AAA", "AAA", "06/01/2012", "2", "1");
+    ASSERT_TRUE(CorpEventTable::Instance()->insert(split));
+    ApplyDataChanges();
+    TransRecord sale = qmtest::TradeRecord("AAA", TransActionSale, 200, 25, "2012-10-01 15:00:00");
+    qmtest::StoreTrade(sale);
+    ApplyDataChanges();
+    ASSERT_EQ(Trades(), "4");
+    m_report = Report();
+    // One line: the 200 shares sold, proceeds 5,000, cost 4,000, gain 1,000.
+    ASSERT_EQ(m_report,
+              "Description,Date Acquired,Date Sold,Sales Price,Cost,Gain/Loss\r\n"
+              "\"200 AAA sh.\",\"01/10/2012\",\"10/01/2012\",\"5000.00\",\"4000.00\",\"1000.00\"\r\n");
+  }
+
+  static void NextStart() {
+    qmtest::ForgetProgramWide();
+    ASSERT_TRUE(StartEngine());
+  }
+  static std::string Trades() { return ScalarOf("select count(*) from trans_table"); }
+  std::string Report() const { return qmtest::GainLossCsv(m_folder, 2012); }
+
+  // Archives 2012 into the file; nothing of AAA is left stored.
+  void ArchiveYear(const std::string& file) {
+    HArchiveSettings archive;
+    ASSERT_TRUE(archive.Archive(HDateTime(2012, 12, 31, 23, 59, 59), m_folder, file)) << archive.GetMessage();
+    ApplyDataChanges();
+    ASSERT_EQ(Trades(), "0");
+  }
+  // Restores the file, which brings the year back whole.
+  void RestoreYear(const std::string& file) {
+    HArchiveSettings restore;
+    ASSERT_TRUE(restore.Restore(m_folder + "/" + file)) << restore.GetMessage();
+    ApplyDataChanges();
+    EXPECT_EQ(Trades(), "4");
+    EXPECT_EQ(Report(), m_report);
+  }
+  // Restores the file again: nothing is stored and the user is told the
+  // trades are here already; the year stays as it was.
+  void RestoreAgain(const std::string& file) {
+    qmtest::Messages().Clear();
+    HArchiveSettings restore;
+    EXPECT_FALSE(restore.Restore(m_folder + "/" + file));
+    EXPECT_TRUE(restore.NothingWasLeft());
+    bool told = false;
+    for (const auto& shown : qmtest::Messages().Messages())
+      told = told || shown.text.find("already in the account") != std::string::npos;
+    EXPECT_TRUE(told);
+    ApplyDataChanges();
+    EXPECT_EQ(Trades(), "4");
+    EXPECT_EQ(Report(), m_report);
+    NextStart();
+    EXPECT_EQ(Trades(), "4");
+    EXPECT_EQ(Report(), m_report);
+  }
+
+  std::string m_folder;
+  std::string m_report;
+};
+
+// The restored year goes into a backup, the backup is opened (as on a new
+// computer), and the archive file is restored again.
+TEST_F(ArchiveRestoredOnce, AfterABackupIsOpenedTheArchiveIsHereAlready) {
+  ArchiveYear("2012.ar");
+  RestoreYear("2012.ar");
+  HDataManager* data = HDataManager::Instance();
+  ASSERT_TRUE(data->Backup(m_folder, "home.bk", false));
+  ASSERT_TRUE(data->ClearDatabase());
+  ASSERT_TRUE(data->Restore(m_folder + "/home.bk"));
+  NextStart();
+  ASSERT_EQ(Trades(), "4");
+  ASSERT_EQ(Report(), m_report);
+  RestoreAgain("2012.ar");
+}
+
+// The same through the client's own backup, imported into an emptied data
+// set (its trades take new ids).
+TEST_F(ArchiveRestoredOnce, AfterAClientBackupIsImportedTheArchiveIsHereAlready) {
+  ArchiveYear("2012.ar");
+  RestoreYear("2012.ar");
+  HDataManager* data = HDataManager::Instance();
+  ASSERT_TRUE(data->BackupClient(m_folder, "client.bk"));
+  ASSERT_TRUE(data->ClearDatabase());
+  ASSERT_TRUE(qmtest::InsertAccount(1, "Main"));
+  ASSERT_TRUE(data->ImportFile(m_folder + "/client.bk"));
+  NextStart();
+  ASSERT_EQ(Trades(), "4");
+  ASSERT_EQ(Report(), m_report);
+  RestoreAgain("2012.ar");
+}
+
+// The restored year archived again into a second file: the two files hold
+// the same trades, and whichever is restored first, the other finds them.
+TEST_F(ArchiveRestoredOnce, ASecondArchiveOfTheRestoredYearHoldsTheSameTrades) {
+  for (const bool secondFirst : {true, false}) {
+    SCOPED_TRACE(secondFirst ? "the second file first" : "the first file first");
+    const std::string first = secondFirst ? "first-a.ar" : "first-b.ar";
+    const std::string second = secondFirst ? "second-a.ar" : "second-b.ar";
+    ArchiveYear(first);
+    RestoreYear(first);
+    ArchiveYear(second);
+    RestoreYear(secondFirst ? second : first);
+    RestoreAgain(secondFirst ? first : second);
+    RestoreAgain(secondFirst ? second : first);
+    if (HasFailure()) return;
+  }
+}
+
+}  // namespace
