@@ -456,6 +456,47 @@ bool ReadArchiveText(const std::string& path, std::string& text, bool& plain) {
   return false;
 }
 
+namespace {
+
+// Why the file gave no archive text (ReadArchiveText failed), as the user is
+// told: it cannot be read, is empty, cut short, damaged, or no archive of
+// this program (a text file, or a file under another passphrase).
+std::string ArchiveReadFault(const std::string& path) {
+  std::string bytes;
+  if (!ReadWholeFile(path, bytes)) return "The file cannot be read.";
+  if (bytes.empty()) return "The file is empty.";
+  const char* const cut = "The file is cut short: it ends before its data does.";
+  if (bytes.size() >= 4 && std::memcmp(bytes.data(), kPlainMark, 4) == 0) {
+    std::uint64_t length = 0;
+    for (int i = 0; i < 4 && 4 + i < static_cast<int>(bytes.size()); ++i)
+      length |= static_cast<std::uint64_t>(static_cast<unsigned char>(bytes[4 + i])) << (8 * i);
+    if (bytes.size() < 8 || bytes.size() < 8 + length) return cut;
+    return "The file is damaged: it holds more than its data.";
+  }
+  // A text (an enciphered file's first bytes are random, never all text).
+  if (std::all_of(bytes.begin(), bytes.end(), [](char c) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        return (u >= 0x20 && u < 0x7F) || u == '\n' || u == '\r' || u == '\t';
+      }))
+    return "The file is not a tax archive: it holds plain text.";
+  std::vector<std::string> passphrases{GetDataPassphrase()};
+  if (passphrases[0] != g_strDataPassphrase) passphrases.emplace_back(g_strDataPassphrase);
+  bool damaged = false;
+  for (const std::string& passphrase : passphrases) {
+    std::string text;
+    EncryptedFileStatus status = EncryptedFileStatus::Unreadable;
+    ReadEncryptedTextFile(path, text, passphrase, &status);
+    damaged = damaged || status == EncryptedFileStatus::Damaged || status == EncryptedFileStatus::Ok;
+  }
+  if (!damaged)
+    return "The file is not a tax archive of this program, or it was written under another passphrase.";
+  // Every whole enciphered file is a number of 8-byte blocks long.
+  if (bytes.size() % 8 != 0) return cut;
+  return "The file is damaged: its contents changed since it was written.";
+}
+
+}  // namespace
+
 bool HArchiveSettings::CollectArchivableTrades(const HDateTime& cutOff, std::set<std::string>& tradeIds) {
   tradeIds.clear();
   m_strRefusal.clear();
@@ -966,11 +1007,18 @@ bool HArchiveSettings::Restore(const std::string& path) {
   std::string text;
   bool plain = false;
   std::unique_ptr<HTag> tree;
-  if (ReadArchiveText(path, text, plain)) tree = ParseTagText(std::move(text));
+  std::string fault;
+  if (ReadArchiveText(path, text, plain))
+    tree = ParseTagText(std::move(text));
+  else
+    fault = ArchiveReadFault(path);
   if (!tree || tree->GetChildren("table").empty()) {
-    // One message, naming the file: nothing was restored.
-    m_strMessage = kCannotParse;
-    ShowMessage(std::string(kCannotParse) + "\n\n" + path, platform::kMbIconError);
+    // One message, naming the file and what is wrong with it: nothing was
+    // restored.
+    if (fault.empty())
+      fault = tree ? "The file holds no archived tables." : "The file's data is not that of a tax archive.";
+    m_strMessage = std::string(kCannotParse) + "\n" + fault;
+    ShowMessage(m_strMessage + "\n\n" + path, platform::kMbIconError);
     m_bReported = true;
     return false;
   }
