@@ -103,6 +103,10 @@ TEST_F(ArchiveRestoredOnce, AfterABackupIsOpenedTheArchiveIsHereAlready) {
   ASSERT_TRUE(data->Backup(m_folder, "home.bk", false));
   ASSERT_TRUE(data->ClearDatabase());
   ASSERT_TRUE(data->Restore(m_folder + "/home.bk"));
+  // The opened backup's trades carry their marks before any start: the two
+  // the split made, the four the restore brought back.
+  EXPECT_EQ(ScalarOf("select count(*) from trans_table where trans_made_by is not null"), "2");
+  EXPECT_EQ(ScalarOf("select count(*) from trans_table where trans_restored_from is not null"), "4");
   NextStart();
   ASSERT_EQ(Trades(), "4");
   ASSERT_EQ(Report(), m_report);
@@ -140,6 +144,35 @@ TEST_F(ArchiveRestoredOnce, ASecondArchiveOfTheRestoredYearHoldsTheSameTrades) {
     RestoreAgain(secondFirst ? second : first);
     if (HasFailure()) return;
   }
+}
+
+// The split deleted while its trades are archived and entered again alike
+// on another day (the entry form gives it that day's record date and range
+// end, a number of its own and a note): it is the same split, so the
+// restore brings the four trades back as they were and names no action as
+// changed.
+TEST_F(ArchiveRestoredOnce, ASplitEnteredAgainAlikeIsTheSameSplit) {
+  ArchiveYear("2012.ar");
+  const std::string id = ScalarOf("select event_id from corp_event_table where event_type is not null");
+  ASSERT_TRUE(CorpEventTable::Instance()->erase(StrToInt(id)));
+  ApplyDataChanges();
+  CorpActionRow split = qmtest::SplitRow("AAA", "AAA", "06/01/2012", "2", "1");
+  split.Set(CorpActionRow::kCaRecordDate, "03/15/2014");
+  split.Set(CorpActionRow::kCaEndDate, "03/15/2014");
+  split.Set(CorpActionRow::kCaStartDate, "01/01/2014");
+  split.Set(CorpActionRow::kCaRange, "1");
+  split.Set(CorpActionRow::kCaBranch, "1");
+  split.Set(CorpActionRow::kCaNum, "2");
+  split.Set(CorpActionRow::kEventDesc, "entered again");
+  ASSERT_TRUE(CorpEventTable::Instance()->insert(split));
+  ApplyDataChanges();
+  NextStart();
+  HArchiveSettings restore;
+  ASSERT_TRUE(restore.Restore(m_folder + "/2012.ar")) << restore.GetMessage();
+  EXPECT_EQ(restore.RestoredMessage(), "Archived data restored successfully.\n4 trades were restored.");
+  ApplyDataChanges();
+  EXPECT_EQ(Trades(), "4");
+  EXPECT_EQ(Report(), m_report);
 }
 
 }  // namespace
