@@ -667,6 +667,14 @@ std::string HArchiveSettings::RestoredMessage() const {
     text += "\nNo transaction was restored.";
   else
     text += "\n" + m_restored.Text() + (m_restored.Total() == 1 ? " was" : " were") + " restored.";
+  const auto trades = [](std::size_t count) { return std::to_string(count) + (count == 1 ? " trade" : " trades"); };
+  if (m_held > 0)
+    text += "\n" + trades(m_held) + " of the archive " + (m_held == 1 ? "was" : "were") +
+            " here already and " + (m_held == 1 ? "was" : "were") + " not restored again.";
+  if (m_leftForActions > 0 || m_madeAgain > 0)
+    text += "\n" + trades(m_leftForActions) + " of the archive, made by corporate actions changed or deleted since, " +
+            (m_leftForActions == 1 ? "was" : "were") + " not restored; the corporate actions as they stand now made " +
+            trades(m_madeAgain) + " in their place.";
   return m_strNotice.empty() ? text : text + "\n\n" + m_strNotice;
 }
 
@@ -833,9 +841,34 @@ int RestoreArchiveWorker(std::unique_ptr<HTag> tree, const platform::ProgressRep
   // deleted while they were archived is so brought in; what an unchanged
   // action made stays under its ids). A refused or failed re-apply stores
   // nothing.
+  // What the restore did besides storing: the archive's trades held
+  // already, those left for the actions changed since, and the accounts the
+  // trades went to (where the re-apply's new lots are counted).
+  std::size_t heldCount = 0, leftForActions = 0;
+  std::set<std::int64_t> intoAccounts;
+  const auto tradeElements = [&tree]() {
+    std::size_t count = 0;
+    for (HTag* table : tree->GetChildren("table"))
+      if (table && table->GetAttribute("name") == "trans_table") count += table->GetChildren("element").size();
+    return count;
+  };
+  // The trades stored before: every trade of a higher id is this restore's.
+  std::int64_t lastBefore = 0;
+  {
+    DBQueryResult last;
+    if (!Database::Instance()->Select("select coalesce(max(trans_id), 0) from trans_table", last, false, false,
+                                      false) ||
+        last.size() != 1 || last[0].empty())
+      return 0;
+    lastBefore = StrToInt64(last[0][0]);
+  }
   auto write = [&]() {
     IdMaps maps;
+    heldCount = leftForActions = 0;
+    intoAccounts.clear();
+    const std::size_t archivedTrades = tradeElements();
     if (keepsEvents && !events.PlanActions(tree.get())) return false;
+    leftForActions = archivedTrades - tradeElements();
     HTag* accountTable = nullptr;
     HTag* symbolTable = nullptr;
     for (HTag* table : tree->GetChildren("table")) {
@@ -865,6 +898,9 @@ int RestoreArchiveWorker(std::unique_ptr<HTag> tree, const platform::ProgressRep
         if (accounts != maps.end()) ok = FindHeldTrades(table, accounts->second, held, holding);
         for (HTag* element : held)
           if (table->DetachChild(element)) delete element;
+        heldCount = held.size();
+        if (accounts != maps.end())
+          for (const auto& [oldId, newId] : accounts->second) intoAccounts.insert(newId);
         // An archive written before archives kept events: its trades of an
         // applied corporate action are linked back, or left out.
         if (ok && !keepsEvents) ok = events.PlanOldArchive(table, accountTable, symbolTable);
@@ -899,6 +935,22 @@ int RestoreArchiveWorker(std::unique_ptr<HTag> tree, const platform::ProgressRep
     notes->leftOut = events.LeftOut();
     notes->replaced = events.Replaced();
     notes->changedActions = events.ChangedActions();
+    notes->held = heldCount;
+    notes->leftForActions = leftForActions;
+    // The lots the re-apply made: trades of this restore, made by an
+    // action, that came from no archive trade.
+    notes->madeAgain = 0;
+    if (leftForActions > 0 && !intoAccounts.empty()) {
+      std::string list;
+      for (const std::int64_t id : intoAccounts) list += (list.empty() ? "" : ",") + std::to_string(id);
+      DBQueryResult made;
+      if (Database::Instance()->Select("select count(*) from trans_table where trans_id > " +
+                                           std::to_string(lastBefore) + " and acct_id IN ( " + list +
+                                           " ) and trans_made_by IS NOT NULL and trans_restored_from IS NULL",
+                                       made, false, false, false) &&
+          made.size() == 1 && !made[0].empty())
+        notes->madeAgain = static_cast<std::size_t>(StrToInt64(made[0][0]));
+    }
   }
   tree.reset();
   if (change.Stored() && restored) *restored = stored;
@@ -1000,6 +1052,7 @@ int HArchiveSettings::AskAboutHeldTrades(HTag* tree) {
 
 bool HArchiveSettings::Restore(const std::string& path) {
   m_restored = ArchiveCounts();
+  m_held = m_leftForActions = m_madeAgain = 0;
   m_strNotice.clear();
   m_bCancelled = false;
   m_bReported = false;
@@ -1076,6 +1129,9 @@ bool HArchiveSettings::Restore(const std::string& path) {
     return false;
   }
   m_restored = *counts;
+  m_held = notes->held;
+  m_leftForActions = notes->leftForActions;
+  m_madeAgain = notes->madeAgain;
   if (!notes->leftOut.empty()) {
     m_strNotice = "This archive was written before archives kept their events. These events cannot be told apart "
                   "from the trades alone: each was left out whole, so that none is adjusted a second time or comes "

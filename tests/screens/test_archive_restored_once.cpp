@@ -175,4 +175,32 @@ TEST_F(ArchiveRestoredOnce, ASplitEnteredAgainAlikeIsTheSameSplit) {
   EXPECT_EQ(Report(), m_report);
 }
 
+// The split corrected to 3:1 while its trades are archived: the two trades
+// the 2:1 split made are not restored, the split as it stands makes two in
+// their place, and the message counts both. By hand: 300 shares at
+// 13.333333 from the 100 at 40, 200 sold at 25: proceeds 5,000, cost
+// 2,666.67, gain 2,333.33, 100 shares held.
+TEST_F(ArchiveRestoredOnce, TheTradesACorrectedSplitMadeAgainAreCounted) {
+  ArchiveYear("2012.ar");
+  const std::string id = ScalarOf("select event_id from corp_event_table where event_type is not null");
+  CorpActionRow split = qmtest::SplitRow("AAA", "AAA", "06/01/2012", "3", "1");
+  split.Set(CorpActionRow::kEventId, id);
+  ASSERT_TRUE(CorpEventTable::Instance()->modify(split));
+  ApplyDataChanges();
+  NextStart();
+  HArchiveSettings restore;
+  ASSERT_TRUE(restore.Restore(m_folder + "/2012.ar")) << restore.GetMessage();
+  EXPECT_EQ(restore.RestoredMessage(),
+            "Archived data restored successfully.\n2 trades were restored.\n2 trades of the archive, made by "
+            "corporate actions changed or deleted since, were not restored; the corporate actions as they stand now "
+            "made 2 trades in their place.\n\nThese corporate actions were changed or deleted since the archive was "
+            "written; the restored trades were adjusted by the corporate actions as they stand now:\n  Split of AAA "
+            "on 06/01/2012");
+  ApplyDataChanges();
+  EXPECT_EQ(Trades(), "4");
+  EXPECT_EQ(Report(),
+            "Description,Date Acquired,Date Sold,Sales Price,Cost,Gain/Loss\r\n"
+            "\"200 AAA sh.\",\"01/10/2012\",\"10/01/2012\",\"5000.00\",\"2666.67\",\"2333.33\"\r\n");
+}
+
 }  // namespace
