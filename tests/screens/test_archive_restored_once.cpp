@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "ledgerbase/DBQueryResult.h"
 #include "ledgerbase/Database.h"
 #include "model/accounts/HDataManager.h"
 #include "model/events/CorpEventTable.h"
@@ -201,6 +202,33 @@ TEST_F(ArchiveRestoredOnce, TheTradesACorrectedSplitMadeAgainAreCounted) {
   EXPECT_EQ(Report(),
             "Description,Date Acquired,Date Sold,Sales Price,Cost,Gain/Loss\r\n"
             "\"200 AAA sh.\",\"01/10/2012\",\"10/01/2012\",\"5000.00\",\"2666.67\",\"2333.33\"\r\n");
+}
+
+// The next id the pair table gives.
+std::int64_t NextPairId() {
+  DBQueryResult rows;
+  EXPECT_TRUE(Database::Instance()->Select(
+      "select auto_increment from information_schema.tables where table_schema = database() and "
+      "table_name = 'grp_table'",
+      rows, false, false, false));
+  return rows.size() == 1 && !rows[0].empty() ? StrToInt64(rows[0][0]) : -1;
+}
+
+// The re-apply that follows a restore leaves the split's pairs the restore
+// stored where they are: each is stored once, under the id the restore gave
+// it, and no id is taken for a pair deleted and stored again.
+TEST_F(ArchiveRestoredOnce, TheRestoredPairsTheSplitMakesAlikeStay) {
+  ArchiveYear("2012.ar");
+  ApplyDataChanges();
+  ASSERT_EQ(ScalarOf("select count(*) from grp_table"), "0");
+  const std::int64_t before = NextPairId();
+  HArchiveSettings restore;
+  ASSERT_TRUE(restore.Restore(m_folder + "/2012.ar")) << restore.GetMessage();
+  const std::string stored = ScalarOf("select count(*) from grp_table");
+  EXPECT_NE(stored, "0");
+  EXPECT_EQ(NextPairId() - before, StrToInt64(stored));
+  ApplyDataChanges();
+  EXPECT_EQ(Report(), m_report);
 }
 
 }  // namespace
