@@ -100,10 +100,16 @@ bool DumpRows(std::string& out, const DBQueryResult& rows, const std::string& ta
     if (!IsTagName(field)) return false;
     names.push_back(' ' + field + "=\"");
   }
+  // The marks a trade carries beyond its fields are written only where it
+  // has them (a reader takes an absent one as none).
+  std::vector<char> onlyWhenSet(names.size(), 0);
+  for (size_t i = 0; i < fields.size(); ++i)
+    onlyWhenSet[i] = fields[i] == "trans_made_by" || fields[i] == "trans_restored_from";
   out += "\t\t<table name=\"" + table + "\" schema=\"" + schema + "\" clear=\"no\">\n";
   for (const HRow& row : rows) {
     out += "\t\t\t<element";
     for (size_t i = 0; i < names.size() && i < row.size(); ++i) {
+      if (onlyWhenSet[i] && row[i].empty()) continue;
       out += names[i];
       AppendEscapedTagValue(out, row[i]);
       out += '"';
