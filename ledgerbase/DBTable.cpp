@@ -105,6 +105,26 @@ bool DBTableBase::insertAll(const std::vector<HTag*>& rows, bool replace, std::v
 
 bool DBTableBase::insertAll(const std::vector<HTag*>& rows, bool replace, std::vector<std::uint64_t>* ids,
                             const ExtraColumn& extra) {
+  return InsertRows(rows, replace, ids, extra, false);
+}
+
+bool DBTableBase::loadAll(const std::vector<HTag*>& rows) {
+  return InsertRows(rows, false, nullptr, ExtraColumn{}, !m_carried.empty());
+}
+
+void DBTableBase::AppendCarried(const HTag& row, std::string& values, std::string& columns) const {
+  for (const std::string& column : m_carried) {
+    std::string number;
+    if (!SqlWholeNumber(row.GetAttribute(column), number)) number = "NULL";
+    if (!columns.empty()) columns += ", ";
+    columns += column;
+    if (!values.empty()) values += ", ";
+    values += number;
+  }
+}
+
+bool DBTableBase::InsertRows(const std::vector<HTag*>& rows, bool replace, std::vector<std::uint64_t>* ids,
+                             const ExtraColumn& extra, bool carry) {
   TABLE_LOCKS();
   const bool withExtra = !extra.name.empty();
   if (withExtra && extra.literals.size() != rows.size()) return false;
@@ -152,6 +172,7 @@ bool DBTableBase::insertAll(const std::vector<HTag*>& rows, bool replace, std::v
       flush();
       return false;
     }
+    if (carry && rows[at]) AppendCarried(*rows[at], values, columns);
     if (withExtra) {
       if (!columns.empty()) columns += ", ";
       columns += extra.name;
@@ -522,6 +543,10 @@ bool DBTableBase::dump(std::ostream& out, DBQueryResult& result, int indent) {
     for (const auto& v : row) escaped.push_back(EscapeTagValue(v));
     std::string text;
     m_schema->translateRow(escaped, text);
+    // Values after the schema's columns are the carried columns', in order.
+    for (size_t i = m_schema->getNumOfNodes(); i < escaped.size() && i - m_schema->getNumOfNodes() < m_carried.size();
+         ++i)
+      text += ' ' + m_carried[i - m_schema->getNumOfNodes()] + "=\"" + escaped[i] + "\"";
     out << Tabs(indent + 1) << "<element " << text << "></element>" << std::endl;
   }
   out << Tabs(indent) << "</table>" << std::endl;
@@ -636,6 +661,7 @@ DBTableBase::DumpLoader::Part DBTableBase::DumpLoader::Prepare(const std::vector
       part.complete = false;
       break;
     }
+    m_table.AppendCarried(*row, values, columns);
     part.values.push_back(std::move(values));
     part.columns.push_back(std::move(columns));
   }

@@ -89,6 +89,15 @@ class DBTableBase {
   };
   bool insertAll(const std::vector<HTag*>& rows, bool replace, std::vector<std::uint64_t>* ids,
                  const ExtraColumn& extra);
+  // The rows of a dump whose rows keep their keys (a backup opened, the
+  // data of an upgrade): as insertAll stores them, each with the carried
+  // columns' values it holds.
+  bool loadAll(const std::vector<HTag*>& rows);
+  // Whole-number columns of the table outside its schema that a dump holds
+  // and a load of rows that keep their keys writes back: marks that name
+  // rows by their keys. Every other writer leaves them to the code that
+  // sets them.
+  const std::vector<std::string>& carriedColumns() const { return m_carried; }
   // The same, each row as if inserted alone: a row that cannot be written
   // ("a value does not fit its column") or that the server refuses (its
   // error text) is handed to refused and left out, the others are stored.
@@ -140,6 +149,12 @@ class DBTableBase {
   // The columns that refuse an explicit NULL (NOT NULL and not numbered by
   // the server), read once.
   const std::set<std::string>& NullRefusingColumns();
+  // insertAll, the carried columns appended to each row when carry is set.
+  bool InsertRows(const std::vector<HTag*>& rows, bool replace, std::vector<std::uint64_t>* ids,
+                  const ExtraColumn& extra, bool carry);
+  // Appends the carried columns and the row's values of them (NULL where it
+  // holds none that is a whole number).
+  void AppendCarried(const HTag& row, std::string& values, std::string& columns) const;
   // One insert statement of several value lists.
   bool RunInsertRows(const std::vector<std::string>& valueLists, const std::string& columns, bool replace);
 
@@ -147,6 +162,7 @@ class DBTableBase {
   HCriticalSection m_lock;
   const DBSchemaDef* m_schema;
   std::string m_name;
+  std::vector<std::string> m_carried;
   std::set<std::string> m_notNull;
   bool m_notNullKnown = false;
   std::set<std::string> m_refusesNull;

@@ -83,7 +83,7 @@ bool Database::load(HTag* tree, const std::function<bool()>& goOn) {
     if (element->GetAttribute("clear") == "yes" && !t->clear()) return false;
     // Many rows at a time: an upgrade, a restore or the previous version's
     // data bring whole histories.
-    if (!t->insertAll(element->GetChildren("element"), false)) return false;
+    if (!t->loadAll(element->GetChildren("element"))) return false;
   }
   return true;
 }

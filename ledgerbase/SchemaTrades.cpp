@@ -212,6 +212,10 @@ void DBM2MTransSchema::create() {
 DBTransTable::DBTransTable() : DBTableBase("trans_table") {
   m_group = 0;
   m_schema = RegisteredSchema("trans_schema");
+  // The action that made a lot and the archive trade a restore brought back
+  // (see AddLaterIndexes) travel with the trade through a backup, whose
+  // trades keep their ids.
+  m_carried = {"trans_made_by", "trans_restored_from"};
 }
 
 DBMutualFundTable::DBMutualFundTable() : DBTableBase("mutual_fund_table") {

@@ -204,15 +204,26 @@ HTaxGroupPair* CorpActionEngine::StoreFixedPair(const HTaxGroupPair& pair) {
     auto held = m_Redo->m_Pairs.find(pair.m_Open->m_Id + "/" + pair.m_Close->m_Id);
     if (held != m_Redo->m_Pairs.end()) {
       const HTaxGroupPair* before = held->second.m_Pair.get();
-      if (before && std::fabs(before->m_Quantity - pair.m_Quantity) < 5e-7 &&
-          before->m_GroupType == pair.m_GroupType && before->m_Locked == pair.m_Locked) {
+      // A stored pair the grouping does not hold (a restore stored it in the
+      // same change) is told by its stored row.
+      const bool same = before ? std::fabs(before->m_Quantity - pair.m_Quantity) < 5e-7 &&
+                                     before->m_GroupType == pair.m_GroupType && before->m_Locked == pair.m_Locked
+                               : std::fabs(held->second.m_Quantity - pair.m_Quantity) < 5e-7 &&
+                                     held->second.m_GroupType == pair.m_GroupType &&
+                                     held->second.m_Locked == pair.m_Locked;
+      if (same) {
         // The stored row stays; what the grouping holds of it is made of the
         // trades as they are now, never the copies taken when the event was
         // held (a trade of the pair may have changed since it was loaded).
         HTaxGroupPair* kept = pair.Clone();
-        kept->m_Id = before->m_Id;
-        kept->m_LockedId = before->m_LockedId;
-        kept->m_Included = before->m_Included;
+        if (before) {
+          kept->m_Id = before->m_Id;
+          kept->m_LockedId = before->m_LockedId;
+          kept->m_Included = before->m_Included;
+        } else {
+          kept->m_Id = StrToInt64(held->second.m_GroupId);
+          if (kept->m_Locked == GroupLockStatusLocked) kept->m_LockedId = kept->m_Id;
+        }
         m_Redo->m_Pairs.erase(held);
         m_AddedFixed.emplace_back(kept->m_Equity, kept);
         m_Touched.insert(kept->m_Equity);

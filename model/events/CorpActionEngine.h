@@ -264,6 +264,11 @@ class CorpActionEngine {
     std::string m_GroupId;
     std::string m_Symbol;
     std::unique_ptr<HTaxGroupPair> m_Pair;
+    // The stored row's quantity, kind and lock, for a pair the grouping does
+    // not hold (one a restore stored in the same change).
+    double m_Quantity = 0;
+    int m_GroupType = 0;
+    int m_Locked = 0;
   };
   struct HeldLink {
     std::string m_Open;

@@ -68,7 +68,8 @@ bool CorpActionEngine::HoldEvent(int eventId) {
                   "where c.event_id = " + event + " order by c.close_trans_id",
                   links, false, false, false) ||
       !db->Select("select g.grp_id, g.trans_id_open, g.trans_id_close, g.grp_locked, t.sym_name, "
-                  "(select x.event_type from corp_event_table x where x.event_id = " + event + ") "
+                  "(select x.event_type from corp_event_table x where x.event_id = " + event + "), "
+                  "round(g.grp_qty / 1000000, 6), g.grp_type "
                   "from ca_trans_table c, grp_table g, trans_table t where c.event_id = " + event +
                       " and g.trans_id_close = c.close_trans_id and g.grp_type IN (" +
                       std::to_string(GroupTypeQMManagedCA) + ", " + std::to_string(GroupTypeManual) +
@@ -129,7 +130,7 @@ bool CorpActionEngine::HoldEvent(int eventId) {
   // that lock is the action's, and its re-apply makes them again.
   std::map<std::string, std::set<std::int64_t>> bySymbol;
   for (const HRow& row : pairs) {
-    if (row.size() < 6) return false;
+    if (row.size() < 8) return false;
     if (Trim(row[3]) == "1" && StrToInt(row[5]) != CorpEventTypeLiquidation) {
       m_Refusal = kLockedPairs;
       m_RefusalRemedy = "Unlock those groups, then change a trade of " + m_Symbol + " to apply the action again.";
@@ -140,6 +141,9 @@ bool CorpActionEngine::HoldEvent(int eventId) {
     HeldPair& pair = held.m_Pairs[Trim(row[1]) + "/" + Trim(row[2])];
     pair.m_GroupId = groupId;
     pair.m_Symbol = row[4];
+    pair.m_Locked = StrToInt(row[3]);
+    pair.m_Quantity = StrToDouble(row[6]);
+    pair.m_GroupType = StrToInt(row[7]);
     bySymbol[row[4]].insert(StrToInt64(groupId));
   }
   // Each symbol's fixed pairs are walked once for the event's.

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "core/HDateTime.h"
 #include "core/HTag.h"
@@ -147,6 +148,9 @@ bool CorpEventTable::LoadCaTransTag(HTag* table, ImportIdMap& idMaps) {
   if (!events || !trades) return true;
 
   std::set<std::int64_t> linked;
+  // The rows go in many at a time, their made trades marked likewise.
+  constexpr std::size_t kRowsPerStatement = 500;
+  std::vector<CaTransRow> rows;
   for (HTag* element : table->GetChildren("element")) {
     if (!element) continue;
     std::int64_t event = 0, close = 0;
@@ -165,11 +169,12 @@ bool CorpEventTable::LoadCaTransTag(HTag* table, ImportIdMap& idMaps) {
     row.Set(CaTransRow::kCloseTransId, std::to_string(close));
     if (open > 0) row.Set(CaTransRow::kOpenTransId, std::to_string(open));
     if (origin > 0) row.Set(CaTransRow::kOrigTransId, std::to_string(origin));
-    if (!InsertCaTrans(row)) {
-      m_Db->EndTransaction(2);
-      return false;
-    }
+    rows.push_back(std::move(row));
     linked.insert(event);
+  }
+  if (!rows.empty() && !InsertCaTransRows(rows, kRowsPerStatement)) {
+    m_Db->EndTransaction(2);
+    return false;
   }
 
   // An event applied in the backup whose link rows came back stays applied;

@@ -507,7 +507,11 @@ bool CorpEventTable::InsertCaTransRows(const std::vector<CaTransRow>& rows, std:
     for (int slot :
          {CaTransRow::kEventId, CaTransRow::kOpenTransId, CaTransRow::kCloseTransId, CaTransRow::kOrigTransId}) {
       std::string id;
-      if (!SqlWholeNumber(row.Get(slot), id)) return false;
+      const bool optional = slot == CaTransRow::kOpenTransId || slot == CaTransRow::kOrigTransId;
+      if (optional && Trim(row.Get(slot)).empty())
+        id = "NULL";
+      else if (!SqlWholeNumber(row.Get(slot), id))
+        return false;
       tuple += (tuple.empty() ? "(" : ", ") + id;
     }
     values += (inStatement == 0 ? "" : ", ") + tuple + ")";

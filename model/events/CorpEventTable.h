@@ -212,10 +212,10 @@ class CorpEventTable {
   // trades the row names as made (its opening and closing trade, unless one
   // is the origin) are marked made by the event (trans_made_by).
   bool InsertCaTrans(const CaTransRow& row);
-  // Inserts link rows whose four slots are whole numbers, perStatement rows
-  // to a statement, and marks their made trades as InsertCaTrans does. False
-  // when a slot is not (nothing is sent for its row or after it) or a
-  // statement is refused.
+  // Inserts link rows whose slots are whole numbers (the opening trade and
+  // the origin may be empty: NULL), perStatement rows to a statement, and
+  // marks their made trades as InsertCaTrans does. False when a slot is not
+  // (nothing is sent for its row or after it) or a statement is refused.
   bool InsertCaTransRows(const std::vector<CaTransRow>& rows, std::size_t perStatement);
 
   // ------------------------------------------------------------ restore

@@ -135,14 +135,17 @@ bool ArchiveEventRestore::RestoreTable(HTag* table, ImportIdMap& maps) {
 
 namespace {
 
-// The fields of an action that decide what it does: an archived action is
-// the stored one only when each of them is the same. Its id, description,
-// tax family and the dates it was changed and applied do not decide it.
-const char* const kActionFields[] = {"event_type",     "event_multiple", "event_divisor", "event_price",
-                                     "event_date",     "sym_name",       "sym_name_to",   "event_rem_price",
-                                     "sym_name_root",  "ca_start_date",  "ca_end_date",   "old_basis",
-                                     "new_basis",      "ca_range",       "ca_branch",     "frac_mgmt_type",
-                                     "ca_seq_num",     "ca_num",         "ca_record_date"};
+// The fields of an action that decide what it does to the lots: its kind,
+// ratio, prices, bases, fraction handling, date, symbols and its place
+// among the actions of its day. An archived action is the stored one only
+// when each of them is the same: an action deleted and entered again alike
+// is the same action. Its id, number shown to the user, description, tax
+// family, record date, the range fields the entry form fills from the day
+// it was entered, and the dates it was changed and applied do not decide
+// it.
+const char* const kActionFields[] = {"event_type",  "event_multiple",  "event_divisor", "event_price",
+                                     "event_date",  "sym_name",        "sym_name_to",   "event_rem_price",
+                                     "old_basis",   "new_basis",       "frac_mgmt_type", "ca_seq_num"};
 
 HTag* TableOf(HTag* tree, const char* name) {
   for (HTag* table : tree->GetChildren("table"))

@@ -101,10 +101,16 @@ bool DumpRows(std::string& out, const DBQueryResult& rows, const std::string& ta
     if (!IsTagName(field)) return false;
     names.push_back(' ' + field + "=\"");
   }
+  // The marks a trade carries beyond its fields are written only where it
+  // has them (a reader takes an absent one as none).
+  std::vector<char> onlyWhenSet(names.size(), 0);
+  for (size_t i = 0; i < fields.size(); ++i)
+    onlyWhenSet[i] = fields[i] == "trans_made_by" || fields[i] == "trans_restored_from";
   out += "\t\t<table name=\"" + table + "\" schema=\"" + schema + "\" clear=\"no\">\n";
   for (const HRow& row : rows) {
     out += "\t\t\t<element";
     for (size_t i = 0; i < names.size() && i < row.size(); ++i) {
+      if (onlyWhenSet[i] && row[i].empty()) continue;
       out += names[i];
       AppendEscapedTagValue(out, row[i]);
       out += '"';
@@ -195,12 +201,24 @@ bool IdsCloseTogether(const std::vector<std::string>& ids, std::unordered_set<st
   return span < 2 * numbers.size() + kIdsPerStatement;
 }
 
+// The archive trade an element of an archive's trade table stands for: the
+// one it was restored from, when it was (an archive of restored trades),
+// else itself (its id).
+std::string OriginOf(const HTag& element) {
+  std::string origin;
+  if (SqlWholeNumber(element.GetAttribute("trans_restored_from"), origin) && origin != "0" && origin[0] != '-')
+    return origin;
+  return Trim(element.GetAttribute("trans_id"));
+}
+
 // The trades of an archive's trade table that the accounts they go to hold
 // already (accounts: the archive's account id -> the account restored into):
-// a trade a restore brought back from the archive trade (its id recorded
-// in trans_restored_from), or the archive trade itself still stored (its
-// id, of the same account and identity: an archive whose deletion never
-// committed). A different trade that only looks the same is not held.
+// a trade a restore brought back from the same archive trade (the id of
+// the trade first archived, recorded in trans_restored_from and carried
+// through backups and later archives), or the archive trade itself still
+// stored (its id, of the same account and identity: an archive whose
+// deletion never committed). A different trade that only looks the same is
+// not held.
 // False when the accounts' trades cannot be read.
 bool FindHeldTrades(HTag* trades, const ImportIds& accounts, std::vector<HTag*>& held,
                     std::set<std::int64_t>& holding) {
@@ -212,9 +230,11 @@ bool FindHeldTrades(HTag* trades, const ImportIds& accounts, std::vector<HTag*>&
   std::string list;
   for (const std::int64_t id : targets) list += (list.empty() ? "" : ",") + std::to_string(id);
   std::vector<std::string> oldIds;
+  std::unordered_set<std::string> archived;
   for (HTag* element : trades->GetChildren("element")) {
     std::string id;
     if (element && SqlWholeNumber(element->GetAttribute("trans_id"), id)) oldIds.push_back(id);
+    if (element) archived.insert(OriginOf(*element));
   }
   // By old id: the account holding it as restored, and the identity of the
   // stored trade of that id.
@@ -226,8 +246,7 @@ bool FindHeldTrades(HTag* trades, const ImportIds& accounts, std::vector<HTag*>&
   // The accounts' restored trades in one read (the column has no index of
   // its own: each list of ids would read every trade of the accounts again),
   // kept where they came from a trade of the archive.
-  if (!oldIds.empty()) {
-    const std::unordered_set<std::string> archived(oldIds.begin(), oldIds.end());
+  if (!archived.empty()) {
     const bool read = Database::Instance()->SelectEach(
         "select trans_restored_from, acct_id from trans_table where acct_id IN ( " + list +
             " ) and trans_restored_from IS NOT NULL",
@@ -275,7 +294,7 @@ bool FindHeldTrades(HTag* trades, const ImportIds& accounts, std::vector<HTag*>&
     const auto account = accounts.find(StrToInt64(element->GetAttribute("acct_id")));
     if (account == accounts.end()) continue;
     const std::string id = Trim(element->GetAttribute("trans_id"));
-    auto restored = restoredInto.find(id);
+    auto restored = restoredInto.find(OriginOf(*element));
     bool isHeld = restored != restoredInto.end() && restored->second.count(account->second) != 0;
     if (!isHeld) {
       auto same = storedAs.find(id);
@@ -443,6 +462,47 @@ bool ReadArchiveText(const std::string& path, std::string& text, bool& plain) {
   }
   return false;
 }
+
+namespace {
+
+// Why the file gave no archive text (ReadArchiveText failed), as the user is
+// told: it cannot be read, is empty, cut short, damaged, or no archive of
+// this program (a text file, or a file under another passphrase).
+std::string ArchiveReadFault(const std::string& path) {
+  std::string bytes;
+  if (!ReadWholeFile(path, bytes)) return "The file cannot be read.";
+  if (bytes.empty()) return "The file is empty.";
+  const char* const cut = "The file is cut short: it ends before its data does.";
+  if (bytes.size() >= 4 && std::memcmp(bytes.data(), kPlainMark, 4) == 0) {
+    std::uint64_t length = 0;
+    for (int i = 0; i < 4 && 4 + i < static_cast<int>(bytes.size()); ++i)
+      length |= static_cast<std::uint64_t>(static_cast<unsigned char>(bytes[4 + i])) << (8 * i);
+    if (bytes.size() < 8 || bytes.size() < 8 + length) return cut;
+    return "The file is damaged: it holds more than its data.";
+  }
+  // A text (an enciphered file's first bytes are random, never all text).
+  if (std::all_of(bytes.begin(), bytes.end(), [](char c) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        return (u >= 0x20 && u < 0x7F) || u == '\n' || u == '\r' || u == '\t';
+      }))
+    return "The file is not a tax archive: it holds plain text.";
+  std::vector<std::string> passphrases{GetDataPassphrase()};
+  if (passphrases[0] != g_strDataPassphrase) passphrases.emplace_back(g_strDataPassphrase);
+  bool damaged = false;
+  for (const std::string& passphrase : passphrases) {
+    std::string text;
+    EncryptedFileStatus status = EncryptedFileStatus::Unreadable;
+    ReadEncryptedTextFile(path, text, passphrase, &status);
+    damaged = damaged || status == EncryptedFileStatus::Damaged || status == EncryptedFileStatus::Ok;
+  }
+  if (!damaged)
+    return "The file is not a tax archive of this program, or it was written under another passphrase.";
+  // Every whole enciphered file is a number of 8-byte blocks long.
+  if (bytes.size() % 8 != 0) return cut;
+  return "The file is damaged: its contents changed since it was written.";
+}
+
+}  // namespace
 
 bool HArchiveSettings::CollectArchivableTrades(const HDateTime& cutOff, std::set<std::string>& tradeIds) {
   tradeIds.clear();
@@ -614,6 +674,14 @@ std::string HArchiveSettings::RestoredMessage() const {
     text += "\nNo transaction was restored.";
   else
     text += "\n" + m_restored.Text() + (m_restored.Total() == 1 ? " was" : " were") + " restored.";
+  const auto trades = [](std::size_t count) { return std::to_string(count) + (count == 1 ? " trade" : " trades"); };
+  if (m_held > 0)
+    text += "\n" + trades(m_held) + " of the archive " + (m_held == 1 ? "was" : "were") +
+            " here already and " + (m_held == 1 ? "was" : "were") + " not restored again.";
+  if (m_leftForActions > 0 || m_madeAgain > 0)
+    text += "\n" + trades(m_leftForActions) + " of the archive, made by corporate actions changed or deleted since, " +
+            (m_leftForActions == 1 ? "was" : "were") + " not restored; the corporate actions as they stand now made " +
+            trades(m_madeAgain) + " in their place.";
   return m_strNotice.empty() ? text : text + "\n\n" + m_strNotice;
 }
 
@@ -667,7 +735,10 @@ bool HArchiveSettings::Archive(const HDateTime& cutOff, const std::string& folde
   std::map<std::string, std::set<std::int64_t>> pairsBySymbol;
   if (!trades.empty()) {
     DBQueryResult tradeRows;
-    if (!HTransDAO().GetTransactionsByIds(joined, tradeRows) || tradeRows.size() != static_cast<int>(trades.size()))
+    // With their marks: a restored trade names the archive trade it came
+    // from, so that restoring this file and that one never brings it twice.
+    if (!HTransDAO().GetTransactionsByIds(joined, tradeRows, true) ||
+        tradeRows.size() != static_cast<int>(trades.size()))
       return false;
     const int actionColumn = FieldIndex(tradeRows, "trans_action");
     const int tradeIdColumn = FieldIndex(tradeRows, "trans_id");
@@ -781,9 +852,34 @@ int RestoreArchiveWorker(std::unique_ptr<HTag> tree, const platform::ProgressRep
   // deleted while they were archived is so brought in; what an unchanged
   // action made stays under its ids). A refused or failed re-apply stores
   // nothing.
+  // What the restore did besides storing: the archive's trades held
+  // already, those left for the actions changed since, and the accounts the
+  // trades went to (where the re-apply's new lots are counted).
+  std::size_t heldCount = 0, leftForActions = 0;
+  std::set<std::int64_t> intoAccounts;
+  const auto tradeElements = [&tree]() {
+    std::size_t count = 0;
+    for (HTag* table : tree->GetChildren("table"))
+      if (table && table->GetAttribute("name") == "trans_table") count += table->GetChildren("element").size();
+    return count;
+  };
+  // The trades stored before: every trade of a higher id is this restore's.
+  std::int64_t lastBefore = 0;
+  {
+    DBQueryResult last;
+    if (!Database::Instance()->Select("select coalesce(max(trans_id), 0) from trans_table", last, false, false,
+                                      false) ||
+        last.size() != 1 || last[0].empty())
+      return 0;
+    lastBefore = StrToInt64(last[0][0]);
+  }
   auto write = [&]() {
     IdMaps maps;
+    heldCount = leftForActions = 0;
+    intoAccounts.clear();
+    const std::size_t archivedTrades = tradeElements();
     if (keepsEvents && !events.PlanActions(tree.get())) return false;
+    leftForActions = archivedTrades - tradeElements();
     HTag* accountTable = nullptr;
     HTag* symbolTable = nullptr;
     for (HTag* table : tree->GetChildren("table")) {
@@ -813,6 +909,9 @@ int RestoreArchiveWorker(std::unique_ptr<HTag> tree, const platform::ProgressRep
         if (accounts != maps.end()) ok = FindHeldTrades(table, accounts->second, held, holding);
         for (HTag* element : held)
           if (table->DetachChild(element)) delete element;
+        heldCount = held.size();
+        if (accounts != maps.end())
+          for (const auto& [oldId, newId] : accounts->second) intoAccounts.insert(newId);
         // An archive written before archives kept events: its trades of an
         // applied corporate action are linked back, or left out.
         if (ok && !keepsEvents) ok = events.PlanOldArchive(table, accountTable, symbolTable);
@@ -848,6 +947,22 @@ int RestoreArchiveWorker(std::unique_ptr<HTag> tree, const platform::ProgressRep
     notes->replaced = events.Replaced();
     notes->storedActions = events.StoredActions();
     notes->changedActions = events.ChangedActions();
+    notes->held = heldCount;
+    notes->leftForActions = leftForActions;
+    // The lots the re-apply made: trades of this restore, made by an
+    // action, that came from no archive trade.
+    notes->madeAgain = 0;
+    if (leftForActions > 0 && !intoAccounts.empty()) {
+      std::string list;
+      for (const std::int64_t id : intoAccounts) list += (list.empty() ? "" : ",") + std::to_string(id);
+      DBQueryResult made;
+      if (Database::Instance()->Select("select count(*) from trans_table where trans_id > " +
+                                           std::to_string(lastBefore) + " and acct_id IN ( " + list +
+                                           " ) and trans_made_by IS NOT NULL and trans_restored_from IS NULL",
+                                       made, false, false, false) &&
+          made.size() == 1 && !made[0].empty())
+        notes->madeAgain = static_cast<std::size_t>(StrToInt64(made[0][0]));
+    }
   }
   tree.reset();
   if (change.Stored() && restored) *restored = stored;
@@ -949,6 +1064,7 @@ int HArchiveSettings::AskAboutHeldTrades(HTag* tree) {
 
 bool HArchiveSettings::Restore(const std::string& path) {
   m_restored = ArchiveCounts();
+  m_held = m_leftForActions = m_madeAgain = 0;
   m_strNotice.clear();
   m_bCancelled = false;
   m_bReported = false;
@@ -956,11 +1072,18 @@ bool HArchiveSettings::Restore(const std::string& path) {
   std::string text;
   bool plain = false;
   std::unique_ptr<HTag> tree;
-  if (ReadArchiveText(path, text, plain)) tree = ParseTagText(std::move(text));
+  std::string fault;
+  if (ReadArchiveText(path, text, plain))
+    tree = ParseTagText(std::move(text));
+  else
+    fault = ArchiveReadFault(path);
   if (!tree || tree->GetChildren("table").empty()) {
-    // One message, naming the file: nothing was restored.
-    m_strMessage = kCannotParse;
-    ShowMessage(std::string(kCannotParse) + "\n\n" + path, platform::kMbIconError);
+    // One message, naming the file and what is wrong with it: nothing was
+    // restored.
+    if (fault.empty())
+      fault = tree ? "The file holds no archived tables." : "The file's data is not that of a tax archive.";
+    m_strMessage = std::string(kCannotParse) + "\n" + fault;
+    ShowMessage(m_strMessage + "\n\n" + path, platform::kMbIconError);
     m_bReported = true;
     return false;
   }
@@ -1018,6 +1141,9 @@ bool HArchiveSettings::Restore(const std::string& path) {
     return false;
   }
   m_restored = *counts;
+  m_held = notes->held;
+  m_leftForActions = notes->leftForActions;
+  m_madeAgain = notes->madeAgain;
   if (!notes->leftOut.empty()) {
     m_strNotice = "This archive was written before archives kept their events. These events cannot be told apart "
                   "from the trades alone: each was left out whole, so that none is adjusted a second time or comes "

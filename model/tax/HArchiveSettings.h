@@ -148,6 +148,10 @@ class HArchiveSettings {
   int m_nAccountId = -1;
   ArchiveCounts m_archived;
   ArchiveCounts m_restored;
+  // How the last Restore's count came about (see ArchiveRestoreNotes).
+  std::size_t m_held = 0;
+  std::size_t m_leftForActions = 0;
+  std::size_t m_madeAgain = 0;
   bool m_bCancelled = false;
   bool m_bReported = false;
   bool m_bNothingLeft = false;
@@ -172,6 +176,13 @@ struct ArchiveRestoreNotes {
   std::vector<std::string> storedActions;
   bool changedActions = false;
   std::string refusal;
+  // The archive's trades the accounts held already (not stored again), the
+  // trades it held that actions changed or deleted since had made (left
+  // for the actions as they stand), and the trades those actions made in
+  // the restore's re-apply.
+  std::size_t held = 0;
+  std::size_t leftForActions = 0;
+  std::size_t madeAgain = 0;
 };
 
 int RestoreArchiveWorker(std::unique_ptr<HTag> tree, const platform::ProgressReport& progress,

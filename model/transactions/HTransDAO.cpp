@@ -37,6 +37,8 @@ const char* const kTransTable = "trans_table";
 const char* const kFundTable = "mutual_fund_table";
 const char* const kAccountsMap = "accts_table";
 const char* const kTransMap = "trans_table";
+// The archive trade a restored trade came from (outside the field schema).
+const char* const kRestoredFromColumn = "trans_restored_from";
 
 // The id of the most recent insert through the store, or the highest
 // trans_id after GetMaxTransId.
@@ -864,11 +866,20 @@ bool HTransDAO::InsertTreeRows(HTag* tableTag, IdMaps& maps, const RefusedElemen
       return false;
     }
   } else {
+    // The archive trade a trade was restored from travels with it: a row
+    // that carries the mark keeps it, whatever backups and archives it came
+    // through since; a row without it records, when asked, the id it had in
+    // the tree.
     DBTableBase::ExtraColumn oldIds;
-    if (!oldIdColumn.empty()) {
-      oldIds.name = oldIdColumn;
-      for (const Prepared& row : prepared)
-        oldIds.literals.push_back(row.hasOldId && row.oldId > 0 ? std::to_string(row.oldId) : "NULL");
+    oldIds.name = oldIdColumn.empty() ? std::string(kRestoredFromColumn) : oldIdColumn;
+    for (const Prepared& row : prepared) {
+      std::int64_t carried = 0;
+      if (BackupId(row.element->GetAttribute(oldIds.name), carried) && carried > 0)
+        oldIds.literals.push_back(std::to_string(carried));
+      else if (!oldIdColumn.empty() && row.hasOldId && row.oldId > 0)
+        oldIds.literals.push_back(std::to_string(row.oldId));
+      else
+        oldIds.literals.push_back("NULL");
     }
     if (!table || !table->insertAll(rows, false, &newIds, oldIds) || newIds.size() != prepared.size()) {
       m_db->EndTransaction(2);

@@ -180,7 +180,9 @@ class HTransDAO {
   // date gets now.
   bool InsertTreeAsStored(HTag* tableTag, IdMaps& maps);
   // The same, each trade recording in the column (a number column of
-  // trans_table outside the field schema) the id it had in the tree.
+  // trans_table outside the field schema) the id it had in the tree, or the
+  // value of that column it carries. Every insert of a tree keeps the
+  // trans_restored_from a row carries.
   bool InsertTreeAsStored(HTag* tableTag, IdMaps& maps, const std::string& oldIdColumn);
   // Whether InsertTreeAsStored queues each restored trade's symbol from its
   // date (the default). A prior-year archive whose trades come back linked to
@@ -273,8 +275,10 @@ class HTransDAO {
   // the rows to out.
 
   // The 29 columns from trans_id to trans_fx, then trans_change_date: every
-  // stored field of the rows.
-  bool GetTransactionsByIds(const std::string& idList, DBQueryResult& out);
+  // stored field of the rows; withMarks adds the action that made each
+  // (trans_made_by) and the archive trade it was restored from
+  // (trans_restored_from).
+  bool GetTransactionsByIds(const std::string& idList, DBQueryResult& out, bool withMarks = false);
   // Every column of the client's transactions in the table's column order,
   // plain values as a table dump holds them, by trans_id (the per-client
   // backup).

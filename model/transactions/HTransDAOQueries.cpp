@@ -9,6 +9,7 @@
 #include "core/TextConv.h"
 #include "ledgerbase/DBQueryResult.h"
 #include "ledgerbase/DBSchema.h"
+#include "ledgerbase/DBTable.h"
 #include "ledgerbase/Database.h"
 #include "ledgerbase/SqlLiteral.h"
 #include "model/accounts/CClientPreferences.h"
@@ -139,11 +140,12 @@ void SignCsvTotals(DBQueryResult& rows, size_t firstRow) {
 // ---------------------------------------------------------------------------
 // Full rows and id lists
 
-bool HTransDAO::GetTransactionsByIds(const std::string& idList, DBQueryResult& out) {
+bool HTransDAO::GetTransactionsByIds(const std::string& idList, DBQueryResult& out, bool withMarks) {
   std::string ids;
   if (!NumberList(idList, ids)) return false;
-  return Select("select " + TransColumns("t.") + ", t.trans_change_date from trans_table t where trans_id IN ( " +
-                    ids + " )",
+  return Select("select " + TransColumns("t.") + ", t.trans_change_date" +
+                    (withMarks ? ", t.trans_made_by, t.trans_restored_from" : "") +
+                    " from trans_table t where trans_id IN ( " + ids + " )",
                 out, false, false, false);
 }
 
@@ -159,6 +161,10 @@ bool HTransDAO::GetClientTransactions(const std::string& clientId, DBQueryResult
     if (!columns.empty()) columns += ", ";
     columns += "t." + node->m_name;
   }
+  // Then the marks a trade carries beyond the schema, as a table dump
+  // writes them after it.
+  if (const DBTableBase* table = m_db->GetTableMgr() ? m_db->GetTableMgr()->get("trans_table") : nullptr)
+    for (const std::string& column : table->carriedColumns()) columns += ", t." + column;
   DBQueryResult rows;
   if (!Select("select " + columns +
                   " from trans_table t, accts_table a where a.acct_id = t.acct_id and a.client_id = " + client +

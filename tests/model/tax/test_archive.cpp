@@ -651,20 +651,45 @@ TEST_F(Archive, PassphrasesPlainFilesAndDamagedFiles) {
   EXPECT_FALSE(ReadEncryptedTextFile(Path("own.ar"), text, g_strDataPassphrase));
   EXPECT_TRUE(ReadEncryptedTextFile(Path("own.ar"), text, "a passphrase of our own"));
 
-  // Files that do not open: another passphrase, cut short, a changed byte.
+  // Files that do not open, each told for what is wrong with it: another
+  // passphrase, cut short, a changed byte, none, empty, a text, a plain
+  // archive cut short or one with bytes after its data.
   const std::string good = ReadBytes(Path("own.ar"));
   std::string changed = good;
   changed[changed.size() / 2] ^= 0x20;
   ASSERT_TRUE(WriteEncryptedTextFile(Path("foreign.ar"), text, "somebody else's"));
   WriteBytes(Path("cut.ar"), good.substr(0, good.size() - 7));
   WriteBytes(Path("changed.ar"), changed);
+  WriteBytes(Path("empty.ar"), "");
+  WriteBytes(Path("text.ar"), "<Database><table name=\"accts_table\">");
+  std::string plainText = "ICWV";
+  for (int i = 0; i < 4; ++i) plainText.push_back(static_cast<char>((text.size() >> (8 * i)) & 0xFF));
+  plainText += text;
+  WriteBytes(Path("plaincut.ar"), plainText.substr(0, plainText.size() - 10));
+  WriteBytes(Path("plainlong.ar"), plainText + "more");
+  const struct {
+    const char* name;
+    const char* fault;
+  } cases[] = {
+      {"foreign.ar", "The file is not a tax archive of this program, or it was written under another passphrase."},
+      {"cut.ar", "The file is cut short: it ends before its data does."},
+      {"changed.ar", "The file is damaged: its contents changed since it was written."},
+      {"missing.ar", "The file cannot be read."},
+      {"empty.ar", "The file is empty."},
+      {"text.ar", "The file is not a tax archive: it holds plain text."},
+      {"plaincut.ar", "The file is cut short: it ends before its data does."},
+      {"plainlong.ar", "The file is damaged: it holds more than its data."},
+  };
   const std::string trades = ScalarOf("select count(*) from trans_table");
-  for (const char* name : {"foreign.ar", "cut.ar", "changed.ar", "missing.ar"}) {
+  for (const auto& c : cases) {
+    const std::string name = c.name;
     qmtest::Messages().Clear();
     HArchiveSettings restore;
     EXPECT_FALSE(restore.Restore(Path(name))) << name;
     ASSERT_EQ(qmtest::Messages().Messages().size(), 1u) << name;
-    EXPECT_EQ(qmtest::Messages().Messages()[0].text, std::string(kCannotParse) + "\n\n" + Path(name)) << name;
+    EXPECT_EQ(qmtest::Messages().Messages()[0].text,
+              std::string(kCannotParse) + "\n" + c.fault + "\n\n" + Path(name))
+        << name;
     EXPECT_TRUE(restore.WasReported()) << name;
     EXPECT_NE(qmtest::Messages().Messages()[0].flags & platform::kMbIconError, 0u) << name;
     EXPECT_EQ(ScalarOf("select count(*) from trans_table"), trades) << name;

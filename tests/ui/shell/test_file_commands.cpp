@@ -394,12 +394,19 @@ TEST_F(FileCommandsTest, AWrongBackupPassphraseIsAnErrorAndKeepsTheData) {
 
 TEST_F(FileCommandsTest, ATaxArchiveThatCannotBeReadGetsOneMessageNamingIt) {
   ASSERT_TRUE(qmtest::InsertAccount(1, "Main"));
-  for (const std::string& text : {std::string("not an archive"), std::string("ICWV\x10\x00\x00\x00<Data")}) {
+  const struct {
+    std::string text;
+    const char* fault;
+  } cases[] = {
+      {"not an archive", "The file is not a tax archive: it holds plain text."},
+      {std::string("ICWV\x10\x00\x00\x00<Data", 13), "The file is cut short: it ends before its data does."},
+  };
+  for (const auto& c : cases) {
     qmtest::Messages().Clear();
-    const std::string path = Write("archives/bad.ar", text);
+    const std::string path = Write("archives/bad.ar", c.text);
     Run(C::kCmdRestoreTaxArchive, path);
     ASSERT_EQ(Shown().size(), 1u) << testing::PrintToString(Shown());
-    EXPECT_EQ(Shown()[0].first, "Error in File. Cannot parse data.\n\n" + path);
+    EXPECT_EQ(Shown()[0].first, std::string("Error in File. Cannot parse data.\n") + c.fault + "\n\n" + path);
     EXPECT_EQ(Accounts(), "1");
   }
 }

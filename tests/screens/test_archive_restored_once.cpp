@@ -1,0 +1,234 @@
+// A year restored from its archive is never restored a second time: not
+// after a backup of the data is opened again, not from a second archive of
+// the restored year, in either order. The history: 100 AAA bought at 40 on
+// 01/10/2012, split 2:1 on 06/01/2012, the 200 shares sold at 25 on
+// 10/01/2012 (four trades, a gain of 1,000 in 2012).
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "ledgerbase/DBQueryResult.h"
+#include "ledgerbase/Database.h"
+#include "model/accounts/HDataManager.h"
+#include "model/events/CorpEventTable.h"
+#include "model/tax/HArchiveSettings.h"
+#include "model/transactions/HTranItem.h"
+#include "tests/screens/GainLossReport.h"
+#include "tests/screens/ScreenTestSupport.h"
+#include "tests/support/TestEnvironment.h"
+#include "tests/support/TestHelpers.h"
+
+using qmtest::Exec;
+using qmtest::ScalarOf;
+
+namespace {
+
+class ArchiveRestoredOnce : public qmtest::ScreenEngineTest {
+ protected:
+  void SetUp() override {
+    qmtest::ScreenEngineTest::SetUp();
+    if (HasFatalFailure()) return;
+    qmtest::Messages().Clear();
+    m_folder = qmtest::MakeTempFolder(::testing::UnitTest::GetInstance()->current_test_info()->name());
+    ASSERT_TRUE(qmtest::AddAccountWithDefaults(1, "Main"));
+    ASSERT_TRUE(Exec("insert into sym_table (sym_name, sym_research, sym_type) values ('AAA', 'AAA', 0)"));
+    NextStart();
+    TransRecord buy = qmtest::TradeRecord("AAA", TransActionBuy, 100, 40, "2012-01-10 10:00:00");
+    qmtest::StoreTrade(buy);
+    ApplyDataChanges();
+    CorpActionRow split = qmtest::SplitRow("AAA", "AAA", "06/01/2012", "2", "1");
+    ASSERT_TRUE(CorpEventTable::Instance()->insert(split));
+    ApplyDataChanges();
+    TransRecord sale = qmtest::TradeRecord("AAA", TransActionSale, 200, 25, "2012-10-01 15:00:00");
+    qmtest::StoreTrade(sale);
+    ApplyDataChanges();
+    ASSERT_EQ(Trades(), "4");
+    m_report = Report();
+    // One line: the 200 shares sold, proceeds 5,000, cost 4,000, gain 1,000.
+    ASSERT_EQ(m_report,
+              "Description,Date Acquired,Date Sold,Sales Price,Cost,Gain/Loss\r\n"
+              "\"200 AAA sh.\",\"01/10/2012\",\"10/01/2012\",\"5000.00\",\"4000.00\",\"1000.00\"\r\n");
+  }
+
+  static void NextStart() {
+    qmtest::ForgetProgramWide();
+    ASSERT_TRUE(StartEngine());
+  }
+  static std::string Trades() { return ScalarOf("select count(*) from trans_table"); }
+  std::string Report() const { return qmtest::GainLossCsv(m_folder, 2012); }
+
+  // Archives 2012 into the file; nothing of AAA is left stored.
+  void ArchiveYear(const std::string& file) {
+    HArchiveSettings archive;
+    ASSERT_TRUE(archive.Archive(HDateTime(2012, 12, 31, 23, 59, 59), m_folder, file)) << archive.GetMessage();
+    ApplyDataChanges();
+    ASSERT_EQ(Trades(), "0");
+  }
+  // Restores the file, which brings the year back whole.
+  void RestoreYear(const std::string& file) {
+    HArchiveSettings restore;
+    ASSERT_TRUE(restore.Restore(m_folder + "/" + file)) << restore.GetMessage();
+    ApplyDataChanges();
+    EXPECT_EQ(Trades(), "4");
+    EXPECT_EQ(Report(), m_report);
+  }
+  // Restores the file again: nothing is stored and the user is told the
+  // trades are here already; the year stays as it was.
+  void RestoreAgain(const std::string& file) {
+    qmtest::Messages().Clear();
+    HArchiveSettings restore;
+    EXPECT_FALSE(restore.Restore(m_folder + "/" + file));
+    EXPECT_TRUE(restore.NothingWasLeft());
+    bool told = false;
+    for (const auto& shown : qmtest::Messages().Messages())
+      told = told || shown.text.find("already in the account") != std::string::npos;
+    EXPECT_TRUE(told);
+    ApplyDataChanges();
+    EXPECT_EQ(Trades(), "4");
+    EXPECT_EQ(Report(), m_report);
+    NextStart();
+    EXPECT_EQ(Trades(), "4");
+    EXPECT_EQ(Report(), m_report);
+  }
+
+  std::string m_folder;
+  std::string m_report;
+};
+
+// The restored year goes into a backup, the backup is opened (as on a new
+// computer), and the archive file is restored again.
+TEST_F(ArchiveRestoredOnce, AfterABackupIsOpenedTheArchiveIsHereAlready) {
+  ArchiveYear("2012.ar");
+  RestoreYear("2012.ar");
+  HDataManager* data = HDataManager::Instance();
+  ASSERT_TRUE(data->Backup(m_folder, "home.bk", false));
+  ASSERT_TRUE(data->ClearDatabase());
+  ASSERT_TRUE(data->Restore(m_folder + "/home.bk"));
+  // The opened backup's trades carry their marks before any start: the two
+  // the split made, the four the restore brought back.
+  EXPECT_EQ(ScalarOf("select count(*) from trans_table where trans_made_by is not null"), "2");
+  EXPECT_EQ(ScalarOf("select count(*) from trans_table where trans_restored_from is not null"), "4");
+  NextStart();
+  ASSERT_EQ(Trades(), "4");
+  ASSERT_EQ(Report(), m_report);
+  RestoreAgain("2012.ar");
+}
+
+// The same through the client's own backup, imported into an emptied data
+// set (its trades take new ids).
+TEST_F(ArchiveRestoredOnce, AfterAClientBackupIsImportedTheArchiveIsHereAlready) {
+  ArchiveYear("2012.ar");
+  RestoreYear("2012.ar");
+  HDataManager* data = HDataManager::Instance();
+  ASSERT_TRUE(data->BackupClient(m_folder, "client.bk"));
+  ASSERT_TRUE(data->ClearDatabase());
+  ASSERT_TRUE(qmtest::InsertAccount(1, "Main"));
+  ASSERT_TRUE(data->ImportFile(m_folder + "/client.bk"));
+  NextStart();
+  ASSERT_EQ(Trades(), "4");
+  ASSERT_EQ(Report(), m_report);
+  RestoreAgain("2012.ar");
+}
+
+// The restored year archived again into a second file: the two files hold
+// the same trades, and whichever is restored first, the other finds them.
+TEST_F(ArchiveRestoredOnce, ASecondArchiveOfTheRestoredYearHoldsTheSameTrades) {
+  for (const bool secondFirst : {true, false}) {
+    SCOPED_TRACE(secondFirst ? "the second file first" : "the first file first");
+    const std::string first = secondFirst ? "first-a.ar" : "first-b.ar";
+    const std::string second = secondFirst ? "second-a.ar" : "second-b.ar";
+    ArchiveYear(first);
+    RestoreYear(first);
+    ArchiveYear(second);
+    RestoreYear(secondFirst ? second : first);
+    RestoreAgain(secondFirst ? first : second);
+    RestoreAgain(secondFirst ? second : first);
+    if (HasFailure()) return;
+  }
+}
+
+// The split deleted while its trades are archived and entered again alike
+// on another day (the entry form gives it that day's record date and range
+// end, a number of its own and a note): it is the same split, so the
+// restore brings the four trades back as they were and names no action as
+// changed.
+TEST_F(ArchiveRestoredOnce, ASplitEnteredAgainAlikeIsTheSameSplit) {
+  ArchiveYear("2012.ar");
+  const std::string id = ScalarOf("select event_id from corp_event_table where event_type is not null");
+  ASSERT_TRUE(CorpEventTable::Instance()->erase(StrToInt(id)));
+  ApplyDataChanges();
+  CorpActionRow split = qmtest::SplitRow("AAA", "AAA", "06/01/2012", "2", "1");
+  split.Set(CorpActionRow::kCaRecordDate, "03/15/2014");
+  split.Set(CorpActionRow::kCaEndDate, "03/15/2014");
+  split.Set(CorpActionRow::kCaStartDate, "01/01/2014");
+  split.Set(CorpActionRow::kCaRange, "1");
+  split.Set(CorpActionRow::kCaBranch, "1");
+  split.Set(CorpActionRow::kCaNum, "2");
+  split.Set(CorpActionRow::kEventDesc, "entered again");
+  ASSERT_TRUE(CorpEventTable::Instance()->insert(split));
+  ApplyDataChanges();
+  NextStart();
+  HArchiveSettings restore;
+  ASSERT_TRUE(restore.Restore(m_folder + "/2012.ar")) << restore.GetMessage();
+  EXPECT_EQ(restore.RestoredMessage(), "Archived data restored successfully.\n4 trades were restored.");
+  ApplyDataChanges();
+  EXPECT_EQ(Trades(), "4");
+  EXPECT_EQ(Report(), m_report);
+}
+
+// The split corrected to 3:1 while its trades are archived: the two trades
+// the 2:1 split made are not restored, the split as it stands makes two in
+// their place, and the message counts both. By hand: 300 shares at
+// 13.333333 from the 100 at 40, 200 sold at 25: proceeds 5,000, cost
+// 2,666.67, gain 2,333.33, 100 shares held.
+TEST_F(ArchiveRestoredOnce, TheTradesACorrectedSplitMadeAgainAreCounted) {
+  ArchiveYear("2012.ar");
+  const std::string id = ScalarOf("select event_id from corp_event_table where event_type is not null");
+  CorpActionRow split = qmtest::SplitRow("AAA", "AAA", "06/01/2012", "3", "1");
+  split.Set(CorpActionRow::kEventId, id);
+  ASSERT_TRUE(CorpEventTable::Instance()->modify(split));
+  ApplyDataChanges();
+  NextStart();
+  HArchiveSettings restore;
+  ASSERT_TRUE(restore.Restore(m_folder + "/2012.ar")) << restore.GetMessage();
+  EXPECT_EQ(restore.RestoredMessage(),
+            "Archived data restored successfully.\n2 trades were restored.\n2 trades of the archive, made by "
+            "corporate actions changed or deleted since, were not restored; the corporate actions as they stand now "
+            "made 2 trades in their place.\n\nThese corporate actions were changed or deleted since the archive was "
+            "written; the restored trades were adjusted by the corporate actions as they stand now:\n  Split of AAA "
+            "on 06/01/2012");
+  ApplyDataChanges();
+  EXPECT_EQ(Trades(), "4");
+  EXPECT_EQ(Report(),
+            "Description,Date Acquired,Date Sold,Sales Price,Cost,Gain/Loss\r\n"
+            "\"200 AAA sh.\",\"01/10/2012\",\"10/01/2012\",\"5000.00\",\"2666.67\",\"2333.33\"\r\n");
+}
+
+// The next id the pair table gives.
+std::int64_t NextPairId() {
+  DBQueryResult rows;
+  EXPECT_TRUE(Database::Instance()->Select(
+      "select auto_increment from information_schema.tables where table_schema = database() and "
+      "table_name = 'grp_table'",
+      rows, false, false, false));
+  return rows.size() == 1 && !rows[0].empty() ? StrToInt64(rows[0][0]) : -1;
+}
+
+// The re-apply that follows a restore leaves the split's pairs the restore
+// stored where they are: each is stored once, under the id the restore gave
+// it, and no id is taken for a pair deleted and stored again.
+TEST_F(ArchiveRestoredOnce, TheRestoredPairsTheSplitMakesAlikeStay) {
+  ArchiveYear("2012.ar");
+  ApplyDataChanges();
+  ASSERT_EQ(ScalarOf("select count(*) from grp_table"), "0");
+  const std::int64_t before = NextPairId();
+  HArchiveSettings restore;
+  ASSERT_TRUE(restore.Restore(m_folder + "/2012.ar")) << restore.GetMessage();
+  const std::string stored = ScalarOf("select count(*) from grp_table");
+  EXPECT_NE(stored, "0");
+  EXPECT_EQ(NextPairId() - before, StrToInt64(stored));
+  ApplyDataChanges();
+  EXPECT_EQ(Report(), m_report);
+}
+
+}  // namespace
