@@ -50,3 +50,19 @@ bool MakeHomeIdentity(Database& db, std::string& identity) {
   identity = made;
   return true;
 }
+
+bool IsHomeIdentity(const std::string& identity) {
+  if (identity.empty() || identity.size() > 64) return false;
+  return identity.find_first_not_of("0123456789abcdef") == std::string::npos;
+}
+
+bool AdoptHomeIdentity(Database& db, const std::string& identity) {
+  if (!IsHomeIdentity(identity)) return false;
+  std::string current;
+  if (!ReadHomeIdentity(db, current)) return false;
+  if (current == identity) return true;
+  // Only hexadecimal digits go into the statements.
+  return db.Execute(std::string("delete from pref_table where pref_id = ") + kIdentityKey) &&
+         db.Execute(std::string("insert into pref_table (pref_id, pref_name, pref_desc) values (") + kIdentityKey +
+                    ", '" + kIdentityPrefix + identity + "', '" + kIdentityText + "')");
+}

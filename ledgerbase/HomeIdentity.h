@@ -14,3 +14,10 @@ class Database;
 // none; false when it cannot be read or stored.
 bool ReadHomeIdentity(Database& db, std::string& identity);
 bool MakeHomeIdentity(Database& db, std::string& identity);
+// Whether the text is an identity as Make makes them (hexadecimal digits
+// only, 1 to 64 of them): a text read from a file is taken only then.
+bool IsHomeIdentity(const std::string& identity);
+// The database takes the identity of the data it was loaded from (a full
+// backup opened: the same data, moved). False when the text is no
+// identity or it cannot be stored.
+bool AdoptHomeIdentity(Database& db, const std::string& identity);

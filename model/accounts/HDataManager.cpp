@@ -30,6 +30,7 @@
 #include "ledgerbase/DBSchema.h"
 #include "ledgerbase/DBTable.h"
 #include "ledgerbase/Database.h"
+#include "ledgerbase/HomeIdentity.h"
 #include "ledgerbase/SqlLiteral.h"
 #include "model/accounts/AccountsTable.h"
 #include "model/accounts/Acct1099.h"
@@ -785,6 +786,11 @@ bool LoadDumpTree(HTag* tree) {
   if (db->BeginTransaction()) {
     try {
       ok = MergeTables(merged, true) && db->load(tree, goOn) && MergeTables(merged, false) && goOn();
+      // A full backup names the database it was written from: the data
+      // moved keeps its identity, so that an archive written there is known
+      // here as its own.
+      const std::string home = Trim(tree->GetAttribute("home"));
+      if (ok && IsHomeIdentity(home)) ok = AdoptHomeIdentity(*db, home);
     } catch (...) {
       // What was loaded rolls back, and the lock goes with the transaction.
       db->EndTransaction(2);
@@ -956,11 +962,17 @@ bool HDataManager::WriteBackupFile(const std::string& path, const std::vector<st
 
 bool HDataManager::WriteTablesFile(const std::string& path, const std::vector<std::string>& tables,
                                    bool keepCredentials, const std::string& passphrase, bool withoutTaxIds) {
+  // The database the backup is written from, named in the file (see
+  // LoadDumpTree).
+  std::string home;
+  if (!MakeHomeIdentity(*Database::Instance(), home)) return Fail(DataManagerError::DumpFailed);
   std::ostringstream dump;
   if (!Database::Instance()->dumpTables(dump, tables)) return Fail(DataManagerError::DumpFailed);
   std::string text;
   if (keepCredentials) {
     text = dump.str();
+    const std::string root = "<Database>";
+    if (text.compare(0, root.size(), root) == 0) text.replace(0, root.size(), "<Database home=\"" + home + "\">");
   } else {
     std::unique_ptr<HTag> tree = ParseText(dump.str());
     if (!tree) return Fail(DataManagerError::DumpFailed);
@@ -974,6 +986,7 @@ bool HDataManager::WriteTablesFile(const std::string& path, const std::vector<st
             if (element->HasAttribute(column)) element->SetAttribute(column, "");
       }
     }
+    tree->SetAttribute("home", home);
     std::ostringstream out;
     tree->WriteXml(out, 0, 0);
     text = out.str();

@@ -9,6 +9,7 @@
 
 #include "ledgerbase/DBQueryResult.h"
 #include "ledgerbase/Database.h"
+#include "ledgerbase/HomeIdentity.h"
 #include "model/accounts/HDataManager.h"
 #include "model/events/CorpEventTable.h"
 #include "model/tax/HArchiveSettings.h"
@@ -202,6 +203,52 @@ TEST_F(ArchiveRestoredOnce, TheTradesACorrectedSplitMadeAgainAreCounted) {
   EXPECT_EQ(Report(),
             "Description,Date Acquired,Date Sold,Sales Price,Cost,Gain/Loss\r\n"
             "\"200 AAA sh.\",\"01/10/2012\",\"10/01/2012\",\"5000.00\",\"2666.67\",\"2333.33\"\r\n");
+}
+
+// The split deleted while the year is archived; the data then moves to a
+// new computer by a backup opened there (a home that never wrote an
+// archive): the archive is still known as this data's own, so its split is
+// the one deleted since, not an action this data never held, and is not
+// stored again.
+TEST_F(ArchiveRestoredOnce, AnOpenedBackupKeepsTheDatasIdentityForItsArchives) {
+  ArchiveYear("2012.ar");
+  const std::string home = ScalarOf("select pref_name from pref_table where pref_id = 255");
+  ASSERT_FALSE(home.empty());
+  const std::string id = ScalarOf("select event_id from corp_event_table where event_type is not null");
+  ASSERT_TRUE(CorpEventTable::Instance()->erase(StrToInt(id)));
+  ApplyDataChanges();
+  HDataManager* data = HDataManager::Instance();
+  ASSERT_TRUE(data->Backup(m_folder, "home.bk", false));
+  // The new computer's home: its own database, which never wrote a file.
+  ASSERT_TRUE(Exec("delete from pref_table where pref_id = 255"));
+  ASSERT_TRUE(data->ClearDatabase());
+  ASSERT_TRUE(data->Restore(m_folder + "/home.bk"));
+  EXPECT_EQ(ScalarOf("select pref_name from pref_table where pref_id = 255"), home);
+  NextStart();
+  HArchiveSettings restore;
+  ASSERT_TRUE(restore.Restore(m_folder + "/2012.ar")) << restore.GetMessage();
+  EXPECT_NE(restore.RestoredMessage().find("changed or deleted since the archive was written"), std::string::npos)
+      << restore.RestoredMessage();
+  ApplyDataChanges();
+  EXPECT_EQ(ScalarOf("select count(*) from corp_event_table where event_type is not null"), "0");
+  // The year without the split: the 100 shares bought, 200 sold.
+  EXPECT_EQ(ScalarOf("select count(*) from trans_table where trans_made_by is not null"), "0");
+}
+
+// A backup names its data only by an identity as the program makes them:
+// any other text in its place leaves the home's own as it is.
+TEST_F(ArchiveRestoredOnce, ABackupsIdentityIsTakenOnlyWhenItIsOne) {
+  HDataManager* data = HDataManager::Instance();
+  ASSERT_TRUE(data->Backup(m_folder, "home.bk", false));
+  const std::string home = ScalarOf("select pref_name from pref_table where pref_id = 255");
+  ASSERT_EQ(home.rfind("home ", 0), 0u) << home;
+  EXPECT_TRUE(IsHomeIdentity(home.substr(5)));
+  for (const char* text : {"", "ABC", "12' or '1'='1", "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef0"})
+    EXPECT_FALSE(IsHomeIdentity(text)) << text;
+  EXPECT_FALSE(AdoptHomeIdentity(*Database::Instance(), "12' or '1'='1"));
+  EXPECT_EQ(ScalarOf("select pref_name from pref_table where pref_id = 255"), home);
+  EXPECT_TRUE(AdoptHomeIdentity(*Database::Instance(), "00ff"));
+  EXPECT_EQ(ScalarOf("select pref_name from pref_table where pref_id = 255"), "home 00ff");
 }
 
 // The next id the pair table gives.
