@@ -8,11 +8,13 @@
 
 namespace {
 
-// The preference key that holds it, far above the program's own keys; its
-// name is the identity, its description says what it is.
+// The preference key that holds it, far above the program's own keys. Its
+// name says what it is and its description is the identity: the schema
+// takes 30 characters of a name and 100 of a description, and a row it
+// would not take could not be dumped and loaded again (an upgrade, a safety
+// copy).
 const char* const kIdentityKey = "255";
-const char* const kIdentityPrefix = "home ";
-const char* const kIdentityText = "The identity of this database";
+const char* const kIdentityName = "home identity";
 
 std::string NewIdentity() {
   std::random_device device;
@@ -30,12 +32,12 @@ std::string NewIdentity() {
 bool ReadHomeIdentity(Database& db, std::string& identity) {
   identity.clear();
   DBQueryResult rows;
-  if (!db.Select(std::string("select pref_name from pref_table where pref_id = ") + kIdentityKey, rows, false, false,
-                 false))
+  if (!db.Select(std::string("select pref_name, pref_desc from pref_table where pref_id = ") + kIdentityKey, rows,
+                 false, false, false))
     return false;
-  if (rows.size() == 0 || rows[0].empty()) return true;
-  const std::string name = Trim(rows[0][0]);
-  if (name.rfind(kIdentityPrefix, 0) == 0) identity = name.substr(std::string(kIdentityPrefix).size());
+  if (rows.size() == 0 || rows[0].size() < 2) return true;
+  const std::string description = Trim(rows[0][1]);
+  if (Trim(rows[0][0]) == kIdentityName && IsHomeIdentity(description)) identity = description;
   return true;
 }
 
@@ -45,7 +47,7 @@ bool MakeHomeIdentity(Database& db, std::string& identity) {
   const std::string made = NewIdentity();
   // Only hexadecimal digits go into the statement.
   if (!db.Execute(std::string("insert into pref_table (pref_id, pref_name, pref_desc) values (") + kIdentityKey +
-                  ", '" + kIdentityPrefix + made + "', '" + kIdentityText + "')"))
+                  ", '" + kIdentityName + "', '" + made + "')"))
     return false;
   identity = made;
   return true;
@@ -64,5 +66,5 @@ bool AdoptHomeIdentity(Database& db, const std::string& identity) {
   // Only hexadecimal digits go into the statements.
   return db.Execute(std::string("delete from pref_table where pref_id = ") + kIdentityKey) &&
          db.Execute(std::string("insert into pref_table (pref_id, pref_name, pref_desc) values (") + kIdentityKey +
-                    ", '" + kIdentityPrefix + identity + "', '" + kIdentityText + "')");
+                    ", '" + kIdentityName + "', '" + identity + "')");
 }

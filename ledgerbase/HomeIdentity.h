@@ -6,7 +6,8 @@ class Database;
 // The identity of a database: a random text made once, the first time a
 // file that must know where it came from (a tax archive) is written, and
 // kept with the program's own preference keys (pref_table, a row the
-// program's key list never uses). A home whose database has none has never
+// program's key list never uses, named "home identity", the identity its
+// description). A home whose database has none has never
 // written such a file.
 //
 // Read: true with the identity ("" when there is none yet); false when it

@@ -212,7 +212,7 @@ TEST_F(ArchiveRestoredOnce, TheTradesACorrectedSplitMadeAgainAreCounted) {
 // stored again.
 TEST_F(ArchiveRestoredOnce, AnOpenedBackupKeepsTheDatasIdentityForItsArchives) {
   ArchiveYear("2012.ar");
-  const std::string home = ScalarOf("select pref_name from pref_table where pref_id = 255");
+  const std::string home = ScalarOf("select pref_desc from pref_table where pref_id = 255");
   ASSERT_FALSE(home.empty());
   const std::string id = ScalarOf("select event_id from corp_event_table where event_type is not null");
   ASSERT_TRUE(CorpEventTable::Instance()->erase(StrToInt(id)));
@@ -223,7 +223,7 @@ TEST_F(ArchiveRestoredOnce, AnOpenedBackupKeepsTheDatasIdentityForItsArchives) {
   ASSERT_TRUE(Exec("delete from pref_table where pref_id = 255"));
   ASSERT_TRUE(data->ClearDatabase());
   ASSERT_TRUE(data->Restore(m_folder + "/home.bk"));
-  EXPECT_EQ(ScalarOf("select pref_name from pref_table where pref_id = 255"), home);
+  EXPECT_EQ(ScalarOf("select pref_desc from pref_table where pref_id = 255"), home);
   NextStart();
   HArchiveSettings restore;
   ASSERT_TRUE(restore.Restore(m_folder + "/2012.ar")) << restore.GetMessage();
@@ -235,20 +235,29 @@ TEST_F(ArchiveRestoredOnce, AnOpenedBackupKeepsTheDatasIdentityForItsArchives) {
   EXPECT_EQ(ScalarOf("select count(*) from trans_table where trans_made_by is not null"), "0");
 }
 
+// A home that wrote an archive carries its identity through the data's
+// dump and reload of an upgrade, like every other row the program keeps.
+TEST_F(ArchiveRestoredOnce, AnUpgradeKeepsTheIdentityAnArchiveMade) {
+  ArchiveYear("2012.ar");
+  const std::string home = ScalarOf("select pref_desc from pref_table where pref_id = 255");
+  ASSERT_TRUE(IsHomeIdentity(home)) << home;
+  ASSERT_TRUE(HDataManager::Instance()->UpgradeDatabase());
+  EXPECT_EQ(ScalarOf("select pref_desc from pref_table where pref_id = 255"), home);
+}
+
 // A backup names its data only by an identity as the program makes them:
 // any other text in its place leaves the home's own as it is.
 TEST_F(ArchiveRestoredOnce, ABackupsIdentityIsTakenOnlyWhenItIsOne) {
   HDataManager* data = HDataManager::Instance();
   ASSERT_TRUE(data->Backup(m_folder, "home.bk", false));
-  const std::string home = ScalarOf("select pref_name from pref_table where pref_id = 255");
-  ASSERT_EQ(home.rfind("home ", 0), 0u) << home;
-  EXPECT_TRUE(IsHomeIdentity(home.substr(5)));
+  const std::string home = ScalarOf("select pref_desc from pref_table where pref_id = 255");
+  EXPECT_TRUE(IsHomeIdentity(home)) << home;
   for (const char* text : {"", "ABC", "12' or '1'='1", "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef0"})
     EXPECT_FALSE(IsHomeIdentity(text)) << text;
   EXPECT_FALSE(AdoptHomeIdentity(*Database::Instance(), "12' or '1'='1"));
-  EXPECT_EQ(ScalarOf("select pref_name from pref_table where pref_id = 255"), home);
+  EXPECT_EQ(ScalarOf("select pref_desc from pref_table where pref_id = 255"), home);
   EXPECT_TRUE(AdoptHomeIdentity(*Database::Instance(), "00ff"));
-  EXPECT_EQ(ScalarOf("select pref_name from pref_table where pref_id = 255"), "home 00ff");
+  EXPECT_EQ(ScalarOf("select pref_desc from pref_table where pref_id = 255"), "00ff");
 }
 
 // The next id the pair table gives.
