@@ -160,6 +160,8 @@ bool ArchiveEventRestore::PlanActions(HTag* tree) {
   m_Replaced.clear();
   m_NeverHeld.clear();
   m_Stored.clear();
+  m_EventsLeftOut.clear();
+  m_EventTradesOut = 0;
   if (!tree) return true;
   HTag* actions = TableOf(tree, "corp_event_table");
   HTag* links = TableOf(tree, "ca_trans_table");
@@ -407,18 +409,19 @@ void ArchiveEventRestore::PlanEventsOnDroppedLots(HTag* tree, std::set<std::stri
       names += (names.empty() ? "The " : " with the ") + OptionEventName(member->type, symbol, member->date);
     }
     const std::string& lot = lotOf[first];
-    std::string action = "a corporate action";
     auto by = droppedBy.find(lot);
-    if (by != droppedBy.end()) {
-      auto archived = actions.find(by->second);
-      if (archived != actions.end())
-        action = "the " + CorporateActionName(StrToInt(archived->second->GetAttribute("event_type")),
-                                              archived->second->GetAttribute("sym_name"),
-                                              archived->second->GetAttribute("event_date"));
-    }
-    m_EventsLeftOut.push_back(names + " sat on " + tradeText(lot) + ", a lot " + action +
-                              " made; that action was changed or deleted since, and the lot it makes now is "
-                              "another. The event was left out whole:");
+    auto archived = by == droppedBy.end() ? actions.end() : actions.find(by->second);
+    if (archived != actions.end())
+      m_EventsLeftOut.push_back(
+          names + " sat on " + tradeText(lot) + ", a lot the " +
+          CorporateActionName(StrToInt(archived->second->GetAttribute("event_type")),
+                              archived->second->GetAttribute("sym_name"), archived->second->GetAttribute("event_date")) +
+          " made; that action was changed or deleted since, and the lot it makes now is another. The event was "
+          "left out whole:");
+    else
+      // A lot an event made, which went out with that event (named above).
+      m_EventsLeftOut.push_back(names + " sat on " + tradeText(lot) +
+                                ", which was left out with the event that made it. The event was left out whole:");
     for (const Event* member : unit)
       for (const std::string* trade : {&member->trade, &member->generated})
         if (!trade->empty() && tradeById.count(*trade) && *trade != lot && !staysPlain(*member, *trade))
