@@ -160,6 +160,8 @@ bool ArchiveEventRestore::PlanActions(HTag* tree) {
   m_Replaced.clear();
   m_NeverHeld.clear();
   m_Stored.clear();
+  m_EventsLeftOut.clear();
+  m_EventTradesOut = 0;
   if (!tree) return true;
   HTag* actions = TableOf(tree, "corp_event_table");
   HTag* links = TableOf(tree, "ca_trans_table");
@@ -256,6 +258,14 @@ bool ArchiveEventRestore::PlanActions(HTag* tree) {
         if (IdOf(*id) != 0 && *id != link.origin && dropped.insert(*id).second) grew = true;
     }
   }
+  // Which action's lot each left-out trade was, for the notice.
+  std::map<std::string, std::int64_t> droppedBy;
+  for (const Link& link : rows)
+    if (unmatched.count(link.event))
+      for (const std::string* id : {&link.open, &link.close})
+        if (dropped.count(*id)) droppedBy.emplace(*id, link.event);
+  // Option and journal events over those lots go out whole.
+  PlanEventsOnDroppedLots(tree, dropped, droppedBy, archivedById);
   // Origins that only a dropped action closed come back free of its lock.
   std::set<std::string> stillClosed;
   for (const Link& link : rows)
@@ -284,6 +294,139 @@ bool ArchiveEventRestore::PlanActions(HTag* tree) {
   for (const auto& [oldId, newId] : m_Actions)
     if (!stored[newId].applied) m_NotApplied.push_back(newId);
   return true;
+}
+
+void ArchiveEventRestore::PlanEventsOnDroppedLots(HTag* tree, std::set<std::string>& dropped,
+                                                  const std::map<std::string, std::int64_t>& droppedBy,
+                                                  const std::map<std::int64_t, const HTag*>& actions) {
+  m_EventsLeftOut.clear();
+  m_EventTradesOut = 0;
+  HTag* events = TableOf(tree, "event_table");
+  HTag* trades = TableOf(tree, "trans_table");
+  if (!events || !trades || dropped.empty()) return;
+  struct Event {
+    std::int64_t id = 0;
+    int type = -1;
+    std::string trade, generated, date;
+    bool madeByEvent = false;  // gen_made 1: the program made the generated trade for the event
+  };
+  std::map<std::int64_t, Event> byId;
+  for (HTag* element : events->GetChildren("element")) {
+    if (!element) continue;
+    Event event;
+    event.id = IdOf(element->GetAttribute("event_id"));
+    event.type = StrToInt(element->GetAttribute("event_type"));
+    event.trade = Trim(element->GetAttribute("trans_id"));
+    event.generated = IdOf(element->GetAttribute("gen_trans_id")) != 0 ? Trim(element->GetAttribute("gen_trans_id"))
+                                                                        : std::string();
+    event.date = element->GetAttribute("event_date");
+    event.madeByEvent = StrToInt(element->GetAttribute("gen_made")) == 1;
+    if (event.id != 0) byId[event.id] = event;
+  }
+  std::map<std::string, const HTag*> tradeById;
+  for (HTag* element : trades->GetChildren("element"))
+    if (element) tradeById[Trim(element->GetAttribute("trans_id"))] = element;
+  const auto isCover = [](int type) { return type == EventTypeCoveredCall || type == EventTypeCoveredPut; };
+  // An event and the events it goes with: a cover event and the exercise or
+  // assignment written right after it are one.
+  const auto unitOf = [&](std::int64_t id) {
+    std::vector<const Event*> unit;
+    auto at = byId.find(id);
+    if (at == byId.end()) return unit;
+    std::int64_t first = id;
+    if (!isCover(at->second.type)) {
+      auto cover = byId.find(id - 1);
+      if (cover != byId.end() && isCover(cover->second.type)) first = id - 1;
+    }
+    unit.push_back(&byId[first]);
+    if (isCover(byId[first].type)) {
+      auto next = byId.find(first + 1);
+      if (next != byId.end() && (next->second.type == EventTypeExercise || next->second.type == EventTypeAssign))
+        unit.push_back(&next->second);
+    }
+    return unit;
+  };
+  // The trades a unit takes out with it: every trade it names, but a lot the
+  // user entered or chose that only opens (the option sold or bought to
+  // open that a cover event names, an underlying lot the user designated),
+  // which stays as a plain trade. A closing trade never comes back without
+  // its event and pair.
+  const auto staysPlain = [&](const Event& event, const std::string& id) {
+    auto trade = tradeById.find(id);
+    if (trade == tradeById.end()) return false;
+    const bool opens = StrToInt(trade->second->GetAttribute("trans_pos")) == TransPosOpen;
+    if (!opens) return false;
+    if (isCover(event.type)) return id == event.trade || !event.madeByEvent;
+    if (event.type == EventTypeExercise || event.type == EventTypeAssign)
+      return id == event.generated && !event.madeByEvent;
+    // A Journal Out's or Cash Returned's source lot.
+    return (event.type == EventTypeJournalOut || event.type == EventTypeCashReturned) && id == event.trade;
+  };
+  std::set<std::int64_t> out;
+  std::vector<std::int64_t> order;
+  std::map<std::int64_t, std::string> lotOf;  // first event of a unit -> the dropped lot it sat on
+  for (bool grew = true; grew;) {
+    grew = false;
+    for (const auto& [id, event] : byId) {
+      if (out.count(id)) continue;
+      std::string lot;
+      for (const std::string* trade : {&event.trade, &event.generated})
+        if (!trade->empty() && dropped.count(*trade) && lot.empty()) lot = *trade;
+      if (lot.empty()) continue;
+      const std::vector<const Event*> unit = unitOf(id);
+      if (unit.empty()) continue;
+      lotOf.emplace(unit.front()->id, lot);
+      order.push_back(unit.front()->id);
+      for (const Event* member : unit) {
+        out.insert(member->id);
+        for (const std::string* trade : {&member->trade, &member->generated})
+          if (!trade->empty() && !staysPlain(*member, *trade) && dropped.insert(*trade).second &&
+              tradeById.count(*trade))
+            ++m_EventTradesOut;
+      }
+      grew = true;
+    }
+  }
+  // Named unit by unit: the events, the lot they sat on and why, then the
+  // trades that stay in the archive file with them.
+  const auto tradeText = [&](const std::string& id) {
+    auto trade = tradeById.find(id);
+    if (trade == tradeById.end()) return std::string("the trade ") + id;
+    const HTag& t = *trade->second;
+    return FormatNumber(StrToDouble(Trim(t.GetAttribute("trans_qty"))), false, 6, true) + " " +
+           ReadStoredText(t.GetAttribute("sym_name")) + " " +
+           (StrToInt(t.GetAttribute("trans_pos")) == TransPosClose ? "closed " : "opened ") +
+           DateToText(transsql::DateValue(t.GetAttribute("trans_dttrade")));
+  };
+  std::set<std::int64_t> named;
+  for (const std::int64_t first : order) {
+    if (!named.insert(first).second) continue;
+    const std::vector<const Event*> unit = unitOf(first);
+    std::string names;
+    for (const Event* member : unit) {
+      auto trade = tradeById.find(member->trade);
+      const std::string symbol = trade == tradeById.end() ? std::string() : trade->second->GetAttribute("sym_name");
+      names += (names.empty() ? "The " : " with the ") + OptionEventName(member->type, symbol, member->date);
+    }
+    const std::string& lot = lotOf[first];
+    auto by = droppedBy.find(lot);
+    auto archived = by == droppedBy.end() ? actions.end() : actions.find(by->second);
+    if (archived != actions.end())
+      m_EventsLeftOut.push_back(
+          names + " sat on " + tradeText(lot) + ", a lot the " +
+          CorporateActionName(StrToInt(archived->second->GetAttribute("event_type")),
+                              archived->second->GetAttribute("sym_name"), archived->second->GetAttribute("event_date")) +
+          " made; that action was changed or deleted since, and the lot it makes now is another. The event was "
+          "left out whole:");
+    else
+      // A lot an event made, which went out with that event (named above).
+      m_EventsLeftOut.push_back(names + " sat on " + tradeText(lot) +
+                                ", which was left out with the event that made it. The event was left out whole:");
+    for (const Event* member : unit)
+      for (const std::string* trade : {&member->trade, &member->generated})
+        if (!trade->empty() && tradeById.count(*trade) && *trade != lot && !staysPlain(*member, *trade))
+          m_EventsLeftOut.push_back("  " + tradeText(*trade));
+  }
 }
 
 bool ArchiveEventRestore::RestoreCorporateActions(HTag* table, ImportIdMap& maps) {

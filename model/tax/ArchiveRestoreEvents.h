@@ -1,5 +1,7 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -91,6 +93,15 @@ class ArchiveEventRestore {
   bool ChangedActions() const { return m_ChangedActions; }
   // The archived actions changed or deleted since, as a notice names them.
   const std::vector<std::string>& Replaced() const { return m_Replaced; }
+  // The option and journal events of a new archive that sat on a lot an
+  // action changed or deleted since had made: each left out whole with the
+  // trades the event made or closed (a lot the user entered that only
+  // opens, such as the option sold to open, stays as a plain trade), as a
+  // notice names them: a line for the event, the lot and why, then its
+  // trades, indented by two spaces.
+  const std::vector<std::string>& EventsLeftOut() const { return m_EventsLeftOut; }
+  // How many of the archive's trades went out with those events.
+  std::size_t EventTradesOut() const { return m_EventTradesOut; }
   // The archived actions of another database that this one never held,
   // stored with their trades, as a notice names them.
   const std::vector<std::string>& StoredActions() const { return m_Stored; }
@@ -99,6 +110,12 @@ class ArchiveEventRestore {
   bool RestoreCorporateActions(HTag* table, ImportIdMap& maps);
   bool RestoreMarkToMarketEvents(HTag* table, ImportIdMap& maps);
   bool InsertPair(std::int64_t open, std::int64_t close, double quantity, int type, bool locked);
+  // Part of PlanActions: the events over the trades left out (dropped, old
+  // ids; droppedBy names the archived action whose trade each was) go out
+  // with their trades, which join dropped.
+  void PlanEventsOnDroppedLots(HTag* tree, std::set<std::string>& dropped,
+                               const std::map<std::string, std::int64_t>& droppedBy,
+                               const std::map<std::int64_t, const HTag*>& actions);
 
   // A corporate action's link row, and the pair that goes with it.
   struct PlannedLink {
@@ -129,6 +146,8 @@ class ArchiveEventRestore {
   std::vector<const HTag*> m_NeverHeld;
   std::vector<std::string> m_Stored;
   std::vector<std::string> m_LeftOut;
+  std::vector<std::string> m_EventsLeftOut;
+  std::size_t m_EventTradesOut = 0;
   std::set<std::string> m_Linked;
   bool m_ChangedActions = false;
 };

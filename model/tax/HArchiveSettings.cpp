@@ -879,7 +879,9 @@ int RestoreArchiveWorker(std::unique_ptr<HTag> tree, const platform::ProgressRep
     intoAccounts.clear();
     const std::size_t archivedTrades = tradeElements();
     if (keepsEvents && !events.PlanActions(tree.get())) return false;
-    leftForActions = archivedTrades - tradeElements();
+    // The trades that went with the actions, not those that went with the
+    // events over their lots (named apart).
+    leftForActions = archivedTrades - tradeElements() - events.EventTradesOut();
     HTag* accountTable = nullptr;
     HTag* symbolTable = nullptr;
     for (HTag* table : tree->GetChildren("table")) {
@@ -945,6 +947,7 @@ int RestoreArchiveWorker(std::unique_ptr<HTag> tree, const platform::ProgressRep
   if (change.Stored() && notes) {
     notes->leftOut = events.LeftOut();
     notes->replaced = events.Replaced();
+    notes->eventsLeftOut = events.EventsLeftOut();
     notes->storedActions = events.StoredActions();
     notes->changedActions = events.ChangedActions();
     notes->held = heldCount;
@@ -1155,6 +1158,11 @@ bool HArchiveSettings::Restore(const std::string& path) {
                    "These corporate actions were changed or deleted since the archive was written; the restored "
                    "trades were adjusted by the corporate actions as they stand now:";
     for (const std::string& action : notes->replaced) m_strNotice += "\n  " + action;
+  }
+  if (!notes->eventsLeftOut.empty()) {
+    m_strNotice += std::string(m_strNotice.empty() ? "" : "\n\n") +
+                   "These events were not restored; their trades stay in the archive file:";
+    for (const std::string& line : notes->eventsLeftOut) m_strNotice += "\n  " + line;
   }
   if (!notes->storedActions.empty()) {
     m_strNotice += std::string(m_strNotice.empty() ? "" : "\n\n") +

@@ -173,6 +173,9 @@ class HArchiveSettings {
 struct ArchiveRestoreNotes {
   std::vector<std::string> leftOut;
   std::vector<std::string> replaced;
+  // Events of a new archive over a lot an action changed since had made,
+  // left out whole: the event, the lot and why, then its trades.
+  std::vector<std::string> eventsLeftOut;
   std::vector<std::string> storedActions;
   bool changedActions = false;
   std::string refusal;

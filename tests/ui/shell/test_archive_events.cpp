@@ -1315,3 +1315,150 @@ TEST_F(ArchiveEventsTest, AnActionAnotherDatabaseNeverHeldComesBackWithItsTrades
     EXPECT_EQ(started, restored) << "after the start after the restore";
   }
 }
+
+// A call and a put on AAA, expiring 09/21/2012.
+void AddOptionsOnAAA() {
+  ASSERT_TRUE(Exec("insert into sym_table (sym_name, sym_research, sym_type, sym_under, sym_exp_date, "
+                   "sym_cont_size) values ('AAC', 'AAC', 1, 'AAA', '2012-09-21 16:00:00', 100000000), "
+                   "('AAP', 'AAP', 2, 'AAA', '2012-09-21 16:00:00', 100000000)"));
+}
+
+// The split lot of SplitHeld (200 @ 20) covers an option event on
+// 09/21/2012: a call sold 07/02/2012 @ 2 and assigned, or a put bought
+// 07/02/2012 @ 3 and exercised; the program makes the sale of 100 @ 30
+// (the premium of 200 added to its proceeds, or 300 taken from them). The
+// other 100 sold 10/01/2012 @ 25.
+void SplitLotCoversAnOption(ArchiveEventsTest& t, bool call) {
+  SplitHeld(t);
+  const std::string option = call ? t.Trade("AAC", TransActionSaleCallToOpen, 1, 2, "2012-07-02 10:00:00")
+                                  : t.Trade("AAP", TransActionBuyPut, 1, 3, "2012-07-02 10:00:00");
+  ASSERT_TRUE(Exec(std::string("update trans_table set trans_total = ") + (call ? "200000000" : "300000000") +
+                   " where trans_id = " + option));
+  const std::string sale = t.Trade("AAA", TransActionSale, 100, 30, "2012-09-21 16:00:00");
+  ASSERT_TRUE(Exec(std::string("update trans_table set ") +
+                   (call ? "trans_total = 3200000000, trans_exassadj = 200000000"
+                         : "trans_total = 2700000000, trans_exassadj = -300000000") +
+                   " where trans_id = " + sale));
+  HGroupManager* manager = GetGroupManager();
+  manager->MarkSymbolDirty(call ? "AAC" : "AAP");
+  manager->MarkSymbolDirty("AAA");
+  manager->RegroupIfDirty();
+  HOptionEventProcessor processor;
+  processor.SetStockTrade(100, sale);
+  processor.SetStockTradeMade(true);
+  processor.SetCoverLot(ArchiveEventsTest::MadeLot("AAA"));
+  processor.SetCoverLotMade(false);
+  ASSERT_TRUE(processor.SetEvent(call ? EventTypeAssign : EventTypeExercise, HDateTime(2012, 9, 21, 16, 0, 0), nullptr,
+                                 option, 1, 0));
+  t.Trade("AAA", TransActionSale, 100, 25, "2012-10-01 10:00:00");
+}
+
+// An option or journal event on the lot a split made, the split corrected
+// to 3 for 1 (or deleted and entered again as 4 for 1) while the year is
+// archived. Restore leaves the event out whole with the trades it made or
+// closed and names the event, the lot and why; no closing trade comes back
+// without its event and pair. The option sold or bought to open stays as a
+// plain trade. Figures by hand, after the restore and after a start.
+TEST_F(ArchiveEventsTest, AnEventOnALotAChangedActionMadeIsLeftOutWholeAndNamed) {
+  struct Event {
+    const char* name;
+    std::function<void(ArchiveEventsTest&)> build;
+    const char* named;  // the notice's line for the event
+    // By the new ratio (3, then 4): what is held, the 2012 lines, the links
+    // and the trades stored.
+    std::vector<std::string> lots[2];
+    std::string report2012[2];
+    std::string links[2];
+    const char* trades;
+  };
+  const Event events[] = {
+      // 300 (400) AAA after the split, 150 sold @ 25: 150 @ 13.333333 (250
+      // @ 10) held; cost 2,000 (1,500), gain 1,750 (2,250). The Journal Out
+      // of 50 and its trade stay in the file.
+      {"a Journal Out", SplitJournaledOutSold,
+       "The Journal Out of AAA on 08/01/2012 sat on 200 AAA opened 01/10/2012, a lot the Split of AAA on "
+       "06/01/2012 made; that action was changed or deleted since, and the lot it makes now is another. The "
+       "event was left out whole:\n    50 AAA closed 08/01/2012",
+       {{"AAA 150 @ 13.333333 account 1 ''"}, {"AAA 250 @ 10 account 1 ''"}},
+       {Line({"150 AAA sh.", "01/10/2012", "10/01/2012", "3750.00", "2000.00", "1750.00"}),
+        Line({"150 AAA sh.", "01/10/2012", "10/01/2012", "3750.00", "1500.00", "2250.00"})},
+       {Links(1, 1, 1, 0, 0, 0), Links(1, 1, 1, 0, 0, 0)},
+       "4"},
+      // 100 of the split lot sold @ 25: cost 1,333.33 (1,000), gain
+      // 1,166.67 (1,500); 200 @ 13.333333 (300 @ 10) held, and the call sold
+      // to open. The assignment's two trades stay in the file.
+      {"a covered call assigned", [](ArchiveEventsTest& t) { SplitLotCoversAnOption(t, true); },
+       "The Covered Call of AAC on 09/21/2012 with the Assignment of AAC on 09/21/2012 sat on 200 AAA opened "
+       "01/10/2012, a lot the Split of AAA on 06/01/2012 made; that action was changed or deleted since, and the "
+       "lot it makes now is another. The event was left out whole:\n    1 AAC closed 09/21/2012\n    100 AAA "
+       "closed 09/21/2012",
+       {{"AAA 200 @ 13.333333 account 1 ''", "AAC 1 @ 2 account 1 ''"},
+        {"AAA 300 @ 10 account 1 ''", "AAC 1 @ 2 account 1 ''"}},
+       {Line({"100 AAA sh.", "01/10/2012", "10/01/2012", "2500.00", "1333.33", "1166.67"}),
+        Line({"100 AAA sh.", "01/10/2012", "10/01/2012", "2500.00", "1000.00", "1500.00"})},
+       {Links(1, 1, 1, 0, 0, 0), Links(1, 1, 1, 0, 0, 0)},
+       "5"},
+      // The same with a put bought and exercised.
+      {"a covered put exercised", [](ArchiveEventsTest& t) { SplitLotCoversAnOption(t, false); },
+       "The Covered Put of AAP on 09/21/2012 with the Exercise of AAP on 09/21/2012 sat on 200 AAA opened "
+       "01/10/2012, a lot the Split of AAA on 06/01/2012 made; that action was changed or deleted since, and the "
+       "lot it makes now is another. The event was left out whole:\n    1 AAP closed 09/21/2012\n    100 AAA "
+       "closed 09/21/2012",
+       {{"AAA 200 @ 13.333333 account 1 ''", "AAP 1 @ 3 account 1 ''"},
+        {"AAA 300 @ 10 account 1 ''", "AAP 1 @ 3 account 1 ''"}},
+       {Line({"100 AAA sh.", "01/10/2012", "10/01/2012", "2500.00", "1333.33", "1166.67"}),
+        Line({"100 AAA sh.", "01/10/2012", "10/01/2012", "2500.00", "1000.00", "1500.00"})},
+       {Links(1, 1, 1, 0, 0, 0), Links(1, 1, 1, 0, 0, 0)},
+       "5"},
+  };
+  for (const Event& event : events) {
+    for (const int way : {0, 1}) {
+      SCOPED_TRACE(std::string(event.name) + (way == 0 ? ", the split corrected" : ", the split deleted"));
+      BaselineModel::Destroy();
+      qmtest::ForgetProgramWide();
+      ASSERT_TRUE(qmtest::FreshDatabase());
+      qmtest::ForgetProgramWide();
+      ASSERT_NO_FATAL_FAILURE(AddAccountsAndSymbols());
+      ASSERT_NO_FATAL_FAILURE(AddOptionsOnAAA());
+      ASSERT_TRUE(StartEngine());
+      event.build(*this);
+      if (HasFatalFailure()) return;
+      ASSERT_TRUE(ApplyDataChanges() || true);
+      const std::string path = folder + "/" + std::to_string(&event - events) + "-" + std::to_string(way) + ".ar";
+      ASSERT_NO_FATAL_FAILURE(ArchiveAll(path));
+      const std::string id = ScalarOf("select event_id from corp_event_table where event_type is not null");
+      if (way == 0) {
+        CorpActionRow row = qmtest::SplitRow("AAA", "AAA", "06/01/2012", "3", "1");
+        row.Set(CorpActionRow::kEventId, id);
+        ASSERT_TRUE(CorpEventTable::Instance()->modify(row));
+        ASSERT_TRUE(ApplyDataChanges() || true);
+      } else {
+        ASSERT_TRUE(CorpEventTable::Instance()->erase(StrToInt(id)));
+        ASSERT_TRUE(ApplyDataChanges() || true);
+        AddAction(CorpEventTypeSplit, "AAA", "AAA", "06/01/2012", "4", "1");
+      }
+      NextStart();
+      const std::string shown = RestoreThroughTheCommand(path);
+      EXPECT_EQ(shown.rfind("Archived data restored successfully.", 0), 0u) << shown;
+      EXPECT_NE(shown.find("These events were not restored; their trades stay in the archive file:\n  " +
+                           std::string(event.named)),
+                std::string::npos)
+          << shown;
+      const Snapshot expected{event.lots[way], event.report2012[way], kNoLines, event.links[way]};
+      EXPECT_EQ(Take(), expected) << "after the restore";
+      EXPECT_EQ(ScalarOf("select count(*) from trans_table"), event.trades);
+      // No trade of an event's kind comes back without its event (a split's
+      // closing trade is its action's).
+      const std::string orphans =
+          "select count(*) from trans_table t where t.trans_action IN (" + std::to_string(TransActionJournalOut) +
+          ", " + std::to_string(TransActionAssignCall) + ", " + std::to_string(TransActionExercisePut) +
+          ") and not exists (select 1 from event_table e where e.trans_id = t.trans_id or e.gen_trans_id = "
+          "t.trans_id) and not exists (select 1 from ca_trans_table c where c.close_trans_id = t.trans_id)";
+      EXPECT_EQ(ScalarOf(orphans), "0");
+      NextStart();
+      EXPECT_EQ(Take(), expected) << "after the start after the restore";
+      EXPECT_EQ(ScalarOf("select count(*) from trans_table"), event.trades);
+      EXPECT_EQ(ScalarOf(orphans), "0");
+    }
+  }
+}
