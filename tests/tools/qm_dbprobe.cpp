@@ -174,10 +174,11 @@ int Fail() {
   return 1;
 }
 
-// The seed rows' counts in the tables that only seeds fill.
+// The seed rows' counts in the tables that only seeds fill (the data's
+// identity, kept as a preference row of its own, is no seed).
 bool SeedsWhole() {
   const std::pair<const char*, const char*> counts[] = {
-      {"pref_table", "42"}, {"cur_table", "159"}, {"lock_table", "3"}, {"imp_transtype_table", "49"},
+      {"pref_table where pref_id <> 255", "42"}, {"cur_table", "159"}, {"lock_table", "3"}, {"imp_transtype_table", "49"},
       {"imp_profile_table", "2"}, {"user_table", "1"}, {"exch_table", "1"},
       {"sym_table where sym_name in ('!STOCK!', '$CASH$', '!INDEX!', 'USD/USD')", "4"}};
   for (const auto& [table, count] : counts)
