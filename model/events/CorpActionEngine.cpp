@@ -745,8 +745,7 @@ CorpActionEngine::UnitResult CorpActionEngine::ApplySymbolUnit(const std::string
     }
     // The locks follow the links the unit leaves: an origin a re-applied
     // action no longer closes loses the action's lock, one it closes has it.
-    if (result == UnitResult::kApplied &&
-        (!ClearUnexplainedActionLocks(*db, &m_UnitSymbols) || !LockLinkedOrigins(*db, m_UnitSymbols))) {
+    if (result == UnitResult::kApplied && !MendActionLocks(*db, m_UnitSymbols)) {
       result = UnitResult::kFailed;
       stoppedAt = undo.back()->m_Id;
     }

@@ -53,6 +53,29 @@ bool LockLinkedOrigins(Database& db, const std::set<std::string>& symbols) {
                     "= t.trans_id)");
 }
 
+bool MendActionLocks(Database& db, const std::set<std::string>& symbols) {
+  if (symbols.empty()) return true;
+  // A trade the first statement unlocks is the origin of no link, so the
+  // second never locks it again, and one the second locks was unlocked, so
+  // the first never saw it: each trade's new lock depends on its own row and
+  // links alone, and one pass sets it. A closing trade is most often
+  // explained by its closing link, any other by its originating one: that
+  // lookup comes first (the same tests, in another order).
+  const std::string ca = std::to_string(TransLockStatusCA);
+  const std::string origin =
+      "exists (select 1 from ca_trans_table o force index (ca_trans_index4) where o.orig_trans_id = t.trans_id)";
+  const std::string closing =
+      "exists (select 1 from ca_trans_table c force index (ca_trans_index2) where c.close_trans_id = t.trans_id "
+      "and (c.open_trans_id IS NULL or c.open_trans_id <> c.close_trans_id))";
+  const std::string unexplained = "t.lock_id = " + ca + " and ((t.trans_pos = " + std::to_string(TransPosClose) +
+                                  " and not " + closing + " and not " + origin + ") or (t.trans_pos <> " +
+                                  std::to_string(TransPosClose) + " and t.trans_pos <> " +
+                                  std::to_string(TransPosNull) + " and not " + origin + " and not " + closing + "))";
+  return db.Execute("update " + TradesOf(&symbols) + " set t.lock_id = if(t.lock_id IS NULL, " + ca +
+                    ", NULL) where (" + unexplained + " or (t.lock_id IS NULL and " + origin + "))" +
+                    OfSymbols(&symbols));
+}
+
 bool ActionLeavesLotAsItWas(const CorpActionRecord& record, double quantity) {
   if (record.m_Type != CorpEventTypeSplit && record.m_Type != CorpEventTypeRevSplit &&
       record.m_Type != CorpEventTypeMerge)

@@ -20,6 +20,11 @@ bool ClearUnexplainedActionLocks(Database& db, const std::set<std::string>* symb
 // link row says an action closed. False when the statement fails.
 bool LockLinkedOrigins(Database& db, const std::set<std::string>& symbols);
 
+// Both of the above over the symbols in one walk of their trades: the
+// same locks taken off and put on as ClearUnexplainedActionLocks followed
+// by LockLinkedOrigins. False when the statement fails.
+bool MendActionLocks(Database& db, const std::set<std::string>& symbols);
+
 // Whether a split, reverse split or merger leaves a lot of the quantity as
 // it was on purpose: at its ratio the lot would hold no share. Such a lot is
 // no lot the action missed.
