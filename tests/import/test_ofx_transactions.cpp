@@ -111,9 +111,9 @@ std::unique_ptr<Mapped> MapStatement(const std::string& transactions, int broker
   r.m_acctId = "1";
   r.m_brokerId = broker;
   EXPECT_TRUE(r.LoadKnownSymbols());
-  r.LoadKnownFitIds();
-  EXPECT_TRUE(r.MapSecurityList(mapped->tree.get()));
   HTag* list = ofxtest::Find(mapped->tree.get(), {"INVSTMTMSGSRSV1", "INVSTMTTRNRS", "INVSTMTRS", "INVTRANLIST"});
+  r.LoadKnownFitIds(list);
+  EXPECT_TRUE(r.MapSecurityList(mapped->tree.get()));
   mapped->result = r.MapTransactions(list, mapped->added.records, mapped->duplicates.records);
   r.MapSplits(list, mapped->events.records);
   return mapped;
