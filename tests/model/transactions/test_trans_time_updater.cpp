@@ -236,25 +236,6 @@ TEST_F(TransTimeUpdaterTest, ThePassInStepsReadsOnlyInItsFirstStep) {
   EXPECT_EQ(again[0][tradeCol], "03/01/2010 10:00:01");
 }
 
-// The rows the server has read (by index or by scan) and sent on this
-// connection so far.
-long long RowsTouched() {
-  return StrToInt64(qmtest::ScalarOf(
-      "select sum(variable_value) from information_schema.session_status where variable_name in "
-      "('HANDLER_READ_NEXT', 'HANDLER_READ_PREV', 'HANDLER_READ_RND_NEXT', 'ROWS_SENT')"));
-}
-
-// What a step made the server read and send: the count after it less the
-// count before, less what one asking costs.
-template <class Step>
-long long RowsTouchedBy(Step&& step) {
-  const long long first = RowsTouched();
-  const long long asking = RowsTouched() - first;
-  const long long before = RowsTouched();
-  step();
-  return RowsTouched() - before - asking;
-}
-
 // The pass reads what is stored of the list's own symbols only: an account
 // of many trades of other symbols costs it nothing, and the times still move
 // as before.
@@ -277,7 +258,7 @@ TEST_F(TransTimeUpdaterTest, ReadsOnlyTheStoredTradesOfTheListsSymbols) {
     std::vector<Rec> recs = {{"1", "ACME", "1", "03/01/2010 10:00:00", ""},
                              {"1", "NEWX", "1", "03/01/2010 10:00:00", ""},
                              {"1", "NEWX", "1", "03/01/2010 10:00:00", ""}};
-    const long long read = RowsTouchedBy([&] { Run(kind, recs); });
+    const long long read = qmtest::RowsTouchedBy([&] { Run(kind, recs); });
     EXPECT_EQ(recs[0].trade, "03/01/2010 10:00:01");
     EXPECT_EQ(recs[1].trade, "03/01/2010 10:00:00");
     EXPECT_EQ(recs[2].trade, "03/01/2010 10:00:01");
