@@ -12,6 +12,9 @@ const char* const kLaterIndexes[] = {
     // The rows that name a deleted trade as their original are found by it,
     // not by reading the whole table for every deletion.
     "create index if not exists trans_index4 on trans_table (trans_ref_id)",
+    // An import finds the stored trades of its statement's ids by them (the
+    // first 40 characters, those of every id a broker gives in practice).
+    "create index if not exists trans_index5 on trans_table (trans_note_id(40))",
     // The links that name a trade as the lot an action closed, found by it:
     // the store's holds and the action's locks look them up by that trade.
     "create index if not exists ca_trans_index4 on ca_trans_table (orig_trans_id)",

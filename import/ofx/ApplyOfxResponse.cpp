@@ -277,7 +277,7 @@ bool HOfxResponse::StoreBalances(HTag* statement) {
 
 bool HOfxResponse::ProcessTransactionList(HTag* tranList, std::vector<DBData*>& duplicates, int mode) {
   if (!CheckStatus(tranList)) return false;
-  LoadKnownFitIds();
+  LoadKnownFitIds(tranList);
   std::vector<DBData*> records;
   bool result = MapTransactions(tranList, records, duplicates);
   if (mode == 1 && !records.empty()) {

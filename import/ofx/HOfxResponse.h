@@ -116,9 +116,13 @@ class HOfxResponse {
 
   // ------------------------------------------------------------ transactions
 
-  // m_knownFitIds from the note ids of the account's stored transactions;
-  // false, the set unchanged, when they cannot be read.
-  bool LoadKnownFitIds();
+  // m_knownFitIds from the note ids of the account's stored transactions
+  // that the entries of the list may carry: every FITID in it, and each with
+  // ":INC" (the income of a reinvestment). Only those ids are asked of the
+  // database, however many trades the account holds; an id the list does
+  // not show (that of an entry without FITID) is asked when it is tested.
+  // False when they cannot be read: then none counts as stored.
+  bool LoadKnownFitIds(HTag* tranList);
   // Maps the aggregates of "INVTRANLIST" into new records and duplicates,
   // family by family in this order, each in document order: BUYSTOCK,
   // SELLSTOCK, BUYMF, SELLMF, BUYOPT, SELLOPT, CLOSUREOPT, TRANSFER, JRNLSEC,
@@ -215,6 +219,12 @@ class HOfxResponse {
   // The note ids stored for the account and met in this response, each as it
   // reads back from the database.
   std::set<std::string> m_knownFitIds;
+  // The ids (as they read back) already asked of the database: whether it
+  // stores them for the account is in m_knownFitIds.
+  std::set<std::string> m_askedFitIds;
+  // Asks the database which of the ids the account's trades carry; the
+  // stored ones join m_knownFitIds, all of them m_askedFitIds.
+  bool AskStoredFitIds(const std::vector<std::string>& noteIds);
   std::set<std::string> m_optionsWithoutUnderlying;
   std::string m_brokerOfxUrl;
   bool m_writeFailed = false;

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <set>
+#include <vector>
 
 #include "core/EnumTypes.h"
 #include "core/HDateTime.h"
@@ -174,11 +176,44 @@ const char* const kAssignNote = "Unconfirmed - Use Exercise/Assign/Expire to Com
 // ---------------------------------------------------------------------------
 // Shared steps
 
-bool HOfxResponse::LoadKnownFitIds() {
+bool HOfxResponse::LoadKnownFitIds(HTag* tranList) {
+  m_knownFitIds.clear();
+  m_askedFitIds.clear();
+  std::set<std::string> ids;
+  std::vector<const HTag*> open;
+  if (tranList) open.push_back(tranList);
+  while (!open.empty()) {
+    const HTag* node = open.back();
+    open.pop_back();
+    for (const auto& [name, children] : node->GetChildGroups()) {
+      for (const HTag* child : children) {
+        if (!child) continue;
+        if (name == "FITID") {
+          const std::string fitId = Trim(child->GetText());
+          if (fitId.empty()) continue;
+          ids.insert(fitId);
+          ids.insert(fitId + ":INC");
+        } else {
+          open.push_back(child);
+        }
+      }
+    }
+  }
+  return AskStoredFitIds(std::vector<std::string>(ids.begin(), ids.end()));
+}
+
+bool HOfxResponse::AskStoredFitIds(const std::vector<std::string>& noteIds) {
+  std::vector<std::string> asked;
+  for (const std::string& id : noteIds)
+    if (m_askedFitIds.insert(StoredNoteIdKey(id)).second) asked.push_back(id);
+  if (asked.empty()) return true;
   DBQueryResult rows;
   HTransDAO dao;
-  if (!dao.GetAccountNoteIds(m_acctId, rows)) return false;
-  m_knownFitIds.clear();
+  // The server compares as the column does (letter case aside, among
+  // others), so it may give more ids than were asked: each is kept as it
+  // reads back, as the id of a stored trade, and only an equal id of the
+  // statement is its duplicate.
+  if (!dao.GetAccountNoteIds(m_acctId, asked, rows)) return false;
   for (const auto& row : rows)
     if (!row.empty() && !row[0].empty()) m_knownFitIds.insert(row[0]);
   return true;
@@ -212,7 +247,9 @@ bool HOfxResponse::SymbolTypeOf(const DBData& record, int& type) const {
 }
 
 bool HOfxResponse::TestDuplicate(const std::string& noteId) {
-  return !m_knownFitIds.insert(StoredNoteIdKey(noteId)).second;
+  const std::string key = StoredNoteIdKey(noteId);
+  if (!m_askedFitIds.count(key)) AskStoredFitIds({noteId});
+  return !m_knownFitIds.insert(key).second;
 }
 
 std::string HOfxResponse::ContentNoteId(HTag* holder, HTag* invTran) {

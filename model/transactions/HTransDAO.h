@@ -303,10 +303,15 @@ class HTransDAO {
   // ------------------------------------------------------------ rows for the maintenance engines
 
   bool GetAccountSymbolRows(const std::string& acctId, const std::string& symbol, DBQueryResult& out);
-  // Every symbol name the account's stored trades carry, once each (marked
-  // duplicates included).
-  bool GetAccountSymbolNames(const std::string& acctId, DBQueryResult& out);
-  bool GetAccountNoteIds(const std::string& acctId, DBQueryResult& out);
+  // The symbol names the account's stored trades carry among the given
+  // names, once each (marked duplicates included), as stored; the server
+  // takes a name as one of the given ones as it does for sym_name = name.
+  bool GetAccountSymbolNames(const std::string& acctId, const std::vector<std::string>& symbols,
+                             DBQueryResult& out);
+  // The note ids of the account's stored trades that the server takes as
+  // equal to one of the given ids (each compared in the form an insert
+  // stores it), as they read back; an id the column refuses is not asked.
+  bool GetAccountNoteIds(const std::string& acctId, const std::vector<std::string>& noteIds, DBQueryResult& out);
   bool GetPositionRows(const std::string& acctSel, DBQueryResult& out);
   // Clears the duplicate marks of the account and symbol first.
   bool GetDuplicateCandidates(const std::string& acctId, const std::string& symbol, const bool& excludeIgnored,
@@ -414,6 +419,9 @@ class HTransDAO {
                       const std::string& oldIdColumn = std::string());
   bool Run(const std::string& sql);
   bool Select(const std::string& sql, DBQueryResult& out, bool dates, bool enums, bool amounts);
+  // Runs `head in (literals)` in parts of a few hundred values, every part's
+  // rows appended to out.
+  bool SelectAmong(const std::string& head, const std::vector<std::string>& literals, DBQueryResult& out);
   void MarkAccountsChanged(const std::set<std::string>& accounts);
 
   // Whether a write against the holds may touch the trades; false (with

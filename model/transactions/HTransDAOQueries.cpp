@@ -1,8 +1,10 @@
 // The select lists of the transaction store: rows of trans_table joined with
 // accounts, symbols, groups, events and positions, each built for one caller.
+#include <algorithm>
 #include <cstdlib>
 #include <initializer_list>
 #include <set>
+#include <vector>
 
 #include "core/EnumTypes.h"
 #include "core/HCriticalSection.h"
@@ -277,17 +279,55 @@ bool HTransDAO::GetAccountSymbolRows(const std::string& acctId, const std::strin
                 out, false, true, false);
 }
 
-bool HTransDAO::GetAccountSymbolNames(const std::string& acctId, DBQueryResult& out) {
-  std::string account;
-  if (!WholeNumber(acctId, account)) return false;
-  return Select("select distinct sym_name from trans_table where acct_id = " + account, out, false, false, false);
+bool HTransDAO::SelectAmong(const std::string& head, const std::vector<std::string>& literals, DBQueryResult& out) {
+  // The most values one "in" list carries.
+  constexpr std::size_t kValuesPerPart = 500;
+  for (std::size_t first = 0; first < literals.size(); first += kValuesPerPart) {
+    std::string list;
+    const std::size_t end = std::min(literals.size(), first + kValuesPerPart);
+    for (std::size_t i = first; i < end; ++i) list += (i == first ? "" : ", ") + literals[i];
+    DBQueryResult part;
+    if (!Select(head + " in (" + list + ")", part, false, false, false)) return false;
+    for (HRow& row : part) out.addData(std::move(row));
+  }
+  return true;
 }
 
-bool HTransDAO::GetAccountNoteIds(const std::string& acctId, DBQueryResult& out) {
+bool HTransDAO::GetAccountSymbolNames(const std::string& acctId, const std::vector<std::string>& symbols,
+                                      DBQueryResult& out) {
+  out.clear();
   std::string account;
   if (!WholeNumber(acctId, account)) return false;
-  return Select("select trans_note_id, sym_name, trans_dttrade from trans_table where acct_id = " + account, out,
-                false, false, false);
+  std::vector<std::string> literals;
+  literals.reserve(symbols.size());
+  for (const std::string& symbol : symbols) literals.push_back(Text(symbol));
+  // Found by the symbol column's index: the account's other trades are not
+  // read.
+  return SelectAmong("select distinct sym_name from trans_table where acct_id = " + account + " and sym_name",
+                     literals, out);
+}
+
+bool HTransDAO::GetAccountNoteIds(const std::string& acctId, const std::vector<std::string>& noteIds,
+                                  DBQueryResult& out) {
+  out.clear();
+  std::string account;
+  if (!WholeNumber(acctId, account)) return false;
+  Database* db = Database::Instance();
+  DBSchemaMgr* schemas = db ? db->GetSchemaMgr() : nullptr;
+  const DBSchemaDef* schema = schemas ? schemas->get("trans_schema") : nullptr;
+  const DBSchemaNode* column = schema ? schema->node("trans_note_id") : nullptr;
+  if (!column) return false;
+  // Each id as an insert writes it into the column, so that the server
+  // compares the stored ids with the very text a new row would hold.
+  std::vector<std::string> literals;
+  literals.reserve(noteIds.size());
+  for (const std::string& id : noteIds) {
+    std::string stored;
+    if (id.empty() || !DBSchemaDef::LimitedStoredText(*column, id, stored) || stored.empty()) continue;
+    literals.push_back(SqlStoredText(stored));
+  }
+  return SelectAmong("select trans_note_id from trans_table where acct_id = " + account + " and trans_note_id",
+                     literals, out);
 }
 
 bool HTransDAO::GetPositionRows(const std::string& acctSel, DBQueryResult& out) {

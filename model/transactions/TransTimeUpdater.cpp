@@ -6,6 +6,8 @@
 #include <map>
 #include <memory_resource>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "core/HDateTime.h"
 #include "core/HTag.h"
@@ -132,7 +134,8 @@ class TransTimeUpdater::Worker {
   }
 
  private:
-  // The ids of the stored transactions that the list itself carries.
+  // The ids of the stored transactions that the list itself carries, and
+  // the symbols of each of its accounts.
   void CollectOwnIds() {
     TransTimeUpdater& u = m_updater;
     auto takeText = [&](const std::string& text) {
@@ -143,12 +146,30 @@ class TransTimeUpdater::Worker {
       const std::string id = Trim(text);
       if (!id.empty()) m_ownIds.insert(id);
     };
-    auto take = [&]() { takeText(u.GetValue("trans_id")); };
-    // Rows are read at the id's column, found once.
+    // Rows come grouped by account and symbol: only a pair unlike the one
+    // before is entered.
+    const std::string* lastAccount = nullptr;
+    const std::string* lastSymbol = nullptr;
+    auto takePair = [&](const std::string& account, const std::string& symbol) {
+      if (lastAccount && *lastAccount == account && *lastSymbol == symbol) return;
+      m_listSymbols[account].insert(symbol);
+      lastAccount = &m_listSymbols.find(account)->first;
+      lastSymbol = &*m_listSymbols[account].find(symbol);
+    };
+    auto take = [&]() {
+      takeText(u.GetValue("trans_id"));
+      takePair(u.GetValue(kRead[kAccount]), u.GetValue(kRead[kSymbol]));
+    };
+    // Rows are read at the columns found once.
     const int idColumn = GetTransColumnIndex("trans_id");
+    auto cell = [](const HRow& row, int column) -> const std::string& {
+      return column >= 0 && static_cast<std::size_t>(column) < row.size() ? row[column] : kEmpty;
+    };
     auto takeRows = [&](const auto& rows) {
-      for (const HRow& row : rows)
-        takeText(idColumn >= 0 && static_cast<std::size_t>(idColumn) < row.size() ? row[idColumn] : kEmpty);
+      for (const HRow& row : rows) {
+        takeText(cell(row, idColumn));
+        takePair(cell(row, m_column[kAccount]), cell(row, m_column[kSymbol]));
+      }
     };
     if (u.m_StepRows) {
       takeRows(*u.m_StepRows);
@@ -190,14 +211,20 @@ class TransTimeUpdater::Worker {
   }
 
   // True unless the account's stored trades surely carry no trade of the
-  // symbol: then there is nothing to read.
+  // symbol: then there is nothing to read. The names are read once an
+  // account, only among the symbols the list holds for it (by the symbol
+  // column's index), so the look costs what the list's symbols cost however
+  // many trades the account holds.
   bool MayHaveStored(const std::string& account, const std::string& symbol) {
+    const auto listed = m_listSymbols.find(account);
+    if (listed == m_listSymbols.end() || !listed->second.count(symbol)) return true;
     StoredNames& names = m_storedNames[account];
     if (!names.read) {
       names.read = true;
       DBQueryResult rows;
       HTransDAO store;
-      if (!store.GetAccountSymbolNames(account, rows)) {
+      if (!store.GetAccountSymbolNames(account, std::vector<std::string>(listed->second.begin(), listed->second.end()),
+                                       rows)) {
         names.lookUpAll = true;
       } else {
         std::string key;
@@ -335,6 +362,8 @@ class TransTimeUpdater::Worker {
   };
   std::map<std::pair<std::string, std::string>, PairTimes, PairLess> m_times;
   std::map<std::string, StoredNames> m_storedNames;
+  // The symbols of the list, by account.
+  std::map<std::string, std::set<std::string>> m_listSymbols;
   std::set<std::string> m_ownIds;
   std::string m_lastIdText;
 };

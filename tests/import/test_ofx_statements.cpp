@@ -183,7 +183,7 @@ TEST_F(OfxStatementTest, BothFormsMapToTheSameRecords) {
     response.m_acctId = "1";
     response.m_brokerId = 1010;
     ASSERT_TRUE(response.LoadKnownSymbols());
-    ASSERT_TRUE(response.LoadKnownFitIds());
+    ASSERT_TRUE(response.LoadKnownFitIds(TranList(tree.get())));
     RecordList added, known;
     EXPECT_TRUE(response.CollectSecurityList(tree.get(), added.records, known.records));
     EXPECT_EQ(Texts(added, kSymbolColumns), kNewSymbols);
@@ -206,7 +206,7 @@ TEST_F(OfxStatementTest, AStoredStatementIsFoundAgainInTheOtherForm) {
     HOfxResponse response;
     response.m_acctId = "1";
     ASSERT_TRUE(response.LoadKnownSymbols());
-    response.LoadKnownFitIds();
+    response.LoadKnownFitIds(TranList(tree.get()));
     ASSERT_TRUE(response.MapSecurityList(tree.get()));
     RecordList transactions, duplicates;
     ASSERT_TRUE(response.MapTransactions(TranList(tree.get()), transactions.records, duplicates.records));
@@ -228,7 +228,7 @@ TEST_F(OfxStatementTest, AStoredStatementIsFoundAgainInTheOtherForm) {
   HOfxResponse response;
   response.m_acctId = "1";
   ASSERT_TRUE(response.LoadKnownSymbols());
-  ASSERT_TRUE(response.LoadKnownFitIds());
+  ASSERT_TRUE(response.LoadKnownFitIds(TranList(tree.get())));
   RecordList added, known;
   EXPECT_TRUE(response.CollectSecurityList(tree.get(), added.records, known.records));
   EXPECT_TRUE(added.records.empty());
@@ -465,7 +465,7 @@ TEST_F(OfxRealMappingTest, AReinvestmentOfARealStatement) {
   HOfxResponse response;
   response.m_acctId = "1";
   ASSERT_TRUE(response.LoadKnownSymbols());
-  response.LoadKnownFitIds();
+  response.LoadKnownFitIds(TranList(tree.get()));
   EXPECT_TRUE(response.MapSecurityList(tree.get()));
   RecordList added, duplicates;
   EXPECT_TRUE(response.MapTransactions(TranList(tree.get()), added.records, duplicates.records));
@@ -492,7 +492,7 @@ TEST_F(OfxRealMappingTest, EveryRealStatementMapsWithoutHarm) {
     HOfxResponse response;
     response.m_acctId = "1";
     ASSERT_TRUE(response.LoadKnownSymbols());
-    response.LoadKnownFitIds();
+    response.LoadKnownFitIds(TranList(tree.get()));
     response.MapSecurityList(tree.get());
     RecordList added, duplicates, events;
     response.MapTransactions(TranList(tree.get()), added.records, duplicates.records);

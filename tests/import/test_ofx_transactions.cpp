@@ -111,9 +111,9 @@ std::unique_ptr<Mapped> MapStatement(const std::string& transactions, int broker
   r.m_acctId = "1";
   r.m_brokerId = broker;
   EXPECT_TRUE(r.LoadKnownSymbols());
-  r.LoadKnownFitIds();
-  EXPECT_TRUE(r.MapSecurityList(mapped->tree.get()));
   HTag* list = ofxtest::Find(mapped->tree.get(), {"INVSTMTMSGSRSV1", "INVSTMTTRNRS", "INVSTMTRS", "INVTRANLIST"});
+  r.LoadKnownFitIds(list);
+  EXPECT_TRUE(r.MapSecurityList(mapped->tree.get()));
   mapped->result = r.MapTransactions(list, mapped->added.records, mapped->duplicates.records);
   r.MapSplits(list, mapped->events.records);
   return mapped;
@@ -208,6 +208,44 @@ TEST_F(OfxTransactionTest, EntriesWithoutFitIdAreKeptAndFoundAgain) {
   std::set<std::string> againIds;
   for (size_t i = 0; i < again->duplicates.size(); ++i) againIds.insert(again->duplicates[i].GetField("trans_note_id"));
   EXPECT_EQ(againIds, ids);
+}
+
+// The duplicate test asks the database for the statement's own ids only:
+// an account of many trades with other ids costs it nothing, and what it
+// finds is as before (a stored id found, an id stored in other letters not
+// taken for it, an entry without FITID found again).
+TEST_F(OfxTransactionTest, TheDuplicateTestReadsOnlyTheStatementsIds) {
+  constexpr int kOthers = 400;
+  std::string rows;
+  for (int i = 0; i < kOthers; ++i)
+    rows += std::string(i ? ", " : "") + "(1, '$CASH$', 0, 0, 0, 0, 0, 0, '2019-01-01 00:00:00', 'OLD-" +
+            std::to_string(i) + "')";
+  rows += ", (1, '$CASH$', 0, 0, 0, 0, 0, 0, '2019-01-01 00:00:00', 'B1')";
+  rows += ", (1, '$CASH$', 0, 0, 0, 0, 0, 0, '2019-01-01 00:00:00', 'c1')";
+  ASSERT_TRUE(qmtest::Exec("insert into trans_table (acct_id, sym_name, trans_action, trans_pos, trans_type, "
+                           "trans_qty, trans_unitprice, trans_total, trans_dttrade, trans_note_id) values " + rows));
+  const std::string idless = Trade("BUYSTOCK", "BUY", "", "IBM1", "10", "100", "-1000");
+  {
+    std::unique_ptr<Mapped> first = MapStatement(idless);
+    ASSERT_EQ(first->added.size(), 1u);
+    std::vector<DBData*> records = first->added.records;
+    first->added.records.clear();
+    HTransDAO dao;
+    ASSERT_TRUE(dao.InsertRecords(records));
+  }
+  const std::string transactions = Trade("BUYSTOCK", "BUY", "B1", "IBM1", "10", "100", "-1000") +
+                                   Trade("BUYSTOCK", "BUY", "C1", "IBM1", "20", "100", "-2000") +
+                                   Trade("BUYSTOCK", "BUY", "B9", "IBM1", "30", "100", "-3000") + idless;
+  std::unique_ptr<Mapped> m;
+  const long long read = qmtest::RowsTouchedBy([&] { m = MapStatement(transactions); });
+  EXPECT_TRUE(m->result);
+  EXPECT_EQ(m->Added({"trans_note_id", "trans_qty"}),
+            (std::vector<std::string>{"trans_note_id=C1; trans_qty=20", "trans_note_id=B9; trans_qty=30"}));
+  const std::vector<std::string> duplicates = m->Duplicates({"trans_note_id", "trans_qty"});
+  ASSERT_EQ(duplicates.size(), 2u);
+  EXPECT_EQ(duplicates[0], "trans_note_id=B1; trans_qty=10");
+  EXPECT_EQ(duplicates[1].compare(0, 22, "trans_note_id=NOFITID-"), 0) << duplicates[1];
+  EXPECT_LT(read, kOthers / 4) << "rows read and sent";
 }
 
 // ---------------------------------------------------------------------------

@@ -1,5 +1,6 @@
 #include "tests/support/TestDatabase.h"
 
+#include <cstdlib>
 #include <map>
 #include <vector>
 
@@ -140,6 +141,27 @@ std::string ScalarOf(const std::string& sql) {
   db->DeleteQuery(id);
   if (result.size() == 0 || result[0].empty()) return "<none>";
   return result[0][0];
+}
+
+namespace {
+
+// The rows the server has read and sent on this connection so far.
+long long RowsTouched() {
+  return std::strtoll(ScalarOf("select sum(variable_value) from information_schema.session_status where "
+                               "variable_name in ('HANDLER_READ_NEXT', 'HANDLER_READ_PREV', "
+                               "'HANDLER_READ_RND_NEXT', 'ROWS_SENT')")
+                          .c_str(),
+                      nullptr, 10);
+}
+
+}  // namespace
+
+long long RowsTouchedBy(const std::function<void()>& step) {
+  const long long first = RowsTouched();
+  const long long asking = RowsTouched() - first;
+  const long long before = RowsTouched();
+  if (step) step();
+  return RowsTouched() - before - asking;
 }
 
 }  // namespace qmtest

@@ -1,6 +1,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 namespace qmtest {
@@ -24,6 +25,11 @@ bool Exec(const std::string& sql);
 
 // The first value of the first row of a select, or "<none>".
 std::string ScalarOf(const std::string& sql);
+
+// How many rows the server read (by index or by scan) and sent on this
+// connection while the step ran, less what asking costs: what the step made
+// the database touch.
+long long RowsTouchedBy(const std::function<void()>& step);
 
 // A test on a fresh database.
 class DatabaseTest : public ::testing::Test {

@@ -12,6 +12,7 @@
 #include "ledgerbase/DBQueryResult.h"
 #include "model/transactions/TransTimeUpdater.h"
 #include "tests/model/tax/GroupStoreFixture.h"
+#include "tests/support/TestDatabase.h"
 #include "tests/support/RecordingProgress.h"
 
 namespace {
@@ -233,6 +234,36 @@ TEST_F(TransTimeUpdaterTest, ThePassInStepsReadsOnlyInItsFirstStep) {
   later.ReadStored(again);
   later.MoveTimes(0, again.size());
   EXPECT_EQ(again[0][tradeCol], "03/01/2010 10:00:01");
+}
+
+// The pass reads what is stored of the list's own symbols only: an account
+// of many trades of other symbols costs it nothing, and the times still move
+// as before.
+TEST_F(TransTimeUpdaterTest, ReadsOnlyTheStoredTradesOfTheListsSymbols) {
+  constexpr int kOthers = 400;
+  std::string symbols, trades;
+  for (int i = 0; i < kOthers; ++i) {
+    const std::string name = "'OTH" + std::to_string(i) + "'";
+    symbols += std::string(i ? ", " : "") + "(" + name + ", " + name + ", 0)";
+    trades += std::string(i ? ", " : "") + "(0, 1, 1, 1000000, 1000000, 0, '2009-06-01 10:00:00', 1000000, 1, " +
+              name + ")";
+  }
+  ASSERT_TRUE(qmtest::Exec("insert into sym_table (sym_name, sym_research, sym_type) values " + symbols));
+  ASSERT_TRUE(qmtest::Exec("insert into trans_table (trans_action, trans_pos, trans_type, trans_qty, "
+                           "trans_unitprice, trans_commission, trans_dttrade, trans_total, acct_id, sym_name) "
+                           "values " + trades));
+  ASSERT_FALSE(Trade("ACME", TransActionBuy, 10, 1.0, "2010-03-01 10:00:00").empty());
+  for (int kind = 0; kind < 4; ++kind) {
+    SCOPED_TRACE("kind " + std::to_string(kind));
+    std::vector<Rec> recs = {{"1", "ACME", "1", "03/01/2010 10:00:00", ""},
+                             {"1", "NEWX", "1", "03/01/2010 10:00:00", ""},
+                             {"1", "NEWX", "1", "03/01/2010 10:00:00", ""}};
+    const long long read = qmtest::RowsTouchedBy([&] { Run(kind, recs); });
+    EXPECT_EQ(recs[0].trade, "03/01/2010 10:00:01");
+    EXPECT_EQ(recs[1].trade, "03/01/2010 10:00:00");
+    EXPECT_EQ(recs[2].trade, "03/01/2010 10:00:01");
+    EXPECT_LT(read, kOthers / 4) << "rows read and sent";
+  }
 }
 
 }  // namespace
