@@ -2,13 +2,20 @@
 // purchases parsed and stored into an account that holds 20,000 trades, 8,000
 // of them tied to corporate actions (4,000 link rows, each naming the lot an
 // action closed and the lot it opened), with the page's count of what the
-// import stored before and after it.
+// import stored before and after it. The engine's start applies the splits
+// to the set-up as the program would (storing what each makes of the lots it
+// finds); the account as it then stands is the one imported into.
+//
+// The program runs as it does for the user: client 1 chosen, the
+// corporate-action engine and the groupings in place, so each commit applies
+// its symbols' actions again and each change is regrouped.
 //
 // The floor: the same trades typed through the transaction store's own
 // insert (HTransDAO::Insert, one record at a time, as the trade sheet stores
-// a typed trade), all in one database transaction, commit included. Both
-// start from the same account: what each stored is deleted again before the
-// next run. The import and the floor run three times each, in turn; each
+// a typed trade), all in one database transaction, commit (with its re-apply)
+// included, then the regroup the sheet runs after it. The import is timed
+// the same way: its Finish and the regroup after it. Both start from the
+// same account: what each stored is deleted again before the next run. The import and the floor run three times each, in turn; each
 // figure is the least of its runs.
 //
 // The set-up is checked (the trades and links are there, the statement's
@@ -33,6 +40,7 @@
 #include "bench/BenchDatabase.h"
 #include "bench/BenchRefusal.h"
 #include "bench/OwnLayoutImport.h"
+#include "core/TextConv.h"
 #include "import/ofx/CImportOfxDlg.h"
 #include "ledgerbase/DBQueryResult.h"
 #include "ledgerbase/Database.h"
@@ -48,6 +56,12 @@ const int kTrades = qmbench::Size(20000, 200);
 const int kLinks = qmbench::Size(4000, 40);
 constexpr int kSymbols = 200;
 constexpr int kRuns = 3;
+// The account once the engine's start has applied the actions to the set-up
+// (it stores what each split makes of the lots it finds): its trades and the
+// highest trade id; what a run stores lies above it.
+long long g_baseTrades = 0;
+long long g_baseMaxId = 0;
+long long g_baseLinks = 0;
 // The statement's security: stored already, as a held symbol is.
 const char* const kOfxSymbol = "OFXB";
 const char* const kOfxCusip = "999999101";
@@ -141,7 +155,7 @@ std::string WriteStatement(int rows) {
 // The rows stored above the highest id of the set-up, read through the store.
 bool ReadNewTrades(std::vector<TransRecord>& records) {
   DBQueryResult ids;
-  if (!Database::Instance()->Select("select trans_id from trans_table where trans_id > " + std::to_string(kTrades) +
+  if (!Database::Instance()->Select("select trans_id from trans_table where trans_id > " + std::to_string(g_baseMaxId) +
                                         " order by trans_id",
                                     ids, false, false, false))
     return false;
@@ -155,9 +169,22 @@ bool ReadNewTrades(std::vector<TransRecord>& records) {
   return true;
 }
 
-// The account as the set-up left it.
+// The account as the set-up left it, and the groupings with it.
 bool TakeBackNewTrades(Database* db) {
-  return db->Execute("delete from trans_table where trans_id > " + std::to_string(kTrades));
+  if (!db->Execute("delete from trans_table where trans_id > " + std::to_string(g_baseMaxId))) return false;
+  HGroupManager* groups = GetGroupManager();
+  if (!groups) return false;
+  groups->MarkSymbolDirty(kOfxSymbol);
+  groups->RegroupIfDirty();
+  return true;
+}
+
+// What the user waits for after a store: the regroup of what it changed.
+bool Regrouped() {
+  HGroupManager* groups = GetGroupManager();
+  if (!groups) return false;
+  groups->RegroupIfDirty();
+  return true;
 }
 
 // One Finish of the page; its seconds, or -1 when the statement was not
@@ -171,11 +198,18 @@ double TimedImport(Database* db, const std::string& path, int rows, std::string&
   page.SelectAccountName("Bench");
   const auto t0 = Clock::now();
   page.OnFinish();
+  const bool regrouped = Regrouped();
   const double seconds = Seconds(t0, Clock::now());
+  if (!regrouped) {
+    failure = "the groupings were not there to regroup";
+    return -1;
+  }
   DBQueryResult count;
   if (!page.HasEnded() || !db->Select("select count(*) from trans_table where acct_id = 1", count, false, false, false) ||
-      count.size() != 1 || count[0][0] != std::to_string(kTrades + rows)) {
-    failure = "the statement was not stored whole";
+      count.size() != 1 || count[0][0] != std::to_string(g_baseTrades + rows)) {
+    failure = "the statement was not stored whole (the account holds " +
+              (count.size() == 1 && !count[0].empty() ? count[0][0] : std::string("?")) + " trades, " +
+              std::to_string(g_baseTrades + rows) + " expected)";
     return -1;
   }
   if (page.GetImported().size() != 1 || page.GetImported()[0].trades != rows) {
@@ -198,7 +232,7 @@ double TimedFloor(Database* db, const std::vector<TransRecord>& records) {
       return -1;
     }
   }
-  if (!db->EndTransaction(1)) return -1;
+  if (!db->EndTransaction(1) || !Regrouped()) return -1;
   return Seconds(t0, Clock::now());
 }
 
@@ -208,6 +242,26 @@ void BM_OfxStatementIntoLinkedAccount(benchmark::State& state) {
   Database* db = Database::Instance();
   if (!FillAccount(db))
     return qmbench::Refused(state, "OfxStatement: the account's trades, actions and links were refused");
+  if (!qmbench::StartImportEngine())
+    return qmbench::Refused(state, "OfxStatement: the client, the engine or the groupings could not be started");
+  struct Stop {
+    ~Stop() {
+      CorpActionEngine::DestroyInstance();
+      DestroyGroupManager();
+    }
+  } stop;
+  {
+    DBQueryResult base;
+    if (!db->Select("select count(*), max(trans_id), (select count(*) from ca_trans_table) from trans_table where "
+                    "acct_id = 1",
+                    base, false, false, false) ||
+        base.size() != 1 || base[0].size() != 3)
+      return qmbench::Refused(state, "OfxStatement: the account could not be counted after the start");
+    g_baseTrades = StrToInt64(base[0][0]);
+    g_baseMaxId = StrToInt64(base[0][1]);
+    g_baseLinks = StrToInt64(base[0][2]);
+    if (g_baseTrades < kTrades) return qmbench::Refused(state, "OfxStatement: the start left fewer trades than set up");
+  }
   const std::string path = WriteStatement(rows);
   std::vector<double> imports, floors;
   std::vector<TransRecord> records;
@@ -236,10 +290,13 @@ void BM_OfxStatementIntoLinkedAccount(benchmark::State& state) {
   state.counters["import_ms"] = import * 1000.0;
   state.counters["floor_ms"] = floor * 1000.0;
   state.counters["ratio"] = import / floor;
-  std::printf("OFX statement of %d purchase%s into an account of %d trades (%d tied to actions): the page's Finish "
-              "%.1f ms; floor (the same trades through the store's insert, one transaction, commit included) %.1f "
+  std::printf("OFX statement of %d purchase%s into an account of %d trades (%d link rows of corporate actions): the "
+              "page's Finish "
+              "and regroup %.1f ms; floor (the same trades through the store's insert, one transaction, commit with its "
+              "re-apply and the regroup included) %.1f "
               "ms; ratio %.2f (target 2); the least of %d runs each\n",
-              rows, rows == 1 ? "" : "s", kTrades, 2 * kLinks, import * 1000.0, floor * 1000.0, import / floor,
+              rows, rows == 1 ? "" : "s", static_cast<int>(g_baseTrades), static_cast<int>(g_baseLinks), import * 1000.0, floor * 1000.0,
+              import / floor,
               kRuns);
   std::filesystem::remove(path);
 }
