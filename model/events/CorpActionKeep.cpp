@@ -55,7 +55,7 @@ bool CorpActionEngine::HoldEvent(int eventId) {
   // The event's pairs: those of its link rows' closing trades, and those of
   // its made trades no link names.
   const std::string pairColumns =
-      "select g.grp_id, g.trans_id_open, g.trans_id_close, g.grp_locked, t.sym_name, (select x.event_type from "
+      "g.grp_id, g.trans_id_open, g.trans_id_close, g.grp_locked, t.sym_name, (select x.event_type from "
       "corp_event_table x where x.event_id = " + event + "), round(g.grp_qty / 1000000, 6), g.grp_type from ";
   const std::string pairKinds = " and g.grp_type IN (" + std::to_string(GroupTypeQMManagedCA) + ", " +
                                 std::to_string(GroupTypeManual) + ") and t.trans_id = g.trans_id_close";
@@ -63,16 +63,22 @@ bool CorpActionEngine::HoldEvent(int eventId) {
   if (!orphans.empty()) {
     std::string list;
     for (const std::string& id : orphans) list += (list.empty() ? "" : ",") + id;
-    orphanPairs = " union all " + pairColumns + "grp_table g, trans_table t where g.trans_id_close IN (" + list + ")" +
-                  pairKinds;
+    orphanPairs = " union all select " + pairColumns + "grp_table g force index (grp_index2), trans_table t where "
+                  "g.trans_id_close IN (" + list + ")" + pairKinds;
   }
   DBQueryResult links, pairs;
   if (!db->Select("select c.orig_trans_id, c.open_trans_id, c.close_trans_id, t.trans_action "
                   "from ca_trans_table c left join trans_table t on t.trans_id = c.close_trans_id "
                   "where c.event_id = " + event + " order by c.close_trans_id",
                   links, false, false, false) ||
-      !db->Select(pairColumns + "ca_trans_table c, grp_table g, trans_table t where c.event_id = " + event +
-                      " and g.trans_id_close = c.close_trans_id" + pairKinds + orphanPairs,
+      // From the event's link rows to their pairs through the closing
+      // trade's index, in that order: a restore or an apply in the same
+      // change has just written the pairs, and from statistics older than
+      // them the server would read every stored pair for each event.
+      !db->Select("select straight_join " + pairColumns +
+                      "ca_trans_table c force index (ca_trans_index1), grp_table g force index (grp_index2), "
+                      "trans_table t where c.event_id = " + event + " and g.trans_id_close = c.close_trans_id" +
+                      pairKinds + orphanPairs,
                   pairs, false, false, false))
     return false;
 
