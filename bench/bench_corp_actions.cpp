@@ -186,7 +186,9 @@ void BM_ApplyAllCorporateActions(benchmark::State& state) {
   const int applications = kSymbols * kLots * kEvents;
   const std::string links = [&] {
     DBQueryResult r;
-    db->Select("select count(*) from ca_trans_table", r, false, false, false);
+    db->Select("select count(*) from ca_trans_table c, trans_table t where t.trans_id = c.close_trans_id and "
+               "t.acct_id = " + std::to_string(kAccount),
+               r, false, false, false);
     return r.size() ? r[0][0] : std::string("?");
   }();
   double bare = 0;
@@ -194,7 +196,9 @@ void BM_ApplyAllCorporateActions(benchmark::State& state) {
   // The floor's rows are gone again: the links are ApplyAll's alone.
   const std::string linksAfter = [&] {
     DBQueryResult r;
-    db->Select("select count(*) from ca_trans_table", r, false, false, false);
+    db->Select("select count(*) from ca_trans_table c, trans_table t where t.trans_id = c.close_trans_id and "
+               "t.acct_id = " + std::to_string(kAccount),
+               r, false, false, false);
     return r.size() ? r[0][0] : std::string("?");
   }();
   if (!ok || !bareOk || bare <= 0 || linksAfter != links ||
