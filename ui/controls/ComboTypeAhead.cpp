@@ -4,15 +4,76 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QKeyEvent>
+#include <QPointer>
+#include <QSignalBlocker>
+#include <QTimer>
 
+#include <algorithm>
+
+#include "platform/ProgressJob.h"
 #include "ui/controls/TypeAheadSearch.h"
 
 namespace {
-// The text typed into one combo box, kept as its child.
+// The text typed into one combo box, kept as its child; for a list that
+// tells of a typed choice when the typing ends, that choice's waiting notice.
 class TypedText : public QObject {
  public:
-  using QObject::QObject;
+  explicit TypedText(QComboBox& combo) : QObject(&combo), m_combo(combo) {}
+
+  // Makes the list tell of typed choices when the typing ends.
+  void WaitForTheEnd() {
+    if (m_pause) return;
+    m_pause = new QTimer(this);
+    m_pause->setSingleShot(true);
+    connect(m_pause, &QTimer::timeout, this, [this] { Tell(); });
+    // Any choice told otherwise (the program, an arrow key, the list) is the
+    // list's choice now: the typed one no longer waits.
+    connect(&m_combo, &QComboBox::currentIndexChanged, this, [this] { Forget(); });
+  }
+  bool Waits() const { return m_pause != nullptr; }
+
+  // Shows the typed entry without telling; the pause starts again.
+  void ShowTyped(int entry) {
+    if (m_before == kNone) m_before = m_combo.currentIndex();
+    {
+      const QSignalBlocker quiet(&m_combo);
+      m_combo.setCurrentIndex(entry);
+    }
+    m_pause->start(std::max(1, QApplication::keyboardInputInterval()));
+  }
+
+  // The typing has ended: the list tells of the entry shown, when it is not
+  // the one before the typing. Told from outside a job's window only.
+  void Tell() {
+    if (!m_pause) return;
+    const int before = m_before;
+    Forget();
+    if (before == kNone || before == m_combo.currentIndex()) return;
+    QPointer<QComboBox> combo(&m_combo);
+    const int entry = m_combo.currentIndex();
+    platform::RunWhenNoJob([combo, entry] {
+      // Chosen otherwise meanwhile: that choice has been told.
+      if (!combo || combo->currentIndex() != entry) return;
+      emit combo->currentIndexChanged(entry);
+      emit combo->currentTextChanged(combo->itemText(entry));
+      emit combo->activated(entry);
+      emit combo->textActivated(combo->itemText(entry));
+    });
+  }
+
+  void Forget() {
+    if (m_pause) m_pause->stop();
+    m_before = kNone;
+  }
+
   TypeAheadSearch m_Search;
+
+ private:
+  static constexpr int kNone = -2;
+  QComboBox& m_combo;
+  QTimer* m_pause = nullptr;
+  // The entry shown before the typing began (kNone while nothing waits).
+  int m_before = kNone;
 };
 
 // The combo box's typed text, null while it has none.
@@ -24,7 +85,7 @@ TypedText* FindTypedText(const QComboBox& combo) {
 
 TypedText& TypedTextOf(QComboBox& combo) {
   TypedText* text = FindTypedText(combo);
-  return text ? *text : *new TypedText(&combo);
+  return text ? *text : *new TypedText(combo);
 }
 }  // namespace
 
@@ -35,31 +96,55 @@ void ComboTypeAhead::Install() {
   qApp->installEventFilter(installed);
 }
 
+void ComboTypeAhead::TellTypedChoiceWhenTyped(QComboBox& combo) { TypedTextOf(combo).WaitForTheEnd(); }
+
 bool ComboTypeAhead::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::FocusOut) {
-    if (auto* combo = qobject_cast<QComboBox*>(watched))
-      if (TypedText* text = FindTypedText(*combo)) text->m_Search.Reset();
+  const QEvent::Type type = event->type();
+  if (type != QEvent::FocusOut && type != QEvent::KeyPress && type != QEvent::MouseButtonPress) return false;
+  auto* combo = qobject_cast<QComboBox*>(watched);
+  if (!combo) return false;
+  TypedText* kept = FindTypedText(*combo);
+  if (type == QEvent::FocusOut) {
+    if (kept) {
+      kept->m_Search.Reset();
+      kept->Tell();
+    }
     return false;
   }
-  if (event->type() != QEvent::KeyPress) return false;
-  auto* combo = qobject_cast<QComboBox*>(watched);
-  if (!combo || combo->isEditable() || !combo->isEnabled() || (combo->view() && combo->view()->isVisible()))
+  // A click ends the typing before the list opens.
+  if (type == QEvent::MouseButtonPress) {
+    if (kept) kept->Tell();
     return false;
+  }
+  const bool typedKey = [&] {
+    if (combo->isEditable() || !combo->isEnabled() || (combo->view() && combo->view()->isVisible())) return false;
+    auto* key = static_cast<QKeyEvent*>(event);
+    const Qt::KeyboardModifiers modifiers = key->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier);
+    const QString typed = key->text();
+    if (modifiers != Qt::NoModifier || typed.isEmpty() || !typed.at(0).isPrint()) return false;
+    // A blank opens the list unless it goes on with a text being typed.
+    return !(typed.at(0).isSpace() && !(kept && kept->m_Search.Continues(key->timestamp())));
+  }();
+  if (!typedKey) {
+    // Another key ends the typing: the typed choice is told before the key
+    // acts (Return then confirms the year the reload has shown).
+    if (kept) kept->Tell();
+    return false;
+  }
   auto* key = static_cast<QKeyEvent*>(event);
-  const Qt::KeyboardModifiers modifiers = key->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier);
-  const QString typed = key->text();
-  if (modifiers != Qt::NoModifier || typed.isEmpty() || !typed.at(0).isPrint()) return false;
-  TypeAheadSearch& search = TypedTextOf(*combo).m_Search;
-  // A blank opens the list unless it goes on with a text being typed.
-  if (typed.at(0).isSpace() && !search.Continues(key->timestamp())) return false;
+  TypedText& text = TypedTextOf(*combo);
   const QAbstractItemModel* model = combo->model();
-  const int found = search.Find(
-      typed, combo->currentIndex(), combo->count(), [combo](int i) { return combo->itemText(i); },
+  const int found = text.m_Search.Find(
+      key->text(), combo->currentIndex(), combo->count(), [combo](int i) { return combo->itemText(i); },
       [combo, model](int i) {
         return model && (model->flags(model->index(i, combo->modelColumn(), combo->rootModelIndex())) &
                          Qt::ItemIsEnabled);
       },
       key->timestamp());
+  if (text.Waits()) {
+    if (found >= 0) text.ShowTyped(found);
+    return true;
+  }
   if (found >= 0 && found != combo->currentIndex()) {
     combo->setCurrentIndex(found);
     emit combo->activated(found);
