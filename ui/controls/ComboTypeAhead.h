@@ -18,9 +18,10 @@ class ComboTypeAhead : public QObject {
   // A list whose choice starts a long reload: the entry typed text finds is
   // shown at once, but the list tells of it (its index-changed and
   // activated signals) only once, when the typing ends: when it has paused
-  // for the keyboard input interval, when the list loses the keyboard, or
-  // when another key or a click reaches it; and only when the entry then
-  // shown differs from the one before the typing. A choice made otherwise
+  // for the keyboard input interval or the list loses the keyboard, and
+  // before another key typed into it (Tab, Return, an arrow) or a click in
+  // its window acts; and only when the entry then shown differs from the
+  // one before the typing. A choice made otherwise
   // (an arrow key, the list, the program) tells at once, as usual, and
   // forgets a typed choice still waiting. A notice that comes while a job's
   // window is up waits until the job has ended.

@@ -202,19 +202,23 @@ TEST_F(ReconWizardFormTest, AChangeMadeElsewhereShowsInTheOpenWizard) {
 
 // A year typed into the Year list over another, its keys as fast as a
 // typist's: the year typed is taken whole and the totals reload once, for
-// it, when the typing ends, whether it ends by a pause or by leaving the
-// list; never for the years its first keys pass ("2" alone finds 2014 from
-// 2013).
+// it, when the typing ends, whether it ends by a pause, by Tab or by a click
+// on a row's Show Details (whose rows are then the year's); never for the
+// years its first keys pass ("2" alone finds 2014 from 2013).
 TEST_F(ReconWizardFormTest, AYearTypedIsTakenWholeAndReloadsOnce) {
   ComboTypeAhead::Install();
   SetFirstTradeYear(2010);
+  enum class End { kPause, kTab, kClick };
   struct Ending {
     const char* name;
-    bool byTab;
+    End how;
   };
-  for (const Ending ending : {Ending{"a pause", false}, Ending{"Tab", true}}) {
+  for (const Ending ending : {Ending{"a pause", End::kPause}, Ending{"Tab", End::kTab},
+                              Ending{"a click on Show Details", End::kClick}}) {
     SCOPED_TRACE(ending.name);
     CReconSchDPropDlg model;
+    std::vector<int> detailYears;
+    model.m_Seams.showScreen = [&](int, int) { detailYears.push_back(model.From().GetYear()); };
     CReconSchDPropForm form(model);
     form.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
@@ -234,7 +238,13 @@ TEST_F(ReconWizardFormTest, AYearTypedIsTakenWholeAndReloadsOnce) {
     form.YearCombo()->setFocus();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
     QTest::keyClicks(form.YearCombo(), "2012");
-    if (ending.byTab) QTest::keyClick(form.YearCombo(), Qt::Key_Tab);
+    if (ending.how == End::kTab) QTest::keyClick(form.YearCombo(), Qt::Key_Tab);
+    if (ending.how == End::kClick) {
+      // As the window system hands it in: to the window, then the button.
+      QPushButton* details = form.DetailButton(1);
+      QTest::mouseClick(form.windowHandle(), Qt::LeftButton, {}, details->mapTo(&form, details->rect().center()));
+      EXPECT_EQ(detailYears, std::vector<int>{2012});
+    }
     QTRY_COMPARE(model.AccountPage().YearIndex(), y2012);
     EXPECT_EQ(form.YearCombo()->currentText(), "2012");
     std::vector<std::string> reloads;
