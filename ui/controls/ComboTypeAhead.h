@@ -1,6 +1,8 @@
 #pragma once
 #include <QObject>
 
+class QComboBox;
+
 // Typed text in every closed drop-down list (a combo box without an editable
 // field) of the program, as one search: the keys typed within the keyboard
 // input interval of each other (timed by when they were pressed, so that a
@@ -12,6 +14,18 @@ class ComboTypeAhead : public QObject {
  public:
   // Watches the application's key presses (once; later calls do nothing).
   static void Install();
+
+  // A list whose choice starts a long reload: the entry typed text finds is
+  // shown at once, but the list tells of it (its index-changed and
+  // activated signals) only once, when the typing ends: when it has paused
+  // for the keyboard input interval or the list loses the keyboard, and
+  // before another key typed into it (Tab, Return, an arrow) or a click in
+  // its window acts; and only when the entry then shown differs from the
+  // one before the typing. A choice made otherwise
+  // (an arrow key, the list, the program) tells at once, as usual, and
+  // forgets a typed choice still waiting. A notice that comes while a job's
+  // window is up waits until the job has ended.
+  static void TellTypedChoiceWhenTyped(QComboBox& combo);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

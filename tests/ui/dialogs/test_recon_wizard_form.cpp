@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/EnumTypes.h"
+#include "core/HDateTime.h"
 #include "model/accounts/HSelectionManager.h"
 #include "model/transactions/InvalidTransFinder.h"
 #include "screens/ChangeNotification.h"
@@ -26,6 +27,7 @@
 #include "tests/screens/ScreenTestSupport.h"
 #include "tests/support/RecordingProgress.h"
 #include "tests/ui/dialogs/ImportFormsTestSupport.h"
+#include "ui/controls/ComboTypeAhead.h"
 #include "ui/dialogs/maintenance/CReconSchDPropForm.h"
 
 namespace {
@@ -197,6 +199,65 @@ TEST_F(ReconWizardFormTest, AChangeMadeElsewhereShowsInTheOpenWizard) {
   EXPECT_TRUE(form.ContinueButton()->isEnabled());
 }
 
+
+// A year typed into the Year list over another, its keys as fast as a
+// typist's: the year typed is taken whole and the totals reload once, for
+// it, when the typing ends, whether it ends by a pause, by Tab or by a click
+// on a row's Show Details (whose rows are then the year's); never for the
+// years its first keys pass ("2" alone finds 2014 from 2013).
+TEST_F(ReconWizardFormTest, AYearTypedIsTakenWholeAndReloadsOnce) {
+  ComboTypeAhead::Install();
+  SetFirstTradeYear(2010);
+  enum class End { kPause, kTab, kClick };
+  struct Ending {
+    const char* name;
+    End how;
+  };
+  for (const Ending ending : {Ending{"a pause", End::kPause}, Ending{"Tab", End::kTab},
+                              Ending{"a click on Show Details", End::kClick}}) {
+    SCOPED_TRACE(ending.name);
+    CReconSchDPropDlg model;
+    std::vector<int> detailYears;
+    model.m_Seams.showScreen = [&](int, int) { detailYears.push_back(model.From().GetYear()); };
+    CReconSchDPropForm form(model);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    form.AccountCombo()->setFocus();
+    QTest::keyClick(form.AccountCombo(), Qt::Key_Down);
+    ASSERT_EQ(model.AccountId(), "1");
+    form.RangeTypeCombo()->setCurrentIndex(1);
+    ASSERT_TRUE(form.YearCombo()->isVisibleTo(&form));
+    const int y2013 = form.YearCombo()->findText("2013"), y2012 = form.YearCombo()->findText("2012");
+    ASSERT_GT(y2013, 0);
+    ASSERT_GT(y2012, 0);
+    form.YearCombo()->setCurrentIndex(y2013);
+    ASSERT_EQ(model.AccountPage().YearIndex(), y2013);
+
+    qmtest::RecordingProgress progress;
+    form.activateWindow();
+    form.YearCombo()->setFocus();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    QTest::keyClicks(form.YearCombo(), "2012");
+    if (ending.how == End::kTab) QTest::keyClick(form.YearCombo(), Qt::Key_Tab);
+    if (ending.how == End::kClick) {
+      // As the window system hands it in: to the window, then the button.
+      QPushButton* details = form.DetailButton(1);
+      QTest::mouseClick(form.windowHandle(), Qt::LeftButton, {}, details->mapTo(&form, details->rect().center()));
+      EXPECT_EQ(detailYears, std::vector<int>{2012});
+    }
+    QTRY_COMPARE(model.AccountPage().YearIndex(), y2012);
+    EXPECT_EQ(form.YearCombo()->currentText(), "2012");
+    std::vector<std::string> reloads;
+    for (const std::string& caption : progress.Window().Captions())
+      if (caption == CReconSchDPropDlg::kProgressText) reloads.push_back(caption);
+    EXPECT_EQ(reloads.size(), 1u);
+    // The year's periods are offered, the dates are the year's.
+    EXPECT_TRUE(form.PeriodCombo()->isEnabled());
+    EXPECT_EQ(model.From().GetYear(), 2012);
+    EXPECT_EQ(model.To().GetYear(), 2012);
+  }
+  SetFirstTradeYear(0);
+}
 }  // namespace
 
 namespace {

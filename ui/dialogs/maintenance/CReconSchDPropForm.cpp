@@ -32,6 +32,7 @@
 #include "screens/maintenance/CPropReconSchDStatusPage.h"
 #include "screens/maintenance/CReconSchDPropDlg.h"
 #include "screens/maintenance/CReconSchDStepPages.h"
+#include "ui/controls/ComboTypeAhead.h"
 #include "ui/controls/DialogIds.h"
 #include "ui/controls/GDateCell.h"
 #include "ui/dialogs/QtPageHost.h"
@@ -372,6 +373,10 @@ void CReconSchDPropForm::BuildAccountPage(GPropertyPage* page) {
   top->addStretch(1);
   top->addWidget(HelpRow(page));
 
+  // Each list's choice reloads the totals behind a job's window: a choice
+  // typed into a list ("2012" into Year) reloads once, when the typing ends,
+  // never for the entries its first keys pass on the way.
+  for (QComboBox* list : {m_account, m_rangeType, m_year, m_period}) ComboTypeAhead::TellTypedChoiceWhenTyped(*list);
   connect(m_account, &QComboBox::currentIndexChanged, this, [this](int index) {
     if (m_syncing) return;
     if (index <= 0)
