@@ -470,10 +470,8 @@ bool CorpActionEngine::ApplyAll() {
   // A lost link row of a lot an action made is rebuilt from the lot's mark;
   // then an action's lock that no link explains (left by an earlier version
   // or an action deleted since) is taken off.
-  std::map<int, std::vector<std::string>> untold;
   if (Database* db = Database::Instance())
-    if (!RelinkMadeTrades(*db, &untold) || !ClearUnexplainedActionLocks(*db, nullptr)) return false;
-  m_Untold = untold;
+    if (!RelinkMadeTrades(*db, &m_Untold) || !ClearUnexplainedActionLocks(*db, nullptr)) return false;
   // An action with a made trade whose link no trade tells is applied again
   // whole: it makes that lot anew and takes the untold trades away. Named
   // once, here.
@@ -482,10 +480,10 @@ bool CorpActionEngine::ApplyAll() {
     std::string symbol, head, applied, notApplied;
   };
   std::vector<UntoldNotice> untoldNotices;
-  if (!untold.empty()) {
+  if (!m_Untold.empty()) {
     std::vector<CorpActionRecord*> records;
     m_EventTable->GetAllRecords(records);
-    for (const auto& [eventId, trades] : untold) {
+    for (const auto& [eventId, trades] : m_Untold) {
       const auto record = std::find_if(records.begin(), records.end(),
                                        [&](const CorpActionRecord* r) { return r && r->m_Id == eventId; });
       if (record == records.end() || trades.empty()) continue;

@@ -60,12 +60,9 @@ bool CorpActionEngine::HoldEvent(int eventId) {
   const std::string pairKinds = " and g.grp_type IN (" + std::to_string(GroupTypeQMManagedCA) + ", " +
                                 std::to_string(GroupTypeManual) + ") and t.trans_id = g.trans_id_close";
   std::string orphanPairs;
-  if (!orphans.empty()) {
-    std::string list;
-    for (const std::string& id : orphans) list += (list.empty() ? "" : ",") + id;
+  if (!orphans.empty())
     orphanPairs = " union all select " + pairColumns + "grp_table g force index (grp_index2), trans_table t where "
-                  "g.trans_id_close IN (" + list + ")" + pairKinds;
-  }
+                  "g.trans_id_close IN (" + Joined(orphans) + ")" + pairKinds;
   DBQueryResult links, pairs;
   if (!db->Select("select c.orig_trans_id, c.open_trans_id, c.close_trans_id, t.trans_action "
                   "from ca_trans_table c left join trans_table t on t.trans_id = c.close_trans_id "

@@ -26,53 +26,42 @@ std::string TradesOf(const std::set<std::string>* symbols) {
   return symbols ? "trans_table t force index (trans_index2)" : "trans_table t";
 }
 
+// A lock is explained by a link whose originating trade the trade is (the
+// lot the action closed), or whose closing trade it is (a spun-off lot is
+// its own link's closing id, and locked by no action of its own). Each test
+// is one lookup of an indexed link column.
+const char* const kClosedByALink =
+    "exists (select 1 from ca_trans_table o force index (ca_trans_index4) where o.orig_trans_id = t.trans_id)";
+const char* const kMadeByALink =
+    "exists (select 1 from ca_trans_table c force index (ca_trans_index2) where c.close_trans_id = t.trans_id and "
+    "(c.open_trans_id IS NULL or c.open_trans_id <> c.close_trans_id))";
+
 }  // namespace
 
 bool ClearUnexplainedActionLocks(Database& db, const std::set<std::string>* symbols) {
   if (symbols && symbols->empty()) return true;
-  // A lock is explained by a link whose originating trade the trade is (the
-  // lot the action closed), or whose closing trade it is (a spun-off lot is
-  // its own link's closing id, and locked by no action of its own). The cash
-  // an action paid (no position) stays as it was made. Each test is one
-  // lookup of an indexed link column.
-  const std::string ca = std::to_string(TransLockStatusCA);
-  return db.Execute(
-      "update " + TradesOf(symbols) + " set t.lock_id = NULL where t.lock_id = " + ca + " and t.trans_pos <> " +
-      std::to_string(TransPosNull) + OfSymbols(symbols) +
-      " and not exists (select 1 from ca_trans_table o force index (ca_trans_index4) where o.orig_trans_id = "
-      "t.trans_id) and not exists (select 1 from ca_trans_table c force index (ca_trans_index2) where "
-      "c.close_trans_id = t.trans_id and (c.open_trans_id IS NULL or c.open_trans_id <> "
-      "c.close_trans_id))");
-}
-
-bool LockLinkedOrigins(Database& db, const std::set<std::string>& symbols) {
-  if (symbols.empty()) return true;
-  return db.Execute("update " + TradesOf(&symbols) + " set t.lock_id = " + std::to_string(TransLockStatusCA) +
-                    " where t.lock_id IS NULL" + OfSymbols(&symbols) +
-                    " and exists (select 1 from ca_trans_table o force index (ca_trans_index4) where o.orig_trans_id "
-                    "= t.trans_id)");
+  // The cash an action paid (no position) stays as it was made.
+  return db.Execute("update " + TradesOf(symbols) + " set t.lock_id = NULL where t.lock_id = " +
+                    std::to_string(TransLockStatusCA) + " and t.trans_pos <> " + std::to_string(TransPosNull) +
+                    OfSymbols(symbols) + " and not " + kClosedByALink + " and not " + kMadeByALink);
 }
 
 bool MendActionLocks(Database& db, const std::set<std::string>& symbols) {
   if (symbols.empty()) return true;
-  // A trade the first statement unlocks is the origin of no link, so the
-  // second never locks it again, and one the second locks was unlocked, so
-  // the first never saw it: each trade's new lock depends on its own row and
-  // links alone, and one pass sets it. A closing trade is most often
-  // explained by its closing link, any other by its originating one: that
-  // lookup comes first (the same tests, in another order).
+  // A trade that loses the lock is the origin of no link, so it never needs
+  // it put on again, and one that gets it had none: each trade's new lock
+  // depends on its own row and links alone, and one pass sets it. A closing
+  // trade is most often explained by its closing link, any other by its
+  // originating one: that lookup comes first (the same tests, in another
+  // order).
   const std::string ca = std::to_string(TransLockStatusCA);
-  const std::string origin =
-      "exists (select 1 from ca_trans_table o force index (ca_trans_index4) where o.orig_trans_id = t.trans_id)";
-  const std::string closing =
-      "exists (select 1 from ca_trans_table c force index (ca_trans_index2) where c.close_trans_id = t.trans_id "
-      "and (c.open_trans_id IS NULL or c.open_trans_id <> c.close_trans_id))";
-  const std::string unexplained = "t.lock_id = " + ca + " and ((t.trans_pos = " + std::to_string(TransPosClose) +
-                                  " and not " + closing + " and not " + origin + ") or (t.trans_pos <> " +
-                                  std::to_string(TransPosClose) + " and t.trans_pos <> " +
-                                  std::to_string(TransPosNull) + " and not " + origin + " and not " + closing + "))";
+  const std::string closing = std::to_string(TransPosClose);
+  const std::string unexplained = "t.lock_id = " + ca + " and ((t.trans_pos = " + closing + " and not " +
+                                  kMadeByALink + " and not " + kClosedByALink + ") or (t.trans_pos <> " + closing +
+                                  " and t.trans_pos <> " + std::to_string(TransPosNull) + " and not " +
+                                  kClosedByALink + " and not " + kMadeByALink + "))";
   return db.Execute("update " + TradesOf(&symbols) + " set t.lock_id = if(t.lock_id IS NULL, " + ca +
-                    ", NULL) where (" + unexplained + " or (t.lock_id IS NULL and " + origin + "))" +
+                    ", NULL) where (" + unexplained + " or (t.lock_id IS NULL and " + kClosedByALink + "))" +
                     OfSymbols(&symbols));
 }
 

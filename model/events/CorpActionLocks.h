@@ -16,13 +16,10 @@ class Database;
 // before and no longer closes. False when the statement fails.
 bool ClearUnexplainedActionLocks(Database& db, const std::set<std::string>* symbols);
 
-// Puts the action's lock on every unlocked trade of the symbols whose lot a
-// link row says an action closed. False when the statement fails.
-bool LockLinkedOrigins(Database& db, const std::set<std::string>& symbols);
-
-// Both of the above over the symbols in one walk of their trades: the
-// same locks taken off and put on as ClearUnexplainedActionLocks followed
-// by LockLinkedOrigins. False when the statement fails.
+// Over the symbols in one walk of their trades: takes the action's lock off
+// as ClearUnexplainedActionLocks does, and puts it on every unlocked trade
+// whose lot a link row says an action closed. False when the statement
+// fails.
 bool MendActionLocks(Database& db, const std::set<std::string>& symbols);
 
 // Whether a split, reverse split or merger leaves a lot of the quantity as

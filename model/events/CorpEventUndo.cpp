@@ -84,15 +84,16 @@ bool SelectGenerated(Database* db, int eventId, DBQueryResult& out,
                   unlinked))
     return false;
   if (unlinked.size() > 0) {
-    std::string list;
+    std::vector<std::string> ids;
     for (const HRow& row : unlinked) {
       if (row.size() < 4 || !IsSqlInteger(Trim(row[0]))) return false;
       const std::string id = Trim(row[0]);
-      list += (list.empty() ? "" : ",") + id;
+      ids.push_back(id);
       const bool opening = StrToInt(row[1]) == TransPosOpen;
       trades.addData(HRow{opening ? id : std::string(), opening ? std::string() : id, row[2], row[3], row[2], row[3]});
     }
     DBQueryResult more;
+    const std::string list = Joined(ids);
     const std::string columns = "select g.grp_id, g.trans_id_open, g.trans_id_close, g.grp_locked, g.grp_type from ";
     if (!db->Select(columns + "grp_table g force index (grp_index2) where g.trans_id_close IN (" + list +
                         ") union all " + columns + "grp_table g force index (grp_index1) where g.trans_id_open IN (" +
