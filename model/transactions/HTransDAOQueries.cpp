@@ -301,9 +301,10 @@ bool HTransDAO::GetAccountSymbolNames(const std::string& acctId, const std::vect
   std::vector<std::string> literals;
   literals.reserve(symbols.size());
   for (const std::string& symbol : symbols) literals.push_back(Text(symbol));
-  // Found by the symbol column's index: the account's other trades are not
-  // read.
-  return SelectAmong("select distinct sym_name from trans_table where acct_id = " + account + " and sym_name",
+  // Found by the symbol column's index, whatever the server's statistics
+  // say: the account's other trades are not read.
+  return SelectAmong("select distinct sym_name from trans_table force index (trans_index2) where acct_id = " +
+                         account + " and sym_name",
                      literals, out);
 }
 
@@ -326,7 +327,10 @@ bool HTransDAO::GetAccountNoteIds(const std::string& acctId, const std::vector<s
     if (id.empty() || !DBSchemaDef::LimitedStoredText(*column, id, stored) || stored.empty()) continue;
     literals.push_back(SqlStoredText(stored));
   }
-  return SelectAmong("select trans_note_id from trans_table where acct_id = " + account + " and trans_note_id",
+  // Through the ids' index, whatever the server's statistics of a table an
+  // import has just written to say.
+  return SelectAmong("select trans_note_id from trans_table force index (trans_index5) where acct_id = " + account +
+                         " and trans_note_id",
                      literals, out);
 }
 
