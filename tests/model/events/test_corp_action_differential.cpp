@@ -10,7 +10,8 @@
 // actions over the same history in a fresh database, compared without ids.
 // A change the engine refuses is taken back and must have changed nothing.
 //
-// QM_CORP_DIFF_SEEDS=N runs seeds 1..N instead of the fixed ones;
+// QM_CORP_DIFF_SEEDS=N runs seeds 1..N instead of the fixed ones
+// (QM_CORP_DIFF_FIRST=F starts them at F);
 // QM_CORP_DIFF_SEED=S runs seed S alone (tools/corp-diff.sh);
 // QM_CORP_DIFF_DUMP=1 prints the store and the fresh application after
 // every step.
@@ -43,7 +44,9 @@ std::vector<std::uint32_t> SeedsToRun() {
   }
   std::uint32_t count = kFixedSeeds;
   if (const char* many = std::getenv("QM_CORP_DIFF_SEEDS")) count = static_cast<std::uint32_t>(std::strtoul(many, nullptr, 10));
-  for (std::uint32_t seed = 1; seed <= count; ++seed) seeds.push_back(seed);
+  std::uint32_t first = 1;
+  if (const char* from = std::getenv("QM_CORP_DIFF_FIRST")) first = static_cast<std::uint32_t>(std::strtoul(from, nullptr, 10));
+  for (std::uint32_t seed = first; seed <= count; ++seed) seeds.push_back(seed);
   return seeds;
 }
 
