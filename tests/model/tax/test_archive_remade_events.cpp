@@ -24,6 +24,7 @@
 #include "model/tax/HTaxGroup.h"
 #include "model/tax/HTaxGroupPair.h"
 #include "model/transactions/HTranItem.h"
+#include "platform/MessageBox.h"
 #include "screens/ChangeNotification.h"
 #include "screens/EngineStartup.h"
 #include "tests/screens/GainLossReport.h"
@@ -259,6 +260,18 @@ TEST_F(ArchiveRemadeEvents, AJournalOutOnTheLotAChangedSplitMadeIsMadeAgainOnThe
               "50 @ 13.333333");
     NextStart();
     ExpectFigures(expected, "after the start after the restore");
+    // The same file restored again, the rest of it asked for: the Journal
+    // Out made again stands for the archived one, so it is neither made
+    // twice nor named as left out.
+    qmtest::Messages().Clear();
+    qmtest::Messages().Answer(platform::kIdYes);
+    HArchiveSettings again;
+    again.Restore(m_folder + "/journal.ar");
+    ApplyDataChanges();
+    EXPECT_EQ(again.RestoredMessage().find("made again"), std::string::npos) << again.RestoredMessage();
+    EXPECT_EQ(again.RestoredMessage().find("These events were not restored"), std::string::npos)
+        << again.RestoredMessage();
+    ExpectFigures(expected, "after the file was restored again");
   }
 }
 
