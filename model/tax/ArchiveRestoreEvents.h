@@ -72,7 +72,9 @@ class ArchiveEventRestore {
   // origins come back free of its lock, and the re-apply of the restored
   // symbols brings in the action as it stands today. An action whose link
   // names a trade so left out (a later action over the lots it made) is
-  // taken the same way. In a file written in another database (the file
+  // taken the same way. An option or journal event over such a lot goes
+  // out with it, to be made again after the re-apply where it can be
+  // (RemakeEvents). In a file written in another database (the file
   // names the database it was written in) an action that none here matches
   // was never held here: it is stored anew as the file holds it, with its
   // link rows and the trades it made. False when the stored actions cannot
@@ -119,7 +121,9 @@ class ArchiveEventRestore {
   // The archived actions changed or deleted since, as a notice names them.
   const std::vector<std::string>& Replaced() const { return m_Replaced; }
   // The option and journal events of a new archive that sat on a lot an
-  // action changed or deleted since had made: each left out whole with the
+  // action changed or deleted since had made and were not made again
+  // (RemakeEvents: of another shape, or the lot now cannot carry them):
+  // each left out whole with the
   // trades the event made or closed (a lot the user entered that only
   // opens, such as the option sold to open, stays as a plain trade), as a
   // notice names them: a line for the event, the lot and why, then its
