@@ -19,7 +19,7 @@ std::string JoinedNotices(CorpActionEngine& engine) {
 // The outcome of this thread's last commit step that had work.
 thread_local StoredChange t_commitOutcome{StoredChange::kStored, {}};
 
-void RunUnit(const std::function<bool()>& write, StoredChange& result) {
+void RunUnit(const std::function<bool()>& write, const std::function<bool()>& afterReapply, StoredChange& result) {
   result = StoredChange();
   Database* db = Database::Instance();
   if (!db) return;
@@ -49,6 +49,29 @@ void RunUnit(const std::function<bool()>& write, StoredChange& result) {
     unit.Rollback();
     return;
   }
+  if (afterReapply) {
+    // What the write queued is applied now, as the commit would apply it,
+    // so that the step sees the lots the actions make today.
+    if (!ReapplyAtCommit()) {
+      unit.Rollback();
+      result = TakeCommitOutcome();
+      if (result.outcome == StoredChange::kStored) result.outcome = StoredChange::kReapplyFailed;
+      return;
+    }
+    bool stepped = false;
+    try {
+      stepped = afterReapply();
+    } catch (...) {
+      stepped = false;
+    }
+    if (!stepped) {
+      unit.Rollback();
+      // The step may have put pairs into the groupings that the rollback
+      // took back from the store.
+      if (engine) engine->ReloadAfterRollback();
+      return;
+    }
+  }
   // The commit applies what the change queued (ReapplyAtCommit).
   if (unit.Commit()) {
     result.outcome = StoredChange::kStored;
@@ -57,6 +80,9 @@ void RunUnit(const std::function<bool()>& write, StoredChange& result) {
   }
   result = TakeCommitOutcome();
   if (result.outcome == StoredChange::kStored) result.outcome = StoredChange::kReapplyFailed;
+  // The rollback took back from the store what the step put into the
+  // groupings too.
+  if (afterReapply && engine) engine->ReloadAfterRollback();
 }
 
 }  // namespace
@@ -121,7 +147,9 @@ std::string StoredChange::RefusalText() const {
   return notices + "\n\n" + kNotStored;
 }
 
-StoredChange StoreWithReapply(const std::function<bool()>& write) {
+StoredChange StoreWithReapply(const std::function<bool()>& write) { return StoreWithReapply(write, {}); }
+
+StoredChange StoreWithReapply(const std::function<bool()>& write, const std::function<bool()>& afterReapply) {
   StoredChange result;
   // Only a data set with applied actions can meet a re-apply: only then
   // may the unit take long.
@@ -134,11 +162,11 @@ StoredChange StoreWithReapply(const std::function<bool()>& write) {
         if (record && record->m_Applied) actions = true;
     }
   if (!actions || platform::IsThreadInJob() || platform::IsJobRunning()) {
-    RunUnit(write, result);
+    RunUnit(write, afterReapply, result);
     return result;
   }
   platform::RunWithProgress("Applying corporate actions...", [&](const platform::ProgressReport&) {
-    RunUnit(write, result);
+    RunUnit(write, afterReapply, result);
     return true;
   });
   return result;

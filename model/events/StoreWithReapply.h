@@ -44,6 +44,13 @@ struct StoredChange {
 };
 
 StoredChange StoreWithReapply(const std::function<bool()>& write);
+// The same with a step that runs after the re-apply of what the write
+// queued, inside the same transaction: the write, then the re-apply, then
+// afterReapply, and what that step queues is applied again at the commit.
+// A refused or failed re-apply stores nothing and afterReapply does not
+// run; an afterReapply that returns false or throws stores nothing either
+// (kWriteFailed), and the event cache and groupings are read again.
+StoredChange StoreWithReapply(const std::function<bool()>& write, const std::function<bool()>& afterReapply);
 
 // The door every change of stored trades passes: the database's step at
 // the outermost commit of every transaction (installed with the engine).

@@ -162,6 +162,9 @@ bool ArchiveEventRestore::PlanActions(HTag* tree) {
   m_Stored.clear();
   m_EventsLeftOut.clear();
   m_EventTradesOut = 0;
+  m_Remakes.clear();
+  m_EventsRemade.clear();
+  m_RemadeHeld = 0;
   if (!tree) return true;
   HTag* actions = TableOf(tree, "corp_event_table");
   HTag* links = TableOf(tree, "ca_trans_table");
@@ -258,14 +261,20 @@ bool ArchiveEventRestore::PlanActions(HTag* tree) {
         if (IdOf(*id) != 0 && *id != link.origin && dropped.insert(*id).second) grew = true;
     }
   }
-  // Which action's lot each left-out trade was, for the notice.
+  // Which action's lot each left-out trade was, for the notice, and the lot
+  // each left-out made lot was made of.
   std::map<std::string, std::int64_t> droppedBy;
+  std::map<std::string, std::string> originOf;
   for (const Link& link : rows)
-    if (unmatched.count(link.event))
+    if (unmatched.count(link.event)) {
       for (const std::string* id : {&link.open, &link.close})
         if (dropped.count(*id)) droppedBy.emplace(*id, link.event);
-  // Option and journal events over those lots go out whole.
-  PlanEventsOnDroppedLots(tree, dropped, droppedBy, archivedById);
+      if (IdOf(link.open) != 0 && IdOf(link.origin) != 0 && dropped.count(link.open))
+        originOf.emplace(link.open, link.origin);
+    }
+  // Option and journal events over those lots go out whole, or are made
+  // again after the re-apply.
+  PlanEventsOnDroppedLots(tree, dropped, droppedBy, originOf, archivedById);
   // Origins that only a dropped action closed come back free of its lock.
   std::set<std::string> stillClosed;
   for (const Link& link : rows)
@@ -298,6 +307,7 @@ bool ArchiveEventRestore::PlanActions(HTag* tree) {
 
 void ArchiveEventRestore::PlanEventsOnDroppedLots(HTag* tree, std::set<std::string>& dropped,
                                                   const std::map<std::string, std::int64_t>& droppedBy,
+                                                  const std::map<std::string, std::string>& originOf,
                                                   const std::map<std::int64_t, const HTag*>& actions) {
   m_EventsLeftOut.clear();
   m_EventTradesOut = 0;
@@ -307,8 +317,9 @@ void ArchiveEventRestore::PlanEventsOnDroppedLots(HTag* tree, std::set<std::stri
   struct Event {
     std::int64_t id = 0;
     int type = -1;
-    std::string trade, generated, date;
+    std::string trade, generated, date, quantity;
     bool madeByEvent = false;  // gen_made 1: the program made the generated trade for the event
+    int made = -1;             // gen_made as stored (-1: not recorded)
   };
   std::map<std::int64_t, Event> byId;
   for (HTag* element : events->GetChildren("element")) {
@@ -321,6 +332,9 @@ void ArchiveEventRestore::PlanEventsOnDroppedLots(HTag* tree, std::set<std::stri
                                                                         : std::string();
     event.date = element->GetAttribute("event_date");
     event.madeByEvent = StrToInt(element->GetAttribute("gen_made")) == 1;
+    const std::string made = Trim(element->GetAttribute("gen_made"));
+    event.made = made.empty() || !IsSqlInteger(made) ? -1 : StrToInt(made);
+    event.quantity = Trim(element->GetAttribute("event_qty"));
     if (event.id != 0) byId[event.id] = event;
   }
   std::map<std::string, const HTag*> tradeById;
@@ -398,6 +412,77 @@ void ArchiveEventRestore::PlanEventsOnDroppedLots(HTag* tree, std::set<std::stri
            (StrToInt(t.GetAttribute("trans_pos")) == TransPosClose ? "closed " : "opened ") +
            DateToText(transsql::DateValue(t.GetAttribute("trans_dttrade")));
   };
+  // The lots the units sat on: a unit one of whose trades another unit sat
+  // on is left out whole with it.
+  std::set<std::string> unitLots;
+  for (const auto& [first, lot] : lotOf) unitLots.insert(lot);
+  const auto attribute = [&](const std::string& id, const char* name) {
+    auto trade = tradeById.find(id);
+    return trade == tradeById.end() ? std::string() : Trim(trade->second->GetAttribute(name));
+  };
+  // The archive trade a trade of the file stands for: the one it was
+  // restored from, when it was, else itself.
+  const auto markOf = [&](const std::string& id) {
+    const std::string from = attribute(id, "trans_restored_from");
+    return IdOf(from) != 0 ? std::to_string(IdOf(from)) : id;
+  };
+  // What a unit over a lot the action made needs to be made again after the
+  // re-apply: a Journal Out or Cash Returned of the lot, or a cover event
+  // that covers the lot with the exercise or assignment that delivered its
+  // shares. Other shapes stay out whole.
+  const auto planRemake = [&](const std::vector<const Event*>& unit, const std::string& lot, PlannedRemake& remake) {
+    for (const Event* member : unit)
+      for (const std::string* trade : {&member->trade, &member->generated})
+        if (!trade->empty() && *trade != lot && !staysPlain(*member, *trade) && unitLots.count(*trade)) return false;
+    // The restored lot the archived one was made of, through the other left-
+    // out lots of a chain.
+    auto from = originOf.find(lot);
+    for (int step = 0; from != originOf.end() && dropped.count(from->second) && step < 64; ++step)
+      from = originOf.find(from->second);
+    if (from == originOf.end() || dropped.count(from->second) || !tradeById.count(from->second)) return false;
+    remake.origin = from->second;
+    remake.symbol = attribute(lot, "sym_name");
+    remake.account = attribute(lot, "acct_id");
+    remake.lotText = tradeText(lot);
+    const auto closes = [&](const std::string& id) {
+      return tradeById.count(id) && StrToInt(attribute(id, "trans_pos")) == TransPosClose;
+    };
+    const auto takeClosing = [&](const std::string& id) {
+      remake.closingMark = markOf(id);
+      remake.closingDate = attribute(id, "trans_dttrade");
+      remake.date = transsql::DateValue(remake.closingDate);
+      remake.tradeLines.push_back("  " + tradeText(id));
+      return remake.date != 0;
+    };
+    const Event& head = *unit.front();
+    if (unit.size() == 1 && (head.type == EventTypeJournalOut || head.type == EventTypeCashReturned) &&
+        head.trade == lot && closes(head.generated)) {
+      remake.type = head.type;
+      remake.quantity = StrToDouble(attribute(head.generated, "trans_qty"));
+      return takeClosing(head.generated) && remake.quantity > 0.0;
+    }
+    if (unit.size() != 2 || !isCover(head.type) || head.generated != lot || head.madeByEvent) return false;
+    const Event& exercise = *unit.back();
+    if ((exercise.type != EventTypeExercise && exercise.type != EventTypeAssign) || !tradeById.count(head.trade) ||
+        dropped.count(head.trade) || !closes(exercise.trade) || !closes(exercise.generated) ||
+        attribute(exercise.generated, "sym_name") != remake.symbol)
+      return false;
+    remake.cover = true;
+    remake.type = exercise.type;
+    remake.option = head.trade;
+    remake.contracts = StrToDouble(attribute(exercise.trade, "trans_qty"));
+    remake.price = StrToDouble(attribute(exercise.trade, "trans_unitprice"));
+    remake.coverMade = head.made;
+    remake.stockMade = exercise.made;
+    remake.stock = exercise.generated;
+    // The shares covered, at most the stock trade's.
+    const double stockShares = StrToDouble(attribute(exercise.generated, "trans_qty"));
+    const double covered = IsSqlNumber(head.quantity) ? StrToDouble(head.quantity) : 0.0;
+    remake.quantity = covered > 0.0 && covered <= stockShares + 5e-7 ? covered : stockShares;
+    if (!takeClosing(exercise.trade) || remake.contracts < 1.0 || remake.quantity <= 0.0) return false;
+    remake.tradeLines.push_back("  " + tradeText(exercise.generated));
+    return true;
+  };
   std::set<std::int64_t> named;
   for (const std::int64_t first : order) {
     if (!named.insert(first).second) continue;
@@ -411,17 +496,33 @@ void ArchiveEventRestore::PlanEventsOnDroppedLots(HTag* tree, std::set<std::stri
     const std::string& lot = lotOf[first];
     auto by = droppedBy.find(lot);
     auto archived = by == droppedBy.end() ? actions.end() : actions.find(by->second);
-    if (archived != actions.end())
-      m_EventsLeftOut.push_back(
-          names + " sat on " + tradeText(lot) + ", a lot the " +
+    if (archived != actions.end()) {
+      const std::string actionName =
           CorporateActionName(StrToInt(archived->second->GetAttribute("event_type")),
-                              archived->second->GetAttribute("sym_name"), archived->second->GetAttribute("event_date")) +
-          " made; that action was changed or deleted since, and the lot it makes now is another. The event was "
-          "left out whole:");
-    else
+                              archived->second->GetAttribute("sym_name"), archived->second->GetAttribute("event_date"));
+      PlannedRemake remake;
+      if (planRemake(unit, lot, remake)) {
+        remake.names = names;
+        remake.actionName = actionName;
+        // The trade the user chose for it comes back only with the event.
+        if (remake.cover) {
+          remake.aside = std::make_shared<HTag>("table");
+          remake.aside->SetAttribute("name", "trans_table");
+          auto stock = tradeById.find(remake.stock);
+          HTag* element = const_cast<HTag*>(stock->second);
+          if (trades->DetachChild(element)) remake.aside->AddChild(element);
+        }
+        m_Remakes.push_back(std::move(remake));
+        continue;
+      }
+      m_EventsLeftOut.push_back(names + " sat on " + tradeText(lot) + ", a lot the " + actionName +
+                                " made; that action was changed or deleted since, and the lot it makes now is "
+                                "another. The event was left out whole:");
+    } else {
       // A lot an event made, which went out with that event (named above).
       m_EventsLeftOut.push_back(names + " sat on " + tradeText(lot) +
                                 ", which was left out with the event that made it. The event was left out whole:");
+    }
     for (const Event* member : unit)
       for (const std::string* trade : {&member->trade, &member->generated})
         if (!trade->empty() && tradeById.count(*trade) && *trade != lot && !staysPlain(*member, *trade))

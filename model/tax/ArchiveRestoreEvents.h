@@ -1,7 +1,9 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -70,7 +72,9 @@ class ArchiveEventRestore {
   // origins come back free of its lock, and the re-apply of the restored
   // symbols brings in the action as it stands today. An action whose link
   // names a trade so left out (a later action over the lots it made) is
-  // taken the same way. In a file written in another database (the file
+  // taken the same way. An option or journal event over such a lot goes
+  // out with it, to be made again after the re-apply where it can be
+  // (RemakeEvents). In a file written in another database (the file
   // names the database it was written in) an action that none here matches
   // was never held here: it is stored anew as the file holds it, with its
   // link rows and the trades it made. False when the stored actions cannot
@@ -80,6 +84,29 @@ class ArchiveEventRestore {
   // One event table of a new archive; tables of other names are passed over
   // (true).
   bool RestoreTable(HTag* table, ImportIdMap& maps);
+
+  // After the restore's re-apply, in its transaction: each Journal Out,
+  // Cash Returned, or cover event with its exercise or assignment, that
+  // sat on a lot an action changed or deleted since had made (PlanActions
+  // took it out with its trades) is made again by the program's own event
+  // processors on the lot that holds those shares now: the lot the action
+  // as it stands today makes of the same restored lot, as of the event's
+  // date (the restored lot itself where no action makes one). The trade
+  // the user chose for it (an exercise's or assignment's stock trade) is
+  // restored with it, and the trade the event makes stands for the
+  // archived one (it records that trade as the one it was restored from).
+  // Where that lot cannot carry the event (fewer shares than it needs, of
+  // another symbol, the option no longer open) the event stays out whole
+  // and is named. restored is told the action of each archived trade
+  // stored here. False when a read or a write failed: the restore then
+  // stores nothing.
+  bool RemakeEvents(ImportIdMap& maps, const std::function<void(int action)>& restored);
+  // The events RemakeEvents made again, as a notice names them: the event,
+  // the lot it sat on and the lot it sits on now.
+  const std::vector<std::string>& EventsRemade() const { return m_EventsRemade; }
+  // Trades the events made again stood for that a restore brought back
+  // before (the event is not made a second time).
+  std::size_t RemadeHeld() const { return m_RemadeHeld; }
 
   // What was left out, as the notice names it: a line for each event
   // ("Return of Capital of AAA on 06/01/2012 in the account Main:"), then
@@ -94,7 +121,9 @@ class ArchiveEventRestore {
   // The archived actions changed or deleted since, as a notice names them.
   const std::vector<std::string>& Replaced() const { return m_Replaced; }
   // The option and journal events of a new archive that sat on a lot an
-  // action changed or deleted since had made: each left out whole with the
+  // action changed or deleted since had made and were not made again
+  // (RemakeEvents: of another shape, or the lot now cannot carry them):
+  // each left out whole with the
   // trades the event made or closed (a lot the user entered that only
   // opens, such as the option sold to open, stays as a plain trade), as a
   // notice names them: a line for the event, the lot and why, then its
@@ -113,9 +142,46 @@ class ArchiveEventRestore {
   // Part of PlanActions: the events over the trades left out (dropped, old
   // ids; droppedBy names the archived action whose trade each was) go out
   // with their trades, which join dropped.
+  // originOf: the lot each left-out made lot was made of (old ids).
   void PlanEventsOnDroppedLots(HTag* tree, std::set<std::string>& dropped,
                                const std::map<std::string, std::int64_t>& droppedBy,
+                               const std::map<std::string, std::string>& originOf,
                                const std::map<std::int64_t, const HTag*>& actions);
+
+  // An event (or a cover event with its exercise or assignment) over a lot
+  // a changed action made, to be made again after the re-apply.
+  struct PlannedRemake {
+    bool cover = false;
+    int type = 0;                 // the Journal Out's or Cash Returned's type, or the exercise's or assignment's
+    std::string names;            // "The Journal Out of AAA on 08/01/2012"
+    std::string lotText;          // the archived lot it sat on: "200 AAA opened 01/10/2012"
+    std::string actionName;       // the archived action that made that lot
+    std::string symbol;           // of the lot
+    std::string account;          // the archive's account id
+    std::string origin;           // old id of the restored lot the archived lot was made of
+    std::string closingMark;      // the archive trade the event's made trade stands for
+    std::string closingDate;      // that trade's date as the file holds it
+    PackedTime date = 0;          // the event's date and time
+    double quantity = 0.0;        // the shares journaled out or covered
+    std::string option;           // old id of the option the cover event names
+    double contracts = 0.0, price = 0.0;
+    int coverMade = -1, stockMade = -1;  // gen_made of the two events (-1: not recorded)
+    std::shared_ptr<HTag> aside;  // the trades restored only with the event (a table of them)
+    std::string stock;            // old id of the stock trade among them
+    std::vector<std::string> tradeLines;  // the trades named when it stays out
+  };
+  // The made trade that stands for mark, of the account, held already.
+  bool RemadeBefore(const PlannedRemake& remake, std::int64_t account, bool& held);
+  // The lot that holds the origin's shares on the event's day now; 0 when
+  // the origin was not restored.
+  bool LotNow(const PlannedRemake& remake, std::int64_t origin, std::int64_t& lot, std::string& lotSymbol,
+              double& lotQuantity, std::string& lotText);
+  bool SharesFree(const PlannedRemake& remake, std::int64_t lot, std::int64_t account, double lotQuantity,
+                  double& free);
+  void NameLeftOut(const PlannedRemake& remake, const std::string& why);
+  std::vector<PlannedRemake> m_Remakes;
+  std::vector<std::string> m_EventsRemade;
+  std::size_t m_RemadeHeld = 0;
 
   // A corporate action's link row, and the pair that goes with it.
   struct PlannedLink {

@@ -873,8 +873,11 @@ int RestoreArchiveWorker(std::unique_ptr<HTag> tree, const platform::ProgressRep
       return 0;
     lastBefore = StrToInt64(last[0][0]);
   }
+  // The ids the write gave the archive's rows, which the step after the
+  // re-apply maps through too.
+  IdMaps maps;
   auto write = [&]() {
-    IdMaps maps;
+    maps.clear();
     heldCount = leftForActions = 0;
     intoAccounts.clear();
     const std::size_t archivedTrades = tradeElements();
@@ -935,7 +938,12 @@ int RestoreArchiveWorker(std::unique_ptr<HTag> tree, const platform::ProgressRep
     if (events.ChangedActions() && !CorpEventTable::Reload()) return false;
     return RemovalStepAllowed("restore commit");
   };
-  const StoredChange change = StoreWithReapply(write);
+  // After the re-apply, in the same transaction: the events over lots an
+  // action changed since had made are made again on the lots it makes now.
+  auto remake = [&]() {
+    return events.RemakeEvents(maps, [&stored](int action) { stored.CountAction(action); });
+  };
+  const StoredChange change = StoreWithReapply(write, remake);
   if (!change.Stored()) {
     // Caches that saw rows of the rolled-back transaction read them again.
     HSymbolCache::Invalidate(SymbolReloadAll, {});
@@ -948,9 +956,10 @@ int RestoreArchiveWorker(std::unique_ptr<HTag> tree, const platform::ProgressRep
     notes->leftOut = events.LeftOut();
     notes->replaced = events.Replaced();
     notes->eventsLeftOut = events.EventsLeftOut();
+    notes->eventsRemade = events.EventsRemade();
     notes->storedActions = events.StoredActions();
     notes->changedActions = events.ChangedActions();
-    notes->held = heldCount;
+    notes->held = heldCount + events.RemadeHeld();
     notes->leftForActions = leftForActions;
     // The lots the re-apply made: trades of this restore, made by an
     // action, that came from no archive trade.
@@ -1163,6 +1172,11 @@ bool HArchiveSettings::Restore(const std::string& path) {
     m_strNotice += std::string(m_strNotice.empty() ? "" : "\n\n") +
                    "These events were not restored; their trades stay in the archive file:";
     for (const std::string& line : notes->eventsLeftOut) m_strNotice += "\n  " + line;
+  }
+  if (!notes->eventsRemade.empty()) {
+    m_strNotice += std::string(m_strNotice.empty() ? "" : "\n\n") +
+                   "These events were made again on the lots the corporate actions as they stand now make:";
+    for (const std::string& line : notes->eventsRemade) m_strNotice += "\n  " + line;
   }
   if (!notes->storedActions.empty()) {
     m_strNotice += std::string(m_strNotice.empty() ? "" : "\n\n") +

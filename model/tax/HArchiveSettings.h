@@ -176,6 +176,9 @@ struct ArchiveRestoreNotes {
   // Events of a new archive over a lot an action changed since had made,
   // left out whole: the event, the lot and why, then its trades.
   std::vector<std::string> eventsLeftOut;
+  // Events of a new archive over such a lot made again on the lot the
+  // action as it stands makes: the event, the lot it sat on and the lot now.
+  std::vector<std::string> eventsRemade;
   std::vector<std::string> storedActions;
   bool changedActions = false;
   std::string refusal;

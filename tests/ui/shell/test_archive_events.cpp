@@ -1355,15 +1355,16 @@ void SplitLotCoversAnOption(ArchiveEventsTest& t, bool call) {
 
 // An option or journal event on the lot a split made, the split corrected
 // to 3 for 1 (or deleted and entered again as 4 for 1) while the year is
-// archived. Restore leaves the event out whole with the trades it made or
-// closed and names the event, the lot and why; no closing trade comes back
-// without its event and pair. The option sold or bought to open stays as a
-// plain trade. Figures by hand, after the restore and after a start.
-TEST_F(ArchiveEventsTest, AnEventOnALotAChangedActionMadeIsLeftOutWholeAndNamed) {
+// archived. Restore makes the event again, through the program's own event
+// processors, on the lot the split as it stands makes, and names the event,
+// the lot it sat on and the lot it sits on now; no closing trade comes back
+// without its event and pair. Figures by hand, after the restore and after
+// a start.
+TEST_F(ArchiveEventsTest, AnEventOnALotAChangedActionMadeIsMadeAgainOnTheLotItMakesNow) {
   struct Event {
     const char* name;
     std::function<void(ArchiveEventsTest&)> build;
-    const char* named;  // the notice's line for the event
+    const char* named;  // the notice's line for the event, but the lot it sits on now
     // By the new ratio (3, then 4): what is held, the 2012 lines, the links
     // and the trades stored.
     std::vector<std::string> lots[2];
@@ -1372,44 +1373,43 @@ TEST_F(ArchiveEventsTest, AnEventOnALotAChangedActionMadeIsLeftOutWholeAndNamed)
     const char* trades;
   };
   const Event events[] = {
-      // 300 (400) AAA after the split, 150 sold @ 25: 150 @ 13.333333 (250
-      // @ 10) held; cost 2,000 (1,500), gain 1,750 (2,250). The Journal Out
-      // of 50 and its trade stay in the file.
+      // 300 (400) AAA after the split, 50 journaled out, 150 sold @ 25: 100
+      // @ 13.333333 (200 @ 10) held; cost 2,000 (1,500), gain 1,750 (2,250).
       {"a Journal Out", SplitJournaledOutSold,
        "The Journal Out of AAA on 08/01/2012 sat on 200 AAA opened 01/10/2012, a lot the Split of AAA on "
-       "06/01/2012 made; that action was changed or deleted since, and the lot it makes now is another. The "
-       "event was left out whole:\n    50 AAA closed 08/01/2012",
-       {{"AAA 150 @ 13.333333 account 1 ''"}, {"AAA 250 @ 10 account 1 ''"}},
+       "06/01/2012 made; that action was changed or deleted since. The event was made again on ",
+       {{"AAA 100 @ 13.333333 account 1 ''"}, {"AAA 200 @ 10 account 1 ''"}},
        {Line({"150 AAA sh.", "01/10/2012", "10/01/2012", "3750.00", "2000.00", "1750.00"}),
         Line({"150 AAA sh.", "01/10/2012", "10/01/2012", "3750.00", "1500.00", "2250.00"})},
-       {Links(1, 1, 1, 0, 0, 0), Links(1, 1, 1, 0, 0, 0)},
-       "4"},
-      // 100 of the split lot sold @ 25: cost 1,333.33 (1,000), gain
-      // 1,166.67 (1,500); 200 @ 13.333333 (300 @ 10) held, and the call sold
-      // to open. The assignment's two trades stay in the file.
+       {Links(1, 1, 1, 1, 1, 0), Links(1, 1, 1, 1, 1, 0)},
+       "5"},
+      // 100 of the split lot delivered @ 30 on the assignment (the premium
+      // of 200 in its proceeds) and 100 sold @ 25: each costs 1,333.33
+      // (1,000); 100 @ 13.333333 (200 @ 10) held.
       {"a covered call assigned", [](ArchiveEventsTest& t) { SplitLotCoversAnOption(t, true); },
        "The Covered Call of AAC on 09/21/2012 with the Assignment of AAC on 09/21/2012 sat on 200 AAA opened "
-       "01/10/2012, a lot the Split of AAA on 06/01/2012 made; that action was changed or deleted since, and the "
-       "lot it makes now is another. The event was left out whole:\n    1 AAC closed 09/21/2012\n    100 AAA "
-       "closed 09/21/2012",
-       {{"AAA 200 @ 13.333333 account 1 ''", "AAC 1 @ 2 account 1 ''"},
-        {"AAA 300 @ 10 account 1 ''", "AAC 1 @ 2 account 1 ''"}},
-       {Line({"100 AAA sh.", "01/10/2012", "10/01/2012", "2500.00", "1333.33", "1166.67"}),
-        Line({"100 AAA sh.", "01/10/2012", "10/01/2012", "2500.00", "1000.00", "1500.00"})},
-       {Links(1, 1, 1, 0, 0, 0), Links(1, 1, 1, 0, 0, 0)},
-       "5"},
-      // The same with a put bought and exercised.
+       "01/10/2012, a lot the Split of AAA on 06/01/2012 made; that action was changed or deleted since. The events "
+       "were made again on ",
+       {{"AAA 100 @ 13.333333 account 1 ''"}, {"AAA 200 @ 10 account 1 ''"}},
+       {Line({"100 AAA sh.", "01/10/2012", "09/21/2012", "3200.00", "1333.33", "1866.67"}) +
+            Line({"100 AAA sh.", "01/10/2012", "10/01/2012", "2500.00", "1333.33", "1166.67"}),
+        Line({"100 AAA sh.", "01/10/2012", "09/21/2012", "3200.00", "1000.00", "2200.00"}) +
+            Line({"100 AAA sh.", "01/10/2012", "10/01/2012", "2500.00", "1000.00", "1500.00"})},
+       {Links(1, 1, 1, 2, 2, 0), Links(1, 1, 1, 2, 2, 0)},
+       "7"},
+      // The same with a put bought and exercised (the premium of 300 taken
+      // from the proceeds).
       {"a covered put exercised", [](ArchiveEventsTest& t) { SplitLotCoversAnOption(t, false); },
        "The Covered Put of AAP on 09/21/2012 with the Exercise of AAP on 09/21/2012 sat on 200 AAA opened "
-       "01/10/2012, a lot the Split of AAA on 06/01/2012 made; that action was changed or deleted since, and the "
-       "lot it makes now is another. The event was left out whole:\n    1 AAP closed 09/21/2012\n    100 AAA "
-       "closed 09/21/2012",
-       {{"AAA 200 @ 13.333333 account 1 ''", "AAP 1 @ 3 account 1 ''"},
-        {"AAA 300 @ 10 account 1 ''", "AAP 1 @ 3 account 1 ''"}},
-       {Line({"100 AAA sh.", "01/10/2012", "10/01/2012", "2500.00", "1333.33", "1166.67"}),
-        Line({"100 AAA sh.", "01/10/2012", "10/01/2012", "2500.00", "1000.00", "1500.00"})},
-       {Links(1, 1, 1, 0, 0, 0), Links(1, 1, 1, 0, 0, 0)},
-       "5"},
+       "01/10/2012, a lot the Split of AAA on 06/01/2012 made; that action was changed or deleted since. The events "
+       "were made again on ",
+       {{"AAA 100 @ 13.333333 account 1 ''"}, {"AAA 200 @ 10 account 1 ''"}},
+       {Line({"100 AAA sh.", "01/10/2012", "09/21/2012", "2700.00", "1333.33", "1366.67"}) +
+            Line({"100 AAA sh.", "01/10/2012", "10/01/2012", "2500.00", "1333.33", "1166.67"}),
+        Line({"100 AAA sh.", "01/10/2012", "09/21/2012", "2700.00", "1000.00", "1700.00"}) +
+            Line({"100 AAA sh.", "01/10/2012", "10/01/2012", "2500.00", "1000.00", "1500.00"})},
+       {Links(1, 1, 1, 2, 2, 0), Links(1, 1, 1, 2, 2, 0)},
+       "7"},
   };
   for (const Event& event : events) {
     for (const int way : {0, 1}) {
@@ -1440,10 +1440,12 @@ TEST_F(ArchiveEventsTest, AnEventOnALotAChangedActionMadeIsLeftOutWholeAndNamed)
       NextStart();
       const std::string shown = RestoreThroughTheCommand(path);
       EXPECT_EQ(shown.rfind("Archived data restored successfully.", 0), 0u) << shown;
-      EXPECT_NE(shown.find("These events were not restored; their trades stay in the archive file:\n  " +
-                           std::string(event.named)),
+      EXPECT_NE(shown.find("These events were made again on the lots the corporate actions as they stand now "
+                           "make:\n  " + std::string(event.named) + (way == 0 ? "300" : "400") +
+                           " AAA opened 01/10/2012, the lot that holds those shares now"),
                 std::string::npos)
           << shown;
+      EXPECT_EQ(shown.find("These events were not restored"), std::string::npos) << shown;
       const Snapshot expected{event.lots[way], event.report2012[way], kNoLines, event.links[way]};
       EXPECT_EQ(Take(), expected) << "after the restore";
       EXPECT_EQ(ScalarOf("select count(*) from trans_table"), event.trades);
