@@ -147,6 +147,37 @@ bool ArchiveEventRestore::SharesFree(const PlannedRemake& remake, std::int64_t l
   return true;
 }
 
+bool ArchiveEventRestore::HeldAfter(const PlannedRemake& remake, std::int64_t account, double& least,
+                                     PackedTime& when) {
+  // The account's long shares of the symbol at the end of each trade time,
+  // in order; the least of those after the event's time. The event stored
+  // would take its shares from each of them: where a later sale already
+  // takes more than is held, the event and that sale together would sell
+  // the same shares twice.
+  least = 0.0;
+  when = 0;
+  DBQueryResult rows;
+  if (!SelectRows("select trans_dttrade, coalesce(sum(case trans_pos when " + std::to_string(TransPosOpen) +
+                      " then trans_qty when " + std::to_string(TransPosClose) +
+                      " then -trans_qty else 0 end), 0) from trans_table where acct_id = " + std::to_string(account) +
+                      " and sym_name = " + SqlText(remake.symbol) + " and trans_type = " +
+                      std::to_string(TransTypeLong) + " group by trans_dttrade order by trans_dttrade",
+                  rows))
+    return false;
+  double running = 0.0;
+  for (const HRow& row : rows) {
+    if (row.size() < 2) return false;
+    running += Shares(row[1]);
+    const PackedTime at = transsql::DateValue(row[0]);
+    if (at <= remake.date) continue;
+    if (when == 0 || running < least) {
+      least = running;
+      when = at;
+    }
+  }
+  return true;
+}
+
 bool ArchiveEventRestore::RemakeEvents(ImportIdMap& maps, const std::function<void(int action)>& restored) {
   for (const PlannedRemake& remake : m_Remakes) {
     std::int64_t account = 0, origin = 0;
@@ -179,6 +210,19 @@ bool ArchiveEventRestore::RemakeEvents(ImportIdMap& maps, const std::function<vo
       NameLeftOut(remake, "the lot that holds those shares now, " + lotText + ", has " + SharesText(free) +
                               " shares on " + DateToText(remake.date) + " where the event needs " +
                               SharesText(remake.quantity));
+      continue;
+    }
+    // Nor more than the account's later sales leave of them.
+    double later = 0.0;
+    PackedTime laterTime = 0;
+    if (!HeldAfter(remake, account, later, laterTime)) return false;
+    if (laterTime != 0 && later + 5e-7 < remake.quantity) {
+      NameLeftOut(remake, "the lot that holds those shares now, " + lotText + ", has " + SharesText(free) +
+                              " shares on " + DateToText(remake.date) + ", but the account's later trades of " +
+                              ReadStoredText(remake.symbol) + " leave " + SharesText(std::max(0.0, later)) +
+                              " of them free (the account holds " + SharesText(later) + " " +
+                              ReadStoredText(remake.symbol) + " on " + DateToText(laterTime) +
+                              " without the event) where the event needs " + SharesText(remake.quantity));
       continue;
     }
     std::int64_t made = 0;  // the trade the event makes in place of the archived one

@@ -95,9 +95,10 @@ class ArchiveEventRestore {
   // the user chose for it (an exercise's or assignment's stock trade) is
   // restored with it, and the trade the event makes stands for the
   // archived one (it records that trade as the one it was restored from).
-  // Where that lot cannot carry the event (fewer shares than it needs, of
-  // another symbol, the option no longer open) the event stays out whole
-  // and is named. restored is told the action of each archived trade
+  // Where that lot cannot carry the event (fewer shares than it needs, on
+  // the event's date or left free by the account's later sales, of another
+  // symbol, the option no longer open) the event stays out whole and is
+  // named. restored is told the action of each archived trade
   // stored here. False when a read or a write failed: the restore then
   // stores nothing.
   bool RemakeEvents(ImportIdMap& maps, const std::function<void(int action)>& restored);
@@ -178,6 +179,10 @@ class ArchiveEventRestore {
               double& lotQuantity, std::string& lotText);
   bool SharesFree(const PlannedRemake& remake, std::int64_t lot, std::int64_t account, double lotQuantity,
                   double& free);
+  // The least the account holds of the lot's symbol (long shares, without
+  // the event) at the end of a trade time after the event's, and that time;
+  // 0 for none after it.
+  bool HeldAfter(const PlannedRemake& remake, std::int64_t account, double& least, PackedTime& when);
   void NameLeftOut(const PlannedRemake& remake, const std::string& why);
   std::vector<PlannedRemake> m_Remakes;
   std::vector<std::string> m_EventsRemade;

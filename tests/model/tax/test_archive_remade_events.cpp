@@ -92,13 +92,14 @@ class ArchiveRemadeEvents : public qmtest::ScreenEngineTest {
     Split("2", "1");
     ASSERT_EQ(ScalarOf("select trans_qty div 1000000 from trans_table where trans_id = " + MadeLot()), "200");
   }
-  // The journaled shares of the split lot taken out 08/01/2012, then the sold
-  // ones sold 10/01/2012 @ 25.
-  static void JournaledOutAndSold(double journaled, double sold) {
+  // The journaled shares of the split lot taken out 08/01/2012 (by a Journal
+  // Out, or a Cash Returned as the command stores it), then the sold ones
+  // sold 10/01/2012 @ 25.
+  static void JournaledOutAndSold(double journaled, double sold, int type = EventTypeJournalOut) {
     SplitHeld();
     JournalEventRecord record;
     record.Set(EventRecord::kTransId, MadeLot());
-    record.Set(EventRecord::kEventType, std::to_string(EventTypeJournalOut));
+    record.Set(EventRecord::kEventType, std::to_string(type));
     record.Set(EventRecord::kEventDate, "08/01/2012 12:00:00");
     record.Set(EventRecord::kEventQty, FormatNumber(journaled, false, 6, true));
     record.Set(EventRecord::kSymbol, "AAA");
@@ -193,7 +194,8 @@ class ArchiveRemadeEvents : public qmtest::ScreenEngineTest {
   // No trade of an event's kind is stored without its event.
   static std::string Orphans() {
     return ScalarOf("select count(*) from trans_table t where t.trans_action IN (" +
-                    std::to_string(TransActionJournalOut) + ", " + std::to_string(TransActionAssignCall) + ", " +
+                    std::to_string(TransActionJournalOut) + ", " + std::to_string(TransActionCashReturned) + ", " +
+                    std::to_string(TransActionAssignCall) + ", " +
                     std::to_string(TransActionExercisePut) +
                     ") and not exists (select 1 from event_table e where e.trans_id = t.trans_id or "
                     "e.gen_trans_id = t.trans_id) and not exists (select 1 from ca_trans_table c where "
@@ -345,6 +347,125 @@ TEST_F(ArchiveRemadeEvents, AnEventTheLotMadeNowCannotCarryIsLeftOutWholeAndName
   ExpectFigures(expected, "after the restore");
   NextStart();
   ExpectFigures(expected, "after the start after the restore");
+}
+
+// The split deleted while archived and not entered again: the lot the
+// Journal Out sat on is the restored 100 AAA itself. Without the split the
+// account holds 100: 50 journaled out on 08/01/2012 and 150 sold on
+// 10/01/2012 would take 200 of them. The 100 lot has the 50 on the event's
+// date, but the sale after it already takes all 100 and 50 more (the account
+// holds -50 AAA on 10/01/2012 without the event), so the event made again
+// would sell the same shares twice: it stays out whole and is named with
+// why. The sale takes the whole lot: proceeds 100 x 25 = 2,500, cost 4,000,
+// a loss of 1,500. Where 150 were journaled out and 50 sold, the lot holds
+// fewer than the event needs on its date; the 50 sold take 50 of the 100
+// (proceeds 1,250, cost 2,000), and 50 stay held @ 40. Stored each time: the
+// buy and the sale; the split's two trades went with it, the event's one
+// trade stays in the file (2 + 2 + 1 = the 5 archived).
+TEST_F(ArchiveRemadeEvents, AnEventOnTheLotOfASplitDeletedSinceStaysOutWhereTheRestoredLotCannotCarryItAndItsSales) {
+  struct Case {
+    double journaled, sold;
+    const char* why;
+    Figures expected;
+  };
+  const Case cases[] = {
+      {50, 150,
+       "has 100 shares on 08/01/2012, but the account's later trades of AAA leave 0 of them free (the account holds "
+       "-50 AAA on 10/01/2012 without the event) where the event needs 50. The event was left out whole:\n"
+       "    50 AAA closed 08/01/2012",
+       {{},
+        Line({"100 AAA sh.", "01/10/2012", "10/01/2012", "2500.00", "4000.00", "-1500.00"}),
+        "; pairs option 0, journal 0, cover 0",
+        "2"}},
+      {150, 50,
+       "has 100 shares on 08/01/2012 where the event needs 150. The event was left out whole:\n"
+       "    150 AAA closed 08/01/2012",
+       {{"AAA 50 @ 40"},
+        Line({"50 AAA sh.", "01/10/2012", "10/01/2012", "1250.00", "2000.00", "-750.00"}),
+        "; pairs option 0, journal 0, cover 0",
+        "2"}},
+  };
+  bool first = true;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(FormatNumber(c.journaled, false, 0, false) + " journaled out, " +
+                 FormatNumber(c.sold, false, 0, false) + " sold");
+    Again(first);
+    first = false;
+    if (HasFatalFailure()) return;
+    JournaledOutAndSold(c.journaled, c.sold);
+    ArchiveYear("deleted.ar");
+    ASSERT_TRUE(CorpEventTable::Instance()->erase(StrToInt(SplitId())));
+    ApplyDataChanges();
+    const std::string shown = RestoreYear("deleted.ar");
+    EXPECT_NE(shown.find("2 trades were restored.\n2 trades of the archive, made by corporate actions changed or "
+                         "deleted since, were not restored; the corporate actions as they stand now made 0 trades in "
+                         "their place."),
+              std::string::npos)
+        << shown;
+    EXPECT_NE(shown.find("These events were not restored; their trades stay in the archive file:\n  The Journal Out "
+                         "of AAA on 08/01/2012 sat on 200 AAA opened 01/10/2012, a lot the Split of AAA on "
+                         "06/01/2012 made; that action was changed or deleted since, and the lot that holds those "
+                         "shares now, 100 AAA opened 01/10/2012, " +
+                         std::string(c.why)),
+              std::string::npos)
+        << shown;
+    EXPECT_EQ(shown.find("made again"), std::string::npos) << shown;
+    ExpectFigures(c.expected, "after the restore");
+    NextStart();
+    ExpectFigures(c.expected, "after the start after the restore");
+  }
+}
+
+// A Cash Returned of 50 on the lot the 2:1 split made, as the command stores
+// it: a closing trade of 50 of the lot at the lot's cost (50 @ 20 = 1,000),
+// which takes that much of the lot's basis; 150 sold @ 25. The split
+// corrected to 3:1 (or deleted and entered again as 3:1): the Cash Returned
+// is made again on the 300 the 3:1 split makes, 50 @ 13.333333 = 666.67, so
+// the lot's basis of 4,000 falls to 3,333.33; the sale's 150 cost 2,000
+// (proceeds 3,750, gain 1,750); 100 AAA held @ 13.333333 (1,333.33). Trades:
+// the buy, the split's two, the Cash Returned's and the sale.
+TEST_F(ArchiveRemadeEvents, ACashReturnedOnTheLotAChangedSplitMadeIsMadeAgainOnTheLotItMakesNow) {
+  const std::string cashTrade =
+      "select concat(trans_qty div 1000000, ' @ ', round(trans_unitprice / 1000000, 6), ' = ', "
+      "round(trans_total / 1000000, 2)) from trans_table where trans_action = " +
+      std::to_string(TransActionCashReturned) + " and trans_id in (select gen_trans_id from event_table)";
+  for (const bool deleted : {false, true}) {
+    SCOPED_TRACE(deleted ? "the split deleted and entered again" : "the split corrected");
+    Again(!deleted);
+    if (HasFatalFailure()) return;
+    JournaledOutAndSold(50, 150, EventTypeCashReturned);
+    ASSERT_EQ(ScalarOf(cashTrade), "50 @ 20.000000 = 1000.00");
+    ArchiveYear("cash.ar");
+    ChangeSplit(deleted, "3", "1");
+    const std::string shown = RestoreYear("cash.ar");
+    EXPECT_NE(shown.find("These events were made again on the lots the corporate actions as they stand now make:\n"
+                         "  The Cash Returned of AAA on 08/01/2012 sat on 200 AAA opened 01/10/2012, a lot the Split "
+                         "of AAA on 06/01/2012 made; that action was changed or deleted since. The event was made "
+                         "again on 300 AAA opened 01/10/2012, the lot that holds those shares now: 50 AAA taken out "
+                         "on 08/01/2012."),
+              std::string::npos)
+        << shown;
+    EXPECT_EQ(shown.find("These events were not restored"), std::string::npos) << shown;
+    const Figures expected{{"AAA 100 @ 13.333333"},
+                           Line({"150 AAA sh.", "01/10/2012", "10/01/2012", "3750.00", "2000.00", "1750.00"}),
+                           "1:50 on 300 AAA; pairs option 0, journal 1, cover 0",
+                           "5"};
+    ExpectFigures(expected, "after the restore");
+    EXPECT_EQ(ScalarOf(cashTrade), "50 @ 13.333333 = 666.67");
+    NextStart();
+    ExpectFigures(expected, "after the start after the restore");
+    // Restored again: the Cash Returned made again stands for the archived
+    // one and is not made twice.
+    qmtest::Messages().Clear();
+    qmtest::Messages().Answer(platform::kIdYes);
+    HArchiveSettings again;
+    again.Restore(m_folder + "/cash.ar");
+    ApplyDataChanges();
+    EXPECT_EQ(again.RestoredMessage().find("made again"), std::string::npos) << again.RestoredMessage();
+    EXPECT_EQ(again.RestoredMessage().find("These events were not restored"), std::string::npos)
+        << again.RestoredMessage();
+    ExpectFigures(expected, "after the file was restored again");
+  }
 }
 
 }  // namespace
