@@ -25,6 +25,10 @@ const char* const kLaterIndexes[] = {
     // See kMadeByFill.
     "alter table trans_table add column if not exists trans_made_by BIGINT UNSIGNED after trans_change_date",
     "alter table trans_table add column if not exists trans_restored_from BIGINT UNSIGNED after trans_made_by",
+    // The trades an action made, found by their mark (after the column
+    // comes): a start reads them, not every trade, to rebuild lost links
+    // and to tell made lots from lots an action missed.
+    "create index if not exists trans_index6 on trans_table (trans_made_by)",
 };
 
 // The trades a corporate action made carry the action's id

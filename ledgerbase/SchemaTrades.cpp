@@ -348,6 +348,7 @@ const std::vector<std::pair<std::string, std::string>>& TradeCreateStatements() 
                                    "INDEX trans_index3 (lock_id)",
                                    "INDEX trans_index4 (trans_ref_id)",
                                    "INDEX trans_index5 (trans_note_id(40))",
+                                   "INDEX trans_index6 (trans_made_by)",
                                    "FOREIGN KEY (acct_id) REFERENCES accts_table (acct_id)" ON_DELETE_UPDATE_CASCADE,
                                    "FOREIGN KEY (sym_name) REFERENCES sym_table (sym_name)" ON_DELETE_UPDATE_CASCADE,
                                    "FOREIGN KEY (lock_id) REFERENCES lock_table (lock_id)" ON_DELETE_UPDATE_CASCADE})},

@@ -1191,9 +1191,11 @@ bool CorpActionEngine::FindUnadjustedLots(std::map<std::string, std::string>& me
     if (row.size() >= 3)
       for (int column : {0, 1}) madeBy(Trim(row[column]), Trim(row[2]));
   // A trade keeps the mark of the action that made it where its link row is
-  // lost: still a lot made, never one the action missed.
+  // lost: still a lot made, never one the action missed. Read through the
+  // mark's index: the made trades alone, not every trade of the home.
   if (!db->SelectEach(
-          "select trans_id, trans_made_by from trans_table where trans_made_by IS NOT NULL",
+          "select trans_id, trans_made_by from trans_table force index (trans_index6) where trans_made_by IS NOT "
+          "NULL",
           [&](const HRow& row) {
             if (row.size() >= 2) madeBy(Trim(row[0]), Trim(row[1]));
           },

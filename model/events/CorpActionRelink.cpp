@@ -82,7 +82,9 @@ bool RelinkMadeTrades(Database& db, std::map<int, std::vector<std::string>>* unt
           "select t.trans_id, t.trans_made_by, t.acct_id, t.sym_name, t.trans_pos, t.trans_action, t.trans_qty, "
           "t.trans_unitprice, cast(t.trans_dttrade as char), e.sym_name, cast(e.event_date as char), e.event_type, "
           "e.sym_name_to, cast(date(t.trans_dttrade) as char), e.event_multiple, e.event_divisor from "
-          "trans_table t, corp_event_table e where "
+          // The made trades alone, found by their mark's index: a start
+          // reads them, never every trade of the home.
+          "trans_table t force index (trans_index6), corp_event_table e where "
           "t.trans_made_by IS NOT NULL and e.event_id = t.trans_made_by and e.ca_applied = 1 and e.event_type IN (" +
               std::to_string(CorpEventTypeSplit) + ", " + std::to_string(CorpEventTypeRevSplit) + ", " +
               std::to_string(CorpEventTypeMerge) + ", " + std::to_string(CorpEventTypeSpinOff) + ", " +

@@ -179,7 +179,7 @@ const std::vector<TableShape> kTables = {
       "trans_made_by bigint unsigned YES",
       "trans_restored_from bigint unsigned YES"},
      {"PRIMARY(trans_id)", "trans_index1(acct_id)", "trans_index2(sym_name)", "trans_index3(lock_id)",
-      "trans_index4(trans_ref_id)", "trans_index5(trans_note_id)",
+      "trans_index4(trans_ref_id)", "trans_index5(trans_note_id)", "trans_index6(trans_made_by)",
       "acct_id>accts_table.acct_id", "sym_name>sym_table.sym_name", "lock_id>lock_table.lock_id"}},
     {"mutual_fund_table",
      {"trans_id bigint unsigned NO", "fund_div_pay_type tinyint unsigned YES", "fund_div_tax tinyint YES",
@@ -318,6 +318,7 @@ TEST_F(TradeTablesTest, AHomeMadeWithoutTheLaterIndexesGetsThemAtStartWithItsRow
   } kLater[] = {
       {"trans_table", "trans_index4", "trans_ref_id", false},
       {"trans_table", "trans_index5", "trans_note_id", false},
+      {"trans_table", "trans_index6", "trans_made_by", false},
       {"ca_trans_table", "ca_trans_index4", "orig_trans_id", true},
   };
   for (const auto& later : kLater) {

@@ -10,11 +10,14 @@
 #include <string>
 #include <vector>
 
+#include "ledgerbase/Database.h"
 #include "model/events/CorpActionEngine.h"
+#include "model/events/CorpActionRelink.h"
 #include "model/tax/HTaxGroup.h"
 #include "model/tax/HTaxGroupPair.h"
 #include "model/transactions/HTranItem.h"
 #include "tests/model/events/CorpEngineFixture.h"
+#include "tests/support/TestDatabase.h"
 
 using corpeventtest::CorpEngineTest;
 
@@ -149,6 +152,34 @@ TEST_F(CorpActionLostLinksTest, DeletingTheActionWithALinkStillLostTakesItsUnlin
   EXPECT_EQ(Made(), "0");
   EXPECT_EQ(Trades(), "4");
   EXPECT_EQ(OpenLots(), "100@40.00, 100@40.00, 30@50.00, 60@40.00");
+}
+
+// The start's look for lost links reads the made trades by their mark: many
+// trades of another symbol that no action made cost it nothing, and a lost link
+// still comes back.
+TEST_F(CorpActionLostLinksTest, TheStartsLookForLostLinksReadsOnlyTheMadeTrades) {
+  SetUpHistory();
+  constexpr int kOthers = 400;
+  std::string rows;
+  for (int i = 0; i < kOthers; ++i)
+    rows += std::string(i ? ", " : "") + "(1, 'HPQ', 0, 1, 1, 1000000, 1000000, 1000000, '2013-01-" +
+            std::to_string(1 + i % 28) + " 10:00:00')";
+  ASSERT_TRUE(qmtest::Exec("insert into trans_table (acct_id, sym_name, trans_action, trans_pos, trans_type, "
+                           "trans_qty, trans_unitprice, trans_total, trans_dttrade) values " + rows));
+  Database* db = Database::Instance();
+  bool relinked = false;
+  const long long read = qmtest::RowsTouchedBy([&] { relinked = RelinkMadeTrades(*db); });
+  EXPECT_TRUE(relinked);
+  EXPECT_EQ(Links(), "4");
+  EXPECT_LT(read, kOthers / 4) << "rows read and sent";
+  // One link lost: the look finds its trades by the mark and links them.
+  ASSERT_TRUE(qmtest::Exec("delete from ca_trans_table where orig_trans_id = (select min(trans_id) from "
+                           "trans_table)"));
+  ASSERT_EQ(Links(), "3");
+  const long long again = qmtest::RowsTouchedBy([&] { relinked = RelinkMadeTrades(*db); });
+  EXPECT_TRUE(relinked);
+  EXPECT_EQ(Links(), "4");
+  EXPECT_LT(again, kOthers / 4) << "rows read and sent";
 }
 
 }  // namespace
