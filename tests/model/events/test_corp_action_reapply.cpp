@@ -115,6 +115,9 @@ class CorpActionReapplyTest : public CorpEventTest {
     return text;
   }
 
+  // A Journal Out of shares a sale before the split held, dated as given.
+  void JournalOutMovesTheSaleBeforeTheSplit(const std::string& date);
+
   CorpActionEngine* m_engine = nullptr;
   HGroupManager* m_manager = nullptr;
   std::string m_first, m_second;
@@ -176,10 +179,10 @@ TEST_F(CorpActionReapplyTest, AJournalOutOfAMadeLotStaysWhileAnEarlierBuyIsSplit
 }
 
 // A Journal Out holds the shares it takes from the lot's first day: a sale
-// before the split that the grouping had matched to them takes the next lot
-// instead, so the split, applied again, adjusts what that lot still holds on
-// its date. A start then finds nothing to mend.
-TEST_F(CorpActionReapplyTest, AJournalOutOfSharesASaleHeldMovesTheSaleAndTheSplitFollows) {
+// the grouping had matched to them takes the next lot instead, so the split
+// after that sale, applied again, adjusts what that lot still holds on its
+// date. A start then finds nothing to mend.
+void CorpActionReapplyTest::JournalOutMovesTheSaleBeforeTheSplit(const std::string& date) {
   // 100 sold on 04/02/2012 take the whole first buy (100 @ 40); the split
   // makes 100 @ 22 of the second buy's 50.
   const std::string sale = Trade("IBM", TransActionSale, "04/02/2012", 100, 30);
@@ -188,17 +191,17 @@ TEST_F(CorpActionReapplyTest, AJournalOutOfSharesASaleHeldMovesTheSaleAndTheSpli
   ASSERT_EQ(Reopened(m_split, m_second), "100.00@22.00 2012-03-01");
   ASSERT_EQ(Position("IBM"), 100.0);
 
-  // 30 of the first buy journaled out on 08/01/2012: the sale takes the 70
-  // left of it and 30 of the second buy; the split adjusts the 20 of the
-  // second buy held on 06/01/2012: 40 @ 22.
-  ASSERT_FALSE(JournalOut(m_first, "08/01/2012", "30").empty());
+  // 30 of the first buy journaled out: the sale takes the 70 left of it and
+  // 30 of the second buy; the split adjusts the 20 of the second buy held on
+  // 06/01/2012: 40 @ 22.
+  ASSERT_FALSE(JournalOut(m_first, date, "30").empty());
   m_manager->RegroupIfDirty();
   EXPECT_EQ(Reopened(m_split, m_second), "40.00@22.00 2012-03-01");
   EXPECT_EQ(Reopened(m_split, m_first), "<none>");
   EXPECT_EQ(m_manager->GetGroups()->GetGroupedQuantity(sale), 100.0);
   EXPECT_EQ(Position("IBM"), 40.0);
   EXPECT_EQ(Scalar("select round(grp_qty / 1000000, 2) from grp_table where grp_type = " +
-                   std::to_string(GroupTypeQMManagedJournalOut) + " and trans_id_open = " + m_first),
+                        std::to_string(GroupTypeQMManagedJournalOut) + " and trans_id_open = " + m_first),
             "30.00");
   EXPECT_EQ(Notices(), "");
 
@@ -208,6 +211,17 @@ TEST_F(CorpActionReapplyTest, AJournalOutOfSharesASaleHeldMovesTheSaleAndTheSpli
   m_manager->RegroupIfDirty();
   EXPECT_EQ(Stored(), stored);
   EXPECT_EQ(Notices(), "");
+}
+
+// Dated before the sale, as the Journal Out window allows.
+TEST_F(CorpActionReapplyTest, AJournalOutBeforeASaleOfItsSharesMovesTheSaleAndTheSplitFollows) {
+  JournalOutMovesTheSaleBeforeTheSplit("03/15/2012");
+}
+
+// Dated after the split, as a caller that does not measure the shares open
+// on the day may store it.
+TEST_F(CorpActionReapplyTest, AJournalOutAfterTheSplitOfSharesASaleHeldMovesTheSaleAndTheSplitFollows) {
+  JournalOutMovesTheSaleBeforeTheSplit("08/01/2012");
 }
 
 // The same Journal Out where the split, applied again, would shrink the lot
