@@ -14,6 +14,7 @@
 #include "model/accounts/HSelectionManager.h"
 #include "model/accounts/HSession.h"
 #include "model/accounts/HSymbolCache.h"
+#include "model/events/CorpActionEngine.h"
 #include "model/events/EventRecord.h"
 #include "model/events/EventTableUnit.h"
 #include "model/tax/GroupRow.h"
@@ -64,6 +65,53 @@ Prorated ProrateSource(const TransRecord& source, double ratio) {
 double Ratio(const TransRecord& source, const TransRecord& generated) {
   const double whole = Num(source, TransColumnQty);
   return whole != 0.0 ? Num(generated, TransColumnQty) / whole : 0.0;
+}
+
+// The sales the grouping matched to one lot, read before an event takes
+// shares of it.
+struct LotSales {
+  bool known = false;     // the lot's pairs are those of a current grouping
+  double free = 0.0;      // what no pair holds
+  PackedTime first = 0;   // the earliest sale matched to it first in, first out; 0 for none
+};
+
+LotSales SalesOfLot(HGroupManager* manager, const std::string& lotId) {
+  LotSales sales;
+  HTaxGroup* groups = manager ? manager->GetGroups() : nullptr;
+  if (!groups || lotId.empty() || manager->IsLoadPending() || manager->IsRegroupAllPending()) return sales;
+  const HTaxGroupPair* any = groups->FindByTransaction(lotId);
+  if (!any || manager->GetDirtySymbols().count(any->m_Equity)) return sales;
+  sales.known = true;
+  auto range = groups->SymbolRange(any->m_Equity);
+  for (auto it = range.first; it != range.second; ++it) {
+    const HTaxGroupPair* pair = it->second;
+    if (!pair || !pair->m_Open || pair->m_Open->m_Id != lotId) continue;
+    if (pair->m_GroupType == GroupTypeOpenOnly) {
+      sales.free += pair->m_Quantity;
+      continue;
+    }
+    // A locked pair keeps its sale where it is.
+    if (pair->m_GroupType != GroupTypeAuto || !pair->m_Close || pair->m_Locked == GroupLockStatusLocked) continue;
+    const PackedTime sold = pair->m_Close->m_TradeDate;
+    if (sales.first == 0 || sold < sales.first) sales.first = sold;
+  }
+  return sales;
+}
+
+// The day from which the actions of the lot's symbol are applied again when
+// the event's pair takes its shares: the day of the first sale matched to
+// shares it now takes (the lot's own day when the grouping was not current);
+// "" when the lot has the shares free.
+std::string FirstSaleMoved(const LotSales& sales, const HTaxGroupPair& pair) {
+  PackedTime from = 0;
+  if (!sales.known) {
+    if (pair.m_Open) from = pair.m_Open->m_TradeDate;
+  } else if (sales.first != 0 && RoundTo(pair.m_Quantity - sales.free, 6) > 0.0) {
+    from = sales.first;
+  }
+  if (from == 0) return std::string();
+  const HDateTime day(from);
+  return DateTimeToString(HDateTime(day.GetYear(), day.GetMonth(), day.GetDay()));
 }
 
 }  // namespace
@@ -117,16 +165,35 @@ bool EventTable::insert(HFieldRecord& record) {
 bool EventTable::InsertJournalEvent(HFieldRecord& record) {
   EventWriteUnit unit(m_db);
   if (!unit.Begin()) return false;
+  HGroupManager* manager = GetGroupManager();
+  // What the grouping matched to the lot before the event holds its shares.
+  const LotSales sales = SalesOfLot(manager, Trim(record.Get(EventRecord::kTransId)));
   HTaxGroupPair* made = nullptr;
   const bool created = CreateJournalTrade(record, made);
   std::unique_ptr<HTaxGroupPair> pair(made);
-  if (!created || !insert(record) || !unit.Commit()) {
+  bool stored = created && insert(record);
+  // The event holds its shares of the lot from the lot's first day: a sale
+  // the grouping matched to them takes a later lot instead, and the actions
+  // after that sale apply to other lots than they did. They are applied
+  // again at the commit, with the event's pair in the fixed grouping; the
+  // pair leaves it again when the unit does not stand.
+  std::string symbol, groupId;
+  if (stored && pair && manager) {
+    const std::string from = FirstSaleMoved(sales, *pair);
+    if (!from.empty())
+      if (CorpActionEngine* engine = CorpActionEngine::Instance()) engine->QueueSymbol(pair->m_Equity, from);
+    symbol = pair->m_Equity;
+    groupId = std::to_string(pair->m_Id);
+    manager->AddFixedGroup(pair.release());
+  }
+  if (stored) stored = unit.Commit();
+  if (!stored) {
     unit.Rollback();
+    if (manager && !groupId.empty()) manager->RemoveFixedGroup(symbol, groupId);
     record.Set(EventRecord::kGenTransId, "");
     record.Set(EventRecord::kEventId, "");
     return false;
   }
-  if (HGroupManager* manager = GetGroupManager()) manager->AddFixedGroup(pair.release());
   return true;
 }
 

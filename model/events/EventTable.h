@@ -28,7 +28,9 @@ class TransRecord;
 // literals: a call given anything else gives false (or -1, or no rows) before
 // a statement is sent. Writes of several statements run as one unit (see
 // EventWriteUnit): inside the caller's transaction they join it. The fixed
-// grouping in memory changes only after a unit's work stands.
+// grouping in memory changes only after a unit's work stands, but for a new
+// Journal Out's pair, which the actions applied again at the commit need
+// (InsertJournalEvent).
 //
 // Only the current client's events are deleted: an event whose trade lies in
 // an account of another client is refused.
@@ -45,9 +47,14 @@ class EventTable {
   // Changes the event of field 0 and its journal-out trade, group and pair.
   bool ModifyEvent(HFieldRecord& record);
   // Creates the journal-out (or cash-returned) trade, its Journal Out group
-  // and the event row in one unit; the pair joins the fixed grouping only
-  // after that unit's work stands. False, with nothing stored and the
-  // groupings unchanged, when any step fails.
+  // and the event row in one unit. The event holds its shares of the lot
+  // from the lot's first day: when it takes shares the grouping had matched
+  // to sales, the lot's symbol is queued from the first such sale's day
+  // (from the lot's own day when the grouping was not current), and the
+  // actions after it are applied again at the unit's commit, with the pair
+  // already in the fixed grouping. False, with nothing stored and the pair
+  // out of the fixed grouping again, when any step fails or the re-apply is
+  // refused.
   bool InsertJournalEvent(HFieldRecord& record);
   // Deletes one journal-out or cash-returned event with its trade and group;
   // refuses, with a message, while the generated trade's group is locked.

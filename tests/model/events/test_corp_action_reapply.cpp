@@ -13,6 +13,7 @@
 #include "model/events/CorpActionEngine.h"
 #include "model/events/EventRecord.h"
 #include "model/events/EventTable.h"
+#include "model/events/StoreWithReapply.h"
 #include "model/tax/HGroupLocker.h"
 #include "model/tax/HTaxGroup.h"
 #include "model/tax/HTaxGroupPair.h"
@@ -114,6 +115,9 @@ class CorpActionReapplyTest : public CorpEventTest {
     return text;
   }
 
+  // A Journal Out of shares a sale before the split held, dated as given.
+  void JournalOutMovesTheSaleBeforeTheSplit(const std::string& date);
+
   CorpActionEngine* m_engine = nullptr;
   HGroupManager* m_manager = nullptr;
   std::string m_first, m_second;
@@ -172,6 +176,89 @@ TEST_F(CorpActionReapplyTest, AJournalOutOfAMadeLotStaysWhileAnEarlierBuyIsSplit
   EXPECT_EQ(Position("IBM"), 330.0);
   EXPECT_EQ(Notices(), "");
   EXPECT_TRUE(m_engine->GetBlocked().empty());
+}
+
+// A Journal Out holds the shares it takes from the lot's first day: a sale
+// the grouping had matched to them takes the next lot instead, so the split
+// after that sale, applied again, adjusts what that lot still holds on its
+// date. A start then finds nothing to mend.
+void CorpActionReapplyTest::JournalOutMovesTheSaleBeforeTheSplit(const std::string& date) {
+  // 100 sold on 04/02/2012 take the whole first buy (100 @ 40); the split
+  // makes 100 @ 22 of the second buy's 50.
+  const std::string sale = Trade("IBM", TransActionSale, "04/02/2012", 100, 30);
+  FollowUp();
+  ASSERT_EQ(Reopened(m_split, m_first), "<none>");
+  ASSERT_EQ(Reopened(m_split, m_second), "100.00@22.00 2012-03-01");
+  ASSERT_EQ(Position("IBM"), 100.0);
+
+  // 30 of the first buy journaled out: the sale takes the 70 left of it and
+  // 30 of the second buy; the split adjusts the 20 of the second buy held on
+  // 06/01/2012: 40 @ 22.
+  ASSERT_FALSE(JournalOut(m_first, date, "30").empty());
+  m_manager->RegroupIfDirty();
+  EXPECT_EQ(Reopened(m_split, m_second), "40.00@22.00 2012-03-01");
+  EXPECT_EQ(Reopened(m_split, m_first), "<none>");
+  EXPECT_EQ(m_manager->GetGroups()->GetGroupedQuantity(sale), 100.0);
+  EXPECT_EQ(Position("IBM"), 40.0);
+  EXPECT_EQ(Scalar("select round(grp_qty / 1000000, 2) from grp_table where grp_type = " +
+                        std::to_string(GroupTypeQMManagedJournalOut) + " and trans_id_open = " + m_first),
+            "30.00");
+  EXPECT_EQ(Notices(), "");
+
+  // A start finds every lot held on the split's date adjusted.
+  const std::string stored = Stored();
+  ASSERT_TRUE(m_engine->ApplyAll());
+  m_manager->RegroupIfDirty();
+  EXPECT_EQ(Stored(), stored);
+  EXPECT_EQ(Notices(), "");
+}
+
+// Dated before the sale, as the Journal Out window allows.
+TEST_F(CorpActionReapplyTest, AJournalOutBeforeASaleOfItsSharesMovesTheSaleAndTheSplitFollows) {
+  JournalOutMovesTheSaleBeforeTheSplit("03/15/2012");
+}
+
+// Dated after the split, as a caller that does not measure the shares open
+// on the day may store it.
+TEST_F(CorpActionReapplyTest, AJournalOutAfterTheSplitOfSharesASaleHeldMovesTheSaleAndTheSplitFollows) {
+  JournalOutMovesTheSaleBeforeTheSplit("08/01/2012");
+}
+
+// The same Journal Out where the split, applied again, would shrink the lot
+// it made that another Journal Out uses: nothing is stored, the fixed
+// grouping is as it was, and the user is told why.
+TEST_F(CorpActionReapplyTest, AJournalOutWhoseMovedSaleWouldShrinkALotAnotherEventUsesIsRefused) {
+  const std::string sale = Trade("IBM", TransActionSale, "04/02/2012", 100, 30);
+  FollowUp();
+  const std::string made = ReopenedId(m_split, m_second);
+  ASSERT_EQ(Reopened(m_split, m_second), "100.00@22.00 2012-03-01");
+  ASSERT_FALSE(JournalOut(made, "08/01/2012", "50").empty());
+  m_manager->RegroupIfDirty();
+  ASSERT_EQ(Position("IBM"), 50.0);
+  m_engine->TakeNotices();
+  const std::string before = Stored();
+  const size_t fixedBefore = m_manager->GetFixedGroups()->size();
+
+  JournalEventRecord record;
+  record.Set(EventRecord::kTransId, m_first);
+  record.Set(EventRecord::kEventType, "0");
+  record.Set(EventRecord::kEventDate, "08/01/2012 12:00:00");
+  record.Set(EventRecord::kEventQty, "30");
+  record.Set(EventRecord::kSymbol, "IBM");
+  EventTable events;
+  EXPECT_FALSE(events.InsertJournalEvent(record));
+  // What the caller's message tells.
+  const StoredChange outcome = TakeCommitOutcome();
+  m_manager->RegroupIfDirty();
+  EXPECT_EQ(Stored(), before);
+  EXPECT_EQ(m_manager->GetFixedGroups()->size(), fixedBefore);
+  EXPECT_EQ(m_manager->GetGroups()->GetGroupedQuantity(sale), 100.0);
+  EXPECT_EQ(Position("IBM"), 50.0);
+  EXPECT_EQ(outcome.outcome, StoredChange::kRefused);
+  EXPECT_NE(outcome.notices.find("The split of IBM on 06/01/2012 could not be applied again"), std::string::npos)
+      << outcome.notices;
+  EXPECT_NE(outcome.notices.find("is part of a Journal Out event of 08/01/2012"), std::string::npos)
+      << outcome.notices;
 }
 
 TEST_F(CorpActionReapplyTest, AChangeThatAltersALotAnotherEventUsesKeepsTheSymbolAsItWasAndSaysWhy) {
