@@ -63,10 +63,22 @@ bool CorpActionEngine::HoldEvent(int eventId) {
   if (!orphans.empty())
     orphanPairs = " union all select " + pairColumns + "grp_table g force index (grp_index2), trans_table t where "
                   "g.trans_id_close IN (" + Joined(orphans) + ")" + pairKinds;
+  // The event's link rows, each with what the action computed of its two
+  // trades (to tell whether it would make the same again): the trade it
+  // opened, then the one it closed, each looked up once.
+  const auto tradeColumns = [](const std::string& t) {
+    return t + ".trans_id, " + t + ".sym_name, " + t + ".trans_action, " + t + ".trans_pos, cast(" + t +
+           ".trans_dttrade as char), cast(" + t + ".trans_dtjrnl as char), round(" + t +
+           ".trans_qty / 1000000, 6), round(" + t + ".trans_unitprice / 1000000, 6), round(" + t +
+           ".trans_baseadj / 1000000, 6), " + t + ".acct_id";
+  };
+  constexpr std::size_t kTradeColumns = 10;
   DBQueryResult links, pairs;
-  if (!db->Select("select c.orig_trans_id, c.open_trans_id, c.close_trans_id, t.trans_action "
-                  "from ca_trans_table c left join trans_table t on t.trans_id = c.close_trans_id "
-                  "where c.event_id = " + event + " order by c.close_trans_id",
+  if (!db->Select("select c.orig_trans_id, c.open_trans_id, c.close_trans_id, " + tradeColumns("o") + ", " +
+                      tradeColumns("t") +
+                      " from ca_trans_table c left join trans_table o on o.trans_id = c.open_trans_id "
+                      "left join trans_table t on t.trans_id = c.close_trans_id "
+                      "where c.event_id = " + event + " order by c.close_trans_id",
                   links, false, false, false) ||
       // From the event's link rows to their pairs through the closing
       // trade's index, in that order: a restore or an apply in the same
@@ -83,8 +95,10 @@ bool CorpActionEngine::HoldEvent(int eventId) {
   std::vector<std::string> ids;
   // The link rows of each origin, in the order they were made.
   std::map<std::string, std::vector<const HRow*>> byOrigin;
+  // The closing trade's action: the third of its columns.
+  constexpr std::size_t kCloseAction = 3 + kTradeColumns + 2;
   for (const HRow& row : links) {
-    if (row.size() < 4) return false;
+    if (row.size() < 3 + 2 * kTradeColumns) return false;
     byOrigin[Trim(row[0])].push_back(&row);
     for (int column : {1, 2}) {
       const std::string id = Trim(row[column]);
@@ -109,7 +123,7 @@ bool CorpActionEngine::HoldEvent(int eventId) {
     std::vector<const HRow*> second;
     for (const HRow* row : rows) {
       const std::string open = Trim((*row)[1]), close = Trim((*row)[2]);
-      const bool main = open != close && (rows.size() == 1 || StrToInt((*row)[3]) == TransActionJournalOut);
+      const bool main = open != close && (rows.size() == 1 || StrToInt((*row)[kCloseAction]) == TransActionJournalOut);
       if (!main) {
         second.push_back(row);
         continue;
@@ -166,35 +180,29 @@ bool CorpActionEngine::HoldEvent(int eventId) {
     manager->MarkSymbolDirty(symbol);
   }
 
-  // What the action computed of each held trade, to tell whether it would
-  // make the same again.
-  DBQueryResult trades;
-  const std::string columns =
-      "t.trans_id, t.sym_name, t.trans_action, t.trans_pos, cast(t.trans_dttrade as char), "
-      "cast(t.trans_dtjrnl as char), round(t.trans_qty / 1000000, 6), round(t.trans_unitprice / 1000000, 6), "
-      "round(t.trans_baseadj / 1000000, 6), t.acct_id from "
-      "ca_trans_table c, trans_table t where c.event_id = " + event;
-  // A spun-off lot, its own closing trade, comes twice: the same row.
-  if (!db->Select("select " + columns + " and t.trans_id = c.open_trans_id union all select " + columns +
-                      " and t.trans_id = c.close_trans_id",
-                  trades, false, false, false))
-    return false;
-  for (const HRow& row : trades) {
-    if (row.size() < 10) return false;
-    HeldTrade& trade = m_HeldTrades[Trim(row[0])];
-    trade.m_Symbol = Trim(row[1]);
-    trade.m_Action = StrToInt(row[2]);
-    trade.m_Position = StrToInt(row[3]);
-    // Stored in UTC.
-    HDateTime traded(ParseSqlDateTime(Trim(row[4]))), journal(ParseSqlDateTime(Trim(row[5])));
-    traded.UtcToLocal();
-    journal.UtcToLocal();
-    trade.m_Traded = traded.GetValue();
-    trade.m_Journal = journal.GetValue();
-    trade.m_Quantity = StrToDouble(row[6]);
-    trade.m_Price = StrToDouble(row[7]);
-    trade.m_BasisAdj = StrToDouble(row[8]);
-    trade.m_Account = Trim(row[9]);
+  // What the action computed of each held trade. A spun-off lot, its own
+  // closing trade, comes twice: the same values.
+  for (const HRow& link : links) {
+    for (const std::size_t first : {std::size_t{3}, 3 + kTradeColumns}) {
+      const std::string* const row = &link[first];
+      const std::string id = Trim(row[0]);
+      // A link whose trade is gone has none to compare.
+      if (id.empty()) continue;
+      HeldTrade& trade = m_HeldTrades[id];
+      trade.m_Symbol = Trim(row[1]);
+      trade.m_Action = StrToInt(row[2]);
+      trade.m_Position = StrToInt(row[3]);
+      // Stored in UTC.
+      HDateTime traded(ParseSqlDateTime(Trim(row[4]))), journal(ParseSqlDateTime(Trim(row[5])));
+      traded.UtcToLocal();
+      journal.UtcToLocal();
+      trade.m_Traded = traded.GetValue();
+      trade.m_Journal = journal.GetValue();
+      trade.m_Quantity = StrToDouble(row[6]);
+      trade.m_Price = StrToDouble(row[7]);
+      trade.m_BasisAdj = StrToDouble(row[8]);
+      trade.m_Account = Trim(row[9]);
+    }
   }
   return true;
 }
