@@ -92,6 +92,11 @@ bool CorpActionEngine::HoldEvent(int eventId) {
     return false;
 
   HeldEvent& held = m_Held[eventId];
+  const auto linkCount = static_cast<std::size_t>(links.size());
+  held.m_Links.reserve(held.m_Links.size() + linkCount);
+  held.m_Pairs.reserve(held.m_Pairs.size() + static_cast<std::size_t>(pairs.size()));
+  m_Hidden.reserve(m_Hidden.size() + 2 * linkCount + orphans.size());
+  m_HeldTrades.reserve(m_HeldTrades.size() + 2 * linkCount);
   std::vector<std::string> ids;
   // The link rows of each origin, in the order they were made.
   std::map<std::string, std::vector<const HRow*>> byOrigin;
