@@ -54,15 +54,21 @@ bool CorpActionEngine::HoldEvent(int eventId) {
       if (IsSqlInteger(Trim(id))) orphans.push_back(Trim(id));
   // The event's pairs: those of its link rows' closing trades, and those of
   // its made trades no link names.
-  const std::string pairColumns =
-      "g.grp_id, g.trans_id_open, g.trans_id_close, g.grp_locked, t.sym_name, (select x.event_type from "
-      "corp_event_table x where x.event_id = " + event + "), round(g.grp_qty / 1000000, 6), g.grp_type from ";
+  // Each with its closing trade's symbol; the link rows read that trade
+  // already, so a pair of a link's closing trade takes it from there (the
+  // last column tells which).
+  const auto pairColumns = [&event](const std::string& symbol, const std::string& own) {
+    return "g.grp_id, g.trans_id_open, g.trans_id_close, g.grp_locked, " + symbol +
+           ", (select x.event_type from corp_event_table x where x.event_id = " + event +
+           "), round(g.grp_qty / 1000000, 6), g.grp_type, " + own + " from ";
+  };
   const std::string pairKinds = " and g.grp_type IN (" + std::to_string(GroupTypeQMManagedCA) + ", " +
-                                std::to_string(GroupTypeManual) + ") and t.trans_id = g.trans_id_close";
+                                std::to_string(GroupTypeManual) + ")";
   std::string orphanPairs;
   if (!orphans.empty())
-    orphanPairs = " union all select " + pairColumns + "grp_table g force index (grp_index2), trans_table t where "
-                  "g.trans_id_close IN (" + Joined(orphans) + ")" + pairKinds;
+    orphanPairs = " union all select " + pairColumns("t.sym_name", "1") +
+                  "grp_table g force index (grp_index2), trans_table t where g.trans_id_close IN (" +
+                  Joined(orphans) + ")" + pairKinds + " and t.trans_id = g.trans_id_close";
   // The event's link rows, each with what the action computed of its two
   // trades (to tell whether it would make the same again): the trade it
   // opened, then the one it closed, each looked up once.
@@ -84,10 +90,10 @@ bool CorpActionEngine::HoldEvent(int eventId) {
       // trade's index, in that order: a restore or an apply in the same
       // change has just written the pairs, and from statistics older than
       // them the server would read every stored pair for each event.
-      !db->Select("select straight_join " + pairColumns +
-                      "ca_trans_table c force index (ca_trans_index1), grp_table g force index (grp_index2), "
-                      "trans_table t where c.event_id = " + event + " and g.trans_id_close = c.close_trans_id" +
-                      pairKinds + orphanPairs,
+      !db->Select("select straight_join " + pairColumns("''", "0") +
+                      "ca_trans_table c force index (ca_trans_index1), grp_table g force index (grp_index2) "
+                      "where c.event_id = " + event + " and g.trans_id_close = c.close_trans_id" + pairKinds +
+                      orphanPairs,
                   pairs, false, false, false))
     return false;
 
@@ -150,8 +156,20 @@ bool CorpActionEngine::HoldEvent(int eventId) {
   // event as it is. A liquidation locks its own pairs when it makes them:
   // that lock is the action's, and its re-apply makes them again.
   std::map<std::string, std::set<std::int64_t>> bySymbol;
+  // The symbol of each link's closing trade that is stored.
+  std::unordered_map<std::string, const std::string*> closedSymbol;
+  closedSymbol.reserve(linkCount);
+  for (const HRow& link : links)
+    if (!Trim(link[3 + kTradeColumns]).empty()) closedSymbol.emplace(Trim(link[2]), &link[3 + kTradeColumns + 1]);
   for (const HRow& row : pairs) {
-    if (row.size() < 8) return false;
+    if (row.size() < 9) return false;
+    const std::string* symbol = &row[4];
+    if (Trim(row[8]) != "1") {
+      // A pair whose closing trade is gone is none of the event's.
+      auto found = closedSymbol.find(Trim(row[2]));
+      if (found == closedSymbol.end()) continue;
+      symbol = found->second;
+    }
     if (Trim(row[3]) == "1" && StrToInt(row[5]) != CorpEventTypeLiquidation) {
       m_Refusal = kLockedPairs;
       m_RefusalRemedy = "Unlock those groups, then change a trade of " + m_Symbol + " to apply the action again.";
@@ -161,11 +179,11 @@ bool CorpActionEngine::HoldEvent(int eventId) {
     if (!IsSqlInteger(groupId)) return false;
     HeldPair& pair = held.m_Pairs[Trim(row[1]) + "/" + Trim(row[2])];
     pair.m_GroupId = groupId;
-    pair.m_Symbol = row[4];
+    pair.m_Symbol = *symbol;
     pair.m_Locked = StrToInt(row[3]);
     pair.m_Quantity = StrToDouble(row[6]);
     pair.m_GroupType = StrToInt(row[7]);
-    bySymbol[row[4]].insert(StrToInt64(groupId));
+    bySymbol[*symbol].insert(StrToInt64(groupId));
   }
   // Each symbol's fixed pairs are walked once for the event's.
   HTaxGroup* fixed = manager->GetFixedGroups();
