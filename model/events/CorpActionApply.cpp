@@ -87,9 +87,12 @@ bool CorpActionEngine::InsertGeneratedTrade(HTranItem& item, const std::string& 
   m_LastKept = false;
   const std::string held = TakeHeldTrade(originId, role);
   if (!held.empty() && SameAsHeld(held, item.m_strEquity, item.m_ActionType, item.m_TransPos, item.m_TradeDate,
-                                  item.m_JournalDate, item.m_Quantity, item.m_UnitPrice, item.m_FullBasisAdj))
-    // Made again as it was: the stored trade stays as it is.
-    return KeepMadeTrade(held, true, TransRecord(), item);
+                                  item.m_JournalDate, item.m_Quantity, item.m_UnitPrice, item.m_FullBasisAdj)) {
+    // Made again as it was: the stored trade stays as it is, and no record
+    // of it is built (one shared empty record stands for it).
+    static const TransRecord kUnchanged;
+    return KeepMadeTrade(held, true, kUnchanged, item);
+  }
   HTransDAO store(TradeWriteRight::CorporateAction());
   auto read = m_SourceRows.find(item.m_Id);
   if (read != m_SourceRows.end()) {
@@ -276,10 +279,32 @@ bool CorpActionEngine::FlushDeferred() {
   // the server takes.
   constexpr std::size_t kPerStatement = 1000;
   HTransDAO trades(TradeWriteRight::CorporateAction());
-  for (std::size_t first = 0; first < m_DeferredLocks.size(); first += kPerStatement) {
+  Database* db = Database::Instance();
+  if (!m_DeferredLocks.empty() && !db) return false;
+  // An applied action found most of its lots locked already (a re-apply
+  // keeps the lots it closed): those are read, which takes no row lock, and
+  // only the others are written.
+  constexpr std::size_t kPerRead = 500;
+  const std::string ca = std::to_string(TransLockStatusCA);
+  std::vector<std::string> unlocked;
+  for (std::size_t first = 0; first < m_DeferredLocks.size(); first += kPerRead) {
     std::string ids;
-    for (std::size_t i = first; i < m_DeferredLocks.size() && i < first + kPerStatement; ++i)
-      ids += (ids.empty() ? "" : ",") + m_DeferredLocks[i];
+    for (std::size_t i = first; i < m_DeferredLocks.size() && i < first + kPerRead; ++i) {
+      if (!IsSqlInteger(m_DeferredLocks[i])) return false;
+      ids += (ids.empty() ? "" : ",") + Trim(m_DeferredLocks[i]);
+    }
+    DBQueryResult rows;
+    if (!db->Select("select trans_id from trans_table force index (PRIMARY) where trans_id IN (" + ids +
+                        ") and (lock_id IS NULL or lock_id <> " + ca + ")",
+                    rows, false, false, false))
+      return false;
+    for (const HRow& row : rows)
+      if (!row.empty()) unlocked.push_back(Trim(row[0]));
+  }
+  for (std::size_t first = 0; first < unlocked.size(); first += kPerStatement) {
+    std::string ids;
+    for (std::size_t i = first; i < unlocked.size() && i < first + kPerStatement; ++i)
+      ids += (ids.empty() ? "" : ",") + unlocked[i];
     if (!trades.SetLock(ids, TransLockStatusCA)) return false;
   }
   m_DeferredLocks.clear();

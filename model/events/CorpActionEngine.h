@@ -277,10 +277,11 @@ class CorpActionEngine {
   struct HeldEvent {
     // By origin, in the order the lots were made.
     std::map<std::string, std::vector<HeldLot>> m_Lots;
-    // By "open/close" trade ids.
-    std::map<std::string, HeldPair> m_Pairs;
-    // By closing trade id.
-    std::map<std::string, HeldLink> m_Links;
+    // By "open/close" trade ids (looked up once a lot; walked only to list
+    // what is left, in no order).
+    std::unordered_map<std::string, HeldPair> m_Pairs;
+    // By closing trade id (the same).
+    std::unordered_map<std::string, HeldLink> m_Links;
   };
   // Holds the applied event; false when a statement fails, with m_Refusal
   // set when one of its pairs is locked.

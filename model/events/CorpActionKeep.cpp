@@ -54,37 +54,62 @@ bool CorpActionEngine::HoldEvent(int eventId) {
       if (IsSqlInteger(Trim(id))) orphans.push_back(Trim(id));
   // The event's pairs: those of its link rows' closing trades, and those of
   // its made trades no link names.
-  const std::string pairColumns =
-      "g.grp_id, g.trans_id_open, g.trans_id_close, g.grp_locked, t.sym_name, (select x.event_type from "
-      "corp_event_table x where x.event_id = " + event + "), round(g.grp_qty / 1000000, 6), g.grp_type from ";
+  // Each with its closing trade's symbol; the link rows read that trade
+  // already, so a pair of a link's closing trade takes it from there (the
+  // last column tells which).
+  const auto pairColumns = [&event](const std::string& symbol, const std::string& own) {
+    return "g.grp_id, g.trans_id_open, g.trans_id_close, g.grp_locked, " + symbol +
+           ", (select x.event_type from corp_event_table x where x.event_id = " + event +
+           "), round(g.grp_qty / 1000000, 6), g.grp_type, " + own + " from ";
+  };
   const std::string pairKinds = " and g.grp_type IN (" + std::to_string(GroupTypeQMManagedCA) + ", " +
-                                std::to_string(GroupTypeManual) + ") and t.trans_id = g.trans_id_close";
+                                std::to_string(GroupTypeManual) + ")";
   std::string orphanPairs;
   if (!orphans.empty())
-    orphanPairs = " union all select " + pairColumns + "grp_table g force index (grp_index2), trans_table t where "
-                  "g.trans_id_close IN (" + Joined(orphans) + ")" + pairKinds;
+    orphanPairs = " union all select " + pairColumns("t.sym_name", "1") +
+                  "grp_table g force index (grp_index2), trans_table t where g.trans_id_close IN (" +
+                  Joined(orphans) + ")" + pairKinds + " and t.trans_id = g.trans_id_close";
+  // The event's link rows, each with what the action computed of its two
+  // trades (to tell whether it would make the same again): the trade it
+  // opened, then the one it closed, each looked up once.
+  const auto tradeColumns = [](const std::string& t) {
+    return t + ".trans_id, " + t + ".sym_name, " + t + ".trans_action, " + t + ".trans_pos, cast(" + t +
+           ".trans_dttrade as char), cast(" + t + ".trans_dtjrnl as char), round(" + t +
+           ".trans_qty / 1000000, 6), round(" + t + ".trans_unitprice / 1000000, 6), round(" + t +
+           ".trans_baseadj / 1000000, 6), " + t + ".acct_id";
+  };
+  constexpr std::size_t kTradeColumns = 10;
   DBQueryResult links, pairs;
-  if (!db->Select("select c.orig_trans_id, c.open_trans_id, c.close_trans_id, t.trans_action "
-                  "from ca_trans_table c left join trans_table t on t.trans_id = c.close_trans_id "
-                  "where c.event_id = " + event + " order by c.close_trans_id",
+  if (!db->Select("select c.orig_trans_id, c.open_trans_id, c.close_trans_id, " + tradeColumns("o") + ", " +
+                      tradeColumns("t") +
+                      " from ca_trans_table c left join trans_table o on o.trans_id = c.open_trans_id "
+                      "left join trans_table t on t.trans_id = c.close_trans_id "
+                      "where c.event_id = " + event + " order by c.close_trans_id",
                   links, false, false, false) ||
       // From the event's link rows to their pairs through the closing
       // trade's index, in that order: a restore or an apply in the same
       // change has just written the pairs, and from statistics older than
       // them the server would read every stored pair for each event.
-      !db->Select("select straight_join " + pairColumns +
-                      "ca_trans_table c force index (ca_trans_index1), grp_table g force index (grp_index2), "
-                      "trans_table t where c.event_id = " + event + " and g.trans_id_close = c.close_trans_id" +
-                      pairKinds + orphanPairs,
+      !db->Select("select straight_join " + pairColumns("''", "0") +
+                      "ca_trans_table c force index (ca_trans_index1), grp_table g force index (grp_index2) "
+                      "where c.event_id = " + event + " and g.trans_id_close = c.close_trans_id" + pairKinds +
+                      orphanPairs,
                   pairs, false, false, false))
     return false;
 
   HeldEvent& held = m_Held[eventId];
+  const auto linkCount = static_cast<std::size_t>(links.size());
+  held.m_Links.reserve(held.m_Links.size() + linkCount);
+  held.m_Pairs.reserve(held.m_Pairs.size() + static_cast<std::size_t>(pairs.size()));
+  m_Hidden.reserve(m_Hidden.size() + 2 * linkCount + orphans.size());
+  m_HeldTrades.reserve(m_HeldTrades.size() + 2 * linkCount);
   std::vector<std::string> ids;
   // The link rows of each origin, in the order they were made.
   std::map<std::string, std::vector<const HRow*>> byOrigin;
+  // The closing trade's action: the third of its columns.
+  constexpr std::size_t kCloseAction = 3 + kTradeColumns + 2;
   for (const HRow& row : links) {
-    if (row.size() < 4) return false;
+    if (row.size() < 3 + 2 * kTradeColumns) return false;
     byOrigin[Trim(row[0])].push_back(&row);
     for (int column : {1, 2}) {
       const std::string id = Trim(row[column]);
@@ -109,7 +134,7 @@ bool CorpActionEngine::HoldEvent(int eventId) {
     std::vector<const HRow*> second;
     for (const HRow* row : rows) {
       const std::string open = Trim((*row)[1]), close = Trim((*row)[2]);
-      const bool main = open != close && (rows.size() == 1 || StrToInt((*row)[3]) == TransActionJournalOut);
+      const bool main = open != close && (rows.size() == 1 || StrToInt((*row)[kCloseAction]) == TransActionJournalOut);
       if (!main) {
         second.push_back(row);
         continue;
@@ -131,8 +156,20 @@ bool CorpActionEngine::HoldEvent(int eventId) {
   // event as it is. A liquidation locks its own pairs when it makes them:
   // that lock is the action's, and its re-apply makes them again.
   std::map<std::string, std::set<std::int64_t>> bySymbol;
+  // The symbol of each link's closing trade that is stored.
+  std::unordered_map<std::string, const std::string*> closedSymbol;
+  closedSymbol.reserve(linkCount);
+  for (const HRow& link : links)
+    if (!Trim(link[3 + kTradeColumns]).empty()) closedSymbol.emplace(Trim(link[2]), &link[3 + kTradeColumns + 1]);
   for (const HRow& row : pairs) {
-    if (row.size() < 8) return false;
+    if (row.size() < 9) return false;
+    const std::string* symbol = &row[4];
+    if (Trim(row[8]) != "1") {
+      // A pair whose closing trade is gone is none of the event's.
+      auto found = closedSymbol.find(Trim(row[2]));
+      if (found == closedSymbol.end()) continue;
+      symbol = found->second;
+    }
     if (Trim(row[3]) == "1" && StrToInt(row[5]) != CorpEventTypeLiquidation) {
       m_Refusal = kLockedPairs;
       m_RefusalRemedy = "Unlock those groups, then change a trade of " + m_Symbol + " to apply the action again.";
@@ -142,11 +179,11 @@ bool CorpActionEngine::HoldEvent(int eventId) {
     if (!IsSqlInteger(groupId)) return false;
     HeldPair& pair = held.m_Pairs[Trim(row[1]) + "/" + Trim(row[2])];
     pair.m_GroupId = groupId;
-    pair.m_Symbol = row[4];
+    pair.m_Symbol = *symbol;
     pair.m_Locked = StrToInt(row[3]);
     pair.m_Quantity = StrToDouble(row[6]);
     pair.m_GroupType = StrToInt(row[7]);
-    bySymbol[row[4]].insert(StrToInt64(groupId));
+    bySymbol[*symbol].insert(StrToInt64(groupId));
   }
   // Each symbol's fixed pairs are walked once for the event's.
   HTaxGroup* fixed = manager->GetFixedGroups();
@@ -166,35 +203,29 @@ bool CorpActionEngine::HoldEvent(int eventId) {
     manager->MarkSymbolDirty(symbol);
   }
 
-  // What the action computed of each held trade, to tell whether it would
-  // make the same again.
-  DBQueryResult trades;
-  const std::string columns =
-      "t.trans_id, t.sym_name, t.trans_action, t.trans_pos, cast(t.trans_dttrade as char), "
-      "cast(t.trans_dtjrnl as char), round(t.trans_qty / 1000000, 6), round(t.trans_unitprice / 1000000, 6), "
-      "round(t.trans_baseadj / 1000000, 6), t.acct_id from "
-      "ca_trans_table c, trans_table t where c.event_id = " + event;
-  // A spun-off lot, its own closing trade, comes twice: the same row.
-  if (!db->Select("select " + columns + " and t.trans_id = c.open_trans_id union all select " + columns +
-                      " and t.trans_id = c.close_trans_id",
-                  trades, false, false, false))
-    return false;
-  for (const HRow& row : trades) {
-    if (row.size() < 10) return false;
-    HeldTrade& trade = m_HeldTrades[Trim(row[0])];
-    trade.m_Symbol = Trim(row[1]);
-    trade.m_Action = StrToInt(row[2]);
-    trade.m_Position = StrToInt(row[3]);
-    // Stored in UTC.
-    HDateTime traded(ParseSqlDateTime(Trim(row[4]))), journal(ParseSqlDateTime(Trim(row[5])));
-    traded.UtcToLocal();
-    journal.UtcToLocal();
-    trade.m_Traded = traded.GetValue();
-    trade.m_Journal = journal.GetValue();
-    trade.m_Quantity = StrToDouble(row[6]);
-    trade.m_Price = StrToDouble(row[7]);
-    trade.m_BasisAdj = StrToDouble(row[8]);
-    trade.m_Account = Trim(row[9]);
+  // What the action computed of each held trade. A spun-off lot, its own
+  // closing trade, comes twice: the same values.
+  for (const HRow& link : links) {
+    for (const std::size_t first : {std::size_t{3}, 3 + kTradeColumns}) {
+      const std::string* const row = &link[first];
+      const std::string id = Trim(row[0]);
+      // A link whose trade is gone has none to compare.
+      if (id.empty()) continue;
+      HeldTrade& trade = m_HeldTrades[id];
+      trade.m_Symbol = Trim(row[1]);
+      trade.m_Action = StrToInt(row[2]);
+      trade.m_Position = StrToInt(row[3]);
+      // Stored in UTC.
+      HDateTime traded(ParseSqlDateTime(Trim(row[4]))), journal(ParseSqlDateTime(Trim(row[5])));
+      traded.UtcToLocal();
+      journal.UtcToLocal();
+      trade.m_Traded = traded.GetValue();
+      trade.m_Journal = journal.GetValue();
+      trade.m_Quantity = StrToDouble(row[6]);
+      trade.m_Price = StrToDouble(row[7]);
+      trade.m_BasisAdj = StrToDouble(row[8]);
+      trade.m_Account = Trim(row[9]);
+    }
   }
   return true;
 }

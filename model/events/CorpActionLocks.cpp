@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "core/EnumTypes.h"
+#include "core/TextConv.h"
+#include "ledgerbase/DBQueryResult.h"
 #include "ledgerbase/Database.h"
 #include "ledgerbase/SqlLiteral.h"
 #include "model/events/CorpActionWork.h"
@@ -50,19 +52,44 @@ bool MendActionLocks(Database& db, const std::set<std::string>& symbols) {
   if (symbols.empty()) return true;
   // A trade that loses the lock is the origin of no link, so it never needs
   // it put on again, and one that gets it had none: each trade's new lock
-  // depends on its own row and links alone, and one pass sets it. A closing
-  // trade is most often explained by its closing link, any other by its
-  // originating one: that lookup comes first (the same tests, in another
-  // order).
+  // depends on its own row and links alone, and one pass finds them all. A
+  // closing trade is most often explained by its closing link, any other by
+  // its originating one: that lookup comes first (the same tests, in
+  // another order).
   const std::string ca = std::to_string(TransLockStatusCA);
   const std::string closing = std::to_string(TransPosClose);
   const std::string unexplained = "t.lock_id = " + ca + " and ((t.trans_pos = " + closing + " and not " +
                                   kMadeByALink + " and not " + kClosedByALink + ") or (t.trans_pos <> " + closing +
                                   " and t.trans_pos <> " + std::to_string(TransPosNull) + " and not " +
                                   kClosedByALink + " and not " + kMadeByALink + "))";
-  return db.Execute("update " + TradesOf(&symbols) + " set t.lock_id = if(t.lock_id IS NULL, " + ca +
-                    ", NULL) where (" + unexplained + " or (t.lock_id IS NULL and " + kClosedByALink + "))" +
-                    OfSymbols(&symbols));
+  // Most often every lock agrees with the links already: the walk is a
+  // plain read, which takes no row lock, and only the trades it finds out
+  // of step are written, by their ids.
+  DBQueryResult wrong;
+  if (!db.Select("select t.trans_id, t.lock_id IS NULL from " + TradesOf(&symbols) + " where (" + unexplained +
+                     " or (t.lock_id IS NULL and " + kClosedByALink + "))" + OfSymbols(&symbols),
+                 wrong, false, false, false))
+    return false;
+  std::vector<std::string> lock, unlock;
+  for (const HRow& row : wrong) {
+    std::string id;
+    if (row.size() < 2 || !SqlWholeNumber(row[0], id)) return false;
+    (Trim(row[1]) == "1" ? lock : unlock).push_back(id);
+  }
+  // Each list in parts, so that the server looks each id up.
+  constexpr std::size_t kPerStatement = 500;
+  auto set = [&db](const std::vector<std::string>& ids, const std::string& to, const std::string& from) {
+    for (std::size_t first = 0; first < ids.size(); first += kPerStatement) {
+      std::string list;
+      for (std::size_t i = first; i < ids.size() && i < first + kPerStatement; ++i)
+        list += (list.empty() ? "" : ",") + ids[i];
+      if (!db.Execute("update trans_table force index (PRIMARY) set lock_id = " + to + " where trans_id IN (" +
+                      list + ") and " + from))
+        return false;
+    }
+    return true;
+  };
+  return set(lock, ca, "lock_id IS NULL") && set(unlock, "NULL", "lock_id = " + ca);
 }
 
 bool ActionLeavesLotAsItWas(const CorpActionRecord& record, double quantity) {

@@ -17,6 +17,7 @@
 #include "core/ProgramGlobals.h"
 #include "core/TextConv.h"
 #include "ledgerbase/DBData.h"
+#include "ledgerbase/DBQuery.h"
 #include "ledgerbase/DBQueryResult.h"
 #include "ledgerbase/DBTable.h"
 #include "ledgerbase/Database.h"
@@ -377,7 +378,10 @@ bool HGroupDAO::GetClientGroups(DBQueryResult& out) {
                       out, false, false, false);
 }
 
-bool HGroupDAO::GetSymbolTrades(DBQueryResult& out, const std::string& symbol, const std::string& upToDate) {
+namespace {
+
+// The statement of HGroupDAO::GetSymbolTrades.
+std::string SymbolTradesStatement(const std::string& symbol, const std::string& upToDate) {
   std::string sql =
       // The symbol's own trades first (its index), then their accounts: read
       // the other way round every trade of each account would be visited.
@@ -391,7 +395,35 @@ bool HGroupDAO::GetSymbolTrades(DBQueryResult& out, const std::string& symbol, c
       ClientIdOrNone();
   if (!Trim(upToDate).empty()) sql += " and a.trans_dttrade <= " + UtcLiteral(upToDate);
   sql += DupFilter("a.") + " order by a.trans_dttrade, a.trans_id";
-  return m_db->Select(sql, out, false, false, false);
+  return sql;
+}
+
+// The trade id's column in the rows of GetSymbolTrades.
+constexpr std::size_t kSymbolTradeIdColumn = 5;
+
+}  // namespace
+
+bool HGroupDAO::GetSymbolTrades(DBQueryResult& out, const std::string& symbol, const std::string& upToDate) {
+  return m_db->Select(SymbolTradesStatement(symbol, upToDate), out, false, false, false);
+}
+
+bool HGroupDAO::GetSymbolTrades(std::vector<HRow>& out, const std::string& symbol, const std::string& upToDate,
+                                const std::unordered_set<std::string>& skip) {
+  // Each row's id is read first: a row passed over is never converted.
+  return m_db->SelectCellsInParts(
+      SymbolTradesStatement(symbol, upToDate), 1,
+      [&out](std::size_t, std::size_t rows) { out.reserve(out.size() + rows); },
+      [&out, &skip](std::size_t, const char* const* cells, const std::vector<const DBSchemaNode*>& columns) {
+        if (columns.size() > kSymbolTradeIdColumn &&
+            skip.count(Trim(DBQuery::ConvertValue(cells[kSymbolTradeIdColumn], columns[kSymbolTradeIdColumn], false,
+                                                  false, false))))
+          return;
+        HRow row;
+        row.reserve(columns.size());
+        for (std::size_t i = 0; i < columns.size(); ++i)
+          row.push_back(DBQuery::ConvertValue(cells[i], columns[i], false, false, false));
+        out.push_back(std::move(row));
+      });
 }
 
 bool HGroupDAO::GetSymbolsTrades(const std::vector<std::string>& symbols, const std::string& upToDate,

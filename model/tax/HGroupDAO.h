@@ -3,6 +3,7 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "core/HTable.h"
@@ -130,6 +131,10 @@ class HGroupDAO {
   // acct_mtom, sym_cont_size, trans_fx, trans_dtjrnl, and 1 where the trade
   // is a lot a corporate action made (0 otherwise).
   bool GetSymbolTrades(DBQueryResult& out, const std::string& symbol, const std::string& upToDate);
+  // The same rows but those whose trans_id is in `skip` (as the rows give
+  // it, trimmed), appended to out; a row passed over is never converted.
+  bool GetSymbolTrades(std::vector<HRow>& out, const std::string& symbol, const std::string& upToDate,
+                       const std::unordered_set<std::string>& skip);
   // GetSymbolTrades for several symbols in one statement: the same columns
   // (sym_name, trans_type and sym_cont_size empty) followed by
   // the symbol's position in the list, by that position, then

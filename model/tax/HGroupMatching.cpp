@@ -303,8 +303,6 @@ void MatchInOrder(const std::vector<const MatchTrade*>& opens, const std::vector
 std::atomic<HGroupManager::MatchHook> g_matchHook{nullptr};
 std::atomic<HGroupManager::ReadHook> g_readHook{nullptr};
 thread_local const std::unordered_set<std::string>* t_hiddenTrades = nullptr;
-// The trade id's column in the rows of GetSymbolTrades.
-constexpr std::size_t kTradeIdColumn = 5;
 }  // namespace
 
 void HGroupManager::SetReadHook(ReadHook hook) { g_readHook.store(hook); }
@@ -318,15 +316,24 @@ void HGroupManager::SetHiddenTrades(const std::unordered_set<std::string>* hidde
 
 bool HGroupManager::GroupSymbol(const std::string& symbol, const std::string& upToDate) {
   HGroupDAO store;
+  const std::unordered_set<std::string>* hidden = t_hiddenTrades;
+  if (hidden && !hidden->empty()) {
+    // The hidden trades (an action's held lots, often most of the symbol's
+    // rows) are left out as the rows are read, before they are converted.
+    std::vector<HRow> rows;
+    if (!ReadAllowed(symbol) || !store.GetSymbolTrades(rows, symbol, upToDate, *hidden)) return false;
+    std::vector<const HRow*> list;
+    list.reserve(rows.size());
+    for (const HRow& r : rows) list.push_back(&r);
+    MatchTrades(symbol, list);
+    return true;
+  }
   DBQueryResult rows;
   if (!ReadAllowed(symbol) || !store.GetSymbolTrades(rows, symbol, upToDate)) return false;
   if (rows.size() == 0) return true;
   std::vector<const HRow*> list;
   list.reserve(static_cast<size_t>(rows.size()));
-  const std::unordered_set<std::string>* hidden = t_hiddenTrades;
-  for (const HRow& r : rows)
-    if (!hidden || hidden->empty() || r.size() <= kTradeIdColumn || !hidden->count(Trim(r[kTradeIdColumn])))
-      list.push_back(&r);
+  for (const HRow& r : rows) list.push_back(&r);
   MatchTrades(symbol, list);
   return true;
 }
