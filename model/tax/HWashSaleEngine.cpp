@@ -132,6 +132,20 @@ double LineLoss(const HTaxGroupPair& pair, double shares, double carried) {
   return line.gain < 0.0 ? -line.gain : 0.0;
 }
 
+// The same in whole cents, from the pair's sales price and cost per share
+// (read once per loss pair): the line's two figures are Cents of the same
+// products and their difference that of two whole-cent amounts, so the loss
+// comes to the cost's whole cents less the sales price's. False when a
+// figure is too large to be counted so (LineLoss gives it then).
+bool LineLossCents(double salePerShare, double costPerShare, double shares, double carried, std::int64_t& cents) {
+  const double sales = salePerShare * shares;
+  const double cost = costPerShare * shares + carried;
+  if (!(std::fabs(sales) < kWholeCentsLimit) || !(std::fabs(cost) < kWholeCentsLimit)) return false;
+  const std::int64_t lost = WholeCents(cost) - WholeCents(sales);
+  cents = lost > 0 ? lost : 0;
+  return true;
+}
+
 }  // namespace
 
 HWashSaleEngine::HWashSaleEngine() = default;
@@ -421,6 +435,17 @@ void HWashSaleEngine::ProcessLoss(const Entry& entry) {
   // date against its adjusted basis; then the rest of the lot. The loss pair
   // gains no basis sub-group while it is washed: its parts are read once.
   const double priceGain = pair->GetAdjustedPriceGain();
+  // The line of a part shows its shares at the pair's sales price and cost
+  // per share, which no wash step changes.
+  const double salePerShare = HGainLossLines::SaleProceedsPerShare(*pair);
+  const double costPerShare = HGainLossLines::BuyCostPerShare(*pair);
+  auto searchPart = [&](double shares, double result, double carried) {
+    std::int64_t lineCents = -1;
+    if (LineLossCents(salePerShare, costPerShare, shares, carried, lineCents))
+      Search(shares, -result, lineCents, 0.0);
+    else
+      Search(shares, -result, -1, LineLoss(*pair, shares, carried));
+  };
   for (std::size_t i = 0; i < m_Parts.size() && !pair->m_FullyWashed; ++i) {
     const Part& part = m_Parts[i];
     const double shares = RoundToMillionths(part.shares);
@@ -429,7 +454,7 @@ void HWashSaleEngine::ProcessLoss(const Entry& entry) {
     if (CentsNotBelowZero(result)) continue;
     m_CarriedPart = &part;
     m_Candidate = nullptr;
-    Search(shares, -result, LineLoss(*pair, shares, part.dollars));
+    searchPart(shares, result, part.dollars);
   }
   m_CarriedPart = nullptr;
   m_Candidate = nullptr;
@@ -438,7 +463,7 @@ void HWashSaleEngine::ProcessLoss(const Entry& entry) {
     const double own = RoundToMillionths(quantity - carriedShares);
     if (own > 0.0) {
       const double result = priceGain * own / quantity;
-      if (CentsBelowZero(result)) Search(own, -result, LineLoss(*pair, own, 0.0));
+      if (CentsBelowZero(result)) searchPart(own, result, 0.0);
     }
   }
 
@@ -451,18 +476,22 @@ void HWashSaleEngine::ProcessLoss(const Entry& entry) {
   if (!m_PartsFromSteps) pair->RecomputeWashAdjustment();
 }
 
-void HWashSaleEngine::Search(double shares, double loss, double lineLoss) {
+void HWashSaleEngine::Search(double shares, double loss, std::int64_t lineLossCents, double lineLoss) {
   HTaxGroupPair* pair = m_LossPair;
   const std::int64_t saleDay = m_LossEntry->day;
   m_QuantityToWash = shares;
   m_QuantityToWashMillionths = static_cast<std::int64_t>(std::round(shares * 1e6));
-  // The part's whole loss rounded once, never more than its line shows.
-  m_PartLoss = std::min(Cents(loss), Cents(lineLoss));
   m_WashedLoss = 0.0;
   m_DisallowedTotal = 0.0;
-  // The part's amounts in whole cents, when they are small enough.
+  // The part's whole loss rounded once, never more than its line shows: in
+  // whole cents when the amounts are small enough, else as an amount.
   m_WholeCents = std::fabs(loss) < kWholeCentsLimit;
-  m_PartLossCents = m_WholeCents ? std::min(WholeCents(loss), WholeCents(lineLoss)) : 0;
+  if (m_WholeCents) {
+    m_PartLossCents = std::min(WholeCents(loss), lineLossCents >= 0 ? lineLossCents : WholeCents(lineLoss));
+  } else {
+    m_PartLossCents = 0;
+    m_PartLoss = std::min(Cents(loss), Cents(lineLossCents >= 0 ? OfCents(lineLossCents) : lineLoss));
+  }
   m_DisallowedCents = 0;
   // The part's shares are held from its tacked date, or from the loss lot's
   // purchase; every step of the part keeps that many days.

@@ -155,9 +155,10 @@ class HWashSaleEngine {
   // Washes one loss pair: its carried parts first, then its own part.
   void ProcessLoss(const Entry& entry);
   // Looks for replacements of the current part of the loss pair (shares
-  // units with the given loss, its line showing lineLoss) and washes them
-  // step by step, disallowing at most the lesser of the two.
-  void Search(double shares, double loss, double lineLoss);
+  // units with the given loss, its line showing lineLossCents whole cents,
+  // or lineLoss when that is -1) and washes them step by step, disallowing
+  // at most the lesser of the two.
+  void Search(double shares, double loss, std::int64_t lineLossCents, double lineLoss);
   // True when the purchase entry may replace shares of the loss pair now;
   // an entry that can never again be a replacement in this run is taken out
   // of the search for good.
