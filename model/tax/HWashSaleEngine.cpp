@@ -105,6 +105,13 @@ inline std::int64_t WholeCents(double amount) {
 // difference by 100, as the rounding errors stay far below half a cent.
 constexpr double kWholeCentsLimit = 1099511627776.0 / 100.0;  // 2^40 cents
 
+// Quantities below 2^46 millionths (some 70 million units) are counted as
+// whole millionths: RoundToMillionths of the difference of two quantities
+// of whole millionths below it (each the quotient of its millionths by a
+// million) is the quotient of the integer difference, as the rounding
+// errors stay far below half a millionth.
+constexpr std::int64_t kCountedMillionths = std::int64_t{1} << 46;
+
 // The amount of whole cents as Cents gives it.
 inline double OfCents(std::int64_t cents) { return static_cast<double>(cents) / 1e2; }
 
@@ -423,9 +430,12 @@ void HWashSaleEngine::ProcessLoss(const Entry& entry) {
   // when they are steps of this run's ledger.
   const double carriedShares = RecomputeAndReadParts(pair);
   if (pair->m_GroupType == GroupTypeOpenOnly || !pair->m_Close || !pair->m_Open || !TakesPart(*pair)) return;
-  const double quantity = RoundToMillionths(pair->m_Quantity);
+  std::int64_t quantityMillionths = 0;
+  const double quantity = RoundToMillionths(pair->m_Quantity, quantityMillionths);
   if (quantity <= 0.0) return;
   m_RemainingLossQuantity = quantity;
+  m_RemainingMillionths = quantityMillionths;
+  m_RemainingCounted = quantityMillionths < kCountedMillionths;
   const HDateTime lossBought(pair->m_Open->m_TradeDate);
   m_LossBoughtDay = DayNumber(lossBought);
   m_LossBoughtSeconds = SecondsOfDay(lossBought);
@@ -439,31 +449,33 @@ void HWashSaleEngine::ProcessLoss(const Entry& entry) {
   // per share, which no wash step changes.
   const double salePerShare = HGainLossLines::SaleProceedsPerShare(*pair);
   const double costPerShare = HGainLossLines::BuyCostPerShare(*pair);
-  auto searchPart = [&](double shares, double result, double carried) {
+  auto searchPart = [&](double shares, std::int64_t millionths, double result, double carried) {
     std::int64_t lineCents = -1;
     if (LineLossCents(salePerShare, costPerShare, shares, carried, lineCents))
-      Search(shares, -result, lineCents, 0.0);
+      Search(shares, millionths, -result, lineCents, 0.0);
     else
-      Search(shares, -result, -1, LineLoss(*pair, shares, carried));
+      Search(shares, millionths, -result, -1, LineLoss(*pair, shares, carried));
   };
   for (std::size_t i = 0; i < m_Parts.size() && !pair->m_FullyWashed; ++i) {
     const Part& part = m_Parts[i];
-    const double shares = RoundToMillionths(part.shares);
+    std::int64_t millionths = 0;
+    const double shares = RoundToMillionths(part.shares, millionths);
     if (shares <= 0.0) continue;
     const double result = priceGain * shares / quantity - part.dollars;
     if (CentsNotBelowZero(result)) continue;
     m_CarriedPart = &part;
     m_Candidate = nullptr;
-    searchPart(shares, result, part.dollars);
+    searchPart(shares, millionths, result, part.dollars);
   }
   m_CarriedPart = nullptr;
   m_Candidate = nullptr;
 
   if (!pair->m_FullyWashed) {
-    const double own = RoundToMillionths(quantity - carriedShares);
+    std::int64_t ownMillionths = 0;
+    const double own = RoundToMillionths(quantity - carriedShares, ownMillionths);
     if (own > 0.0) {
       const double result = priceGain * own / quantity;
-      if (CentsBelowZero(result)) searchPart(own, result, 0.0);
+      if (CentsBelowZero(result)) searchPart(own, ownMillionths, result, 0.0);
     }
   }
 
@@ -476,11 +488,22 @@ void HWashSaleEngine::ProcessLoss(const Entry& entry) {
   if (!m_PartsFromSteps) pair->RecomputeWashAdjustment();
 }
 
-void HWashSaleEngine::Search(double shares, double loss, std::int64_t lineLossCents, double lineLoss) {
+void HWashSaleEngine::Search(double shares, std::int64_t sharesMillionths, double loss, std::int64_t lineLossCents,
+                             double lineLoss) {
   HTaxGroupPair* pair = m_LossPair;
   const std::int64_t saleDay = m_LossEntry->day;
   m_QuantityToWash = shares;
-  m_QuantityToWashMillionths = static_cast<std::int64_t>(std::round(shares * 1e6));
+  // The shares are that many millionths (RoundToMillionths gave both).
+  const bool counted = sharesMillionths < kCountedMillionths;
+  m_QuantityToWashMillionths =
+      counted ? sharesMillionths : static_cast<std::int64_t>(std::round(shares * 1e6));
+  // What is left of the loss pair is counted in millionths while every
+  // quantity washed from it is small enough to be; from a larger part on,
+  // as an amount (the same figure).
+  if (m_RemainingCounted && !counted) {
+    m_RemainingLossQuantity = static_cast<double>(m_RemainingMillionths) / 1e6;
+    m_RemainingCounted = false;
+  }
   m_WashedLoss = 0.0;
   m_DisallowedTotal = 0.0;
   // The part's whole loss rounded once, never more than its line shows: in
@@ -523,10 +546,19 @@ void HWashSaleEngine::Search(double shares, double loss, std::int64_t lineLossCe
     pair->UpdateLossPerShare();
     if (!WashStep(entry, available, availableMillionths, shares, loss)) break;
     if (candidate->m_UsedAsReplacement) Retire(i);
-    m_QuantityToWash = RoundToMillionths(m_QuantityToWash - m_WashedQuantity, m_QuantityToWashMillionths);
+    // A step that washed all that was left of the part leaves none of it.
+    if (m_WashedQuantity == m_QuantityToWash && std::isfinite(m_QuantityToWash)) {
+      m_QuantityToWash = 0.0;
+      m_QuantityToWashMillionths = 0;
+    } else {
+      m_QuantityToWash = RoundToMillionths(m_QuantityToWash - m_WashedQuantity, m_QuantityToWashMillionths);
+    }
     ++m_nBasisEventNum;
     ++m_nWashEventNum;
-    m_RemainingLossQuantity = RoundToMillionths(m_RemainingLossQuantity - m_WashedQuantity);
+    if (m_RemainingCounted)
+      m_RemainingMillionths -= m_WashedMillionths;
+    else
+      m_RemainingLossQuantity = RoundToMillionths(m_RemainingLossQuantity - m_WashedQuantity);
     if (m_QuantityToWash <= 0.0) break;
   }
   // Every entry before this one was taken out of the search or is no
@@ -534,7 +566,7 @@ void HWashSaleEngine::Search(double shares, double loss, std::int64_t lineLossCe
   m_SearchFrom = i;
   m_SearchFromSet = true;
   m_Candidate = nullptr;
-  if (m_RemainingLossQuantity <= 0.0) pair->m_FullyWashed = true;
+  if (m_RemainingCounted ? m_RemainingMillionths <= 0 : m_RemainingLossQuantity <= 0.0) pair->m_FullyWashed = true;
 }
 
 bool HWashSaleEngine::IsCandidate(std::size_t index, std::int64_t saleDay) {
@@ -605,6 +637,7 @@ bool HWashSaleEngine::WashStep(Entry& entry, double available, std::int64_t avai
   }
   m_DisallowedAmount = amount;
   const std::int64_t washedMillionths = usesAll ? availableMillionths : m_QuantityToWashMillionths;
+  m_WashedMillionths = washedMillionths;
   if (usesAll) candidate->m_UsedAsReplacement = true;
   entry.basisShares += m_WashedQuantity;
   ++m_StepCount;

@@ -155,10 +155,11 @@ class HWashSaleEngine {
   // Washes one loss pair: its carried parts first, then its own part.
   void ProcessLoss(const Entry& entry);
   // Looks for replacements of the current part of the loss pair (shares
-  // units with the given loss, its line showing lineLossCents whole cents,
-  // or lineLoss when that is -1) and washes them step by step, disallowing
-  // at most the lesser of the two.
-  void Search(double shares, double loss, std::int64_t lineLossCents, double lineLoss);
+  // units, that many millionths, with the given loss, its line showing
+  // lineLossCents whole cents, or lineLoss when that is -1) and washes them
+  // step by step, disallowing at most the lesser of the two.
+  void Search(double shares, std::int64_t sharesMillionths, double loss, std::int64_t lineLossCents,
+              double lineLoss);
   // True when the purchase entry may replace shares of the loss pair now;
   // an entry that can never again be a replacement in this run is taken out
   // of the search for good.
@@ -218,6 +219,11 @@ class HWashSaleEngine {
   std::int64_t m_QuantityToWashMillionths = 0; // the same in whole millionths
   double m_WashedQuantity = 0.0;               // what the current step washes
   double m_RemainingLossQuantity = 0.0;        // what is left of the loss pair's quantity
+  // The same in whole millionths, used in its place while m_RemainingCounted
+  // is set.
+  bool m_RemainingCounted = false;
+  std::int64_t m_RemainingMillionths = 0;
+  std::int64_t m_WashedMillionths = 0;         // the current step's quantity in whole millionths
   double m_DisallowedAmount = 0.0;             // what the current step disallows, to the cent
   double m_PartLoss = 0.0;                     // the loss of the part being washed, to the cent, at most its line's
   double m_WashedLoss = 0.0;                   // the loss of the part's shares washed so far, unrounded
