@@ -370,17 +370,17 @@ bool HWashSaleEngine::SameTrade(std::int64_t keyA, const HTranItem* a, std::int6
   return a->m_Id == b->m_Id;
 }
 
-void HWashSaleEngine::AddStepPart(void* context, std::uint32_t step, double shares, double dollars, PackedTime,
-                                  int term) {
+void HWashSaleEngine::AddStepPart(void* context, const HTaxGroupPair::BasisPart& step) {
   auto* engine = static_cast<HWashSaleEngine*>(context);
   Part part;
-  part.shares = shares;
-  part.dollars = dollars;
+  part.shares = step.shares;
+  part.dollars = step.dollars;
   // Its tacked date: the purchase less the days held.
-  part.acquiredDay = engine->m_PartsBought - engine->m_Ledger->DaysHeldOf(step);
-  part.step = step;
-  part.term = term;
-  engine->m_PartsSum += shares;
+  part.acquiredDay = engine->m_PartsBought - step.daysHeld;
+  part.step = step.step;
+  part.term = step.term;
+  part.millionths = step.millionths;
+  engine->m_PartsSum += step.shares;
   engine->m_Parts.push_back(part);
 }
 
@@ -458,8 +458,11 @@ void HWashSaleEngine::ProcessLoss(const Entry& entry) {
   };
   for (std::size_t i = 0; i < m_Parts.size() && !pair->m_FullyWashed; ++i) {
     const Part& part = m_Parts[i];
-    std::int64_t millionths = 0;
-    const double shares = RoundToMillionths(part.shares, millionths);
+    // A quantity of whole millionths is already rounded to them.
+    std::int64_t millionths = part.millionths;
+    const double shares = millionths >= 0 && millionths < kCountedMillionths
+                              ? part.shares
+                              : RoundToMillionths(part.shares, millionths);
     if (shares <= 0.0) continue;
     const double result = priceGain * shares / quantity - part.dollars;
     if (CentsNotBelowZero(result)) continue;

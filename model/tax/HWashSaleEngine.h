@@ -7,9 +7,9 @@
 
 #include "core/HDateTime.h"
 
+#include "model/tax/HTaxGroupPair.h"
 #include "model/tax/HTaxSubGroup.h"
 
-class HTaxGroupPair;
 class HTranItem;
 class HWashLedger;
 class HWashOrigins;
@@ -143,6 +143,7 @@ class HWashSaleEngine {
     std::uint32_t step = 0;       // its step in the engine's ledger (kNone: none)
     const HTaxSubGroupOpen* subGroup = nullptr;  // read as a sub-group (see ProcessLoss); else null
     int term = 0;                 // read from a step: the holding-period class of its gain
+    std::int64_t millionths = -1; // read from a step: the quantity's whole millionths (-1: not kept so)
   };
   // The order of two trade ids of entries (see CompareIds), by their keys
   // when both are plain numbers.
@@ -172,8 +173,7 @@ class HWashSaleEngine {
   double RecomputeAndReadParts(HTaxGroupPair* pair);
   // Takes one carried part that is a step of the ledger (a visitor of the
   // pair's Recompute).
-  static void AddStepPart(void* context, std::uint32_t step, double shares, double dollars, PackedTime acquired,
-                          int term);
+  static void AddStepPart(void* context, const HTaxGroupPair::BasisPart& step);
   // True when the two ids (keys and texts) name the same trade.
   static bool SameTrade(std::int64_t keyA, const HTranItem* a, std::int64_t keyB, const HTranItem* b);
   // The first purchase entry at or after the index still in the search.
