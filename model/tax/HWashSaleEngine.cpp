@@ -112,6 +112,13 @@ constexpr double kWholeCentsLimit = 1099511627776.0 / 100.0;  // 2^40 cents
 // errors stay far below half a millionth.
 constexpr std::int64_t kCountedMillionths = std::int64_t{1} << 46;
 
+// A replacement's quantity of whole millionths less the sum of the
+// quantities of whole millionths washed into it, each added as an amount,
+// is rounded to the millionths of the integer difference while the steps
+// (one more) times the quantity stay below this many units: the rounding
+// errors of the sum stay below a quarter of a millionth.
+constexpr double kCountedStepUnits = 1e9;
+
 // The amount of whole cents as Cents gives it.
 inline double OfCents(std::int64_t cents) { return static_cast<double>(cents) / 1e2; }
 
@@ -354,6 +361,17 @@ void HWashSaleEngine::ProcessLosses() {
     Entry& entry = m_PurchaseIndex[i];
     m_PurchaseOf[entry.added] = i;
     entry.basisShares = entry.pair->GetBasisAdjShares() / entry.scale;
+    // A quantity of whole millionths that carries nothing yet is counted in
+    // millionths as steps wash into it.
+    entry.basisMillionths = 0;
+    entry.basisSteps = 0;
+    entry.quantityMillionths = -1;
+    if (entry.basisShares == 0.0) {
+      std::int64_t millionths = 0;
+      const double whole = RoundToMillionths(entry.quantity, millionths);
+      if (whole == entry.quantity && millionths >= 0 && millionths < kCountedMillionths)
+        entry.quantityMillionths = millionths;
+    }
     // A pair used up as a replacement is out of the search from the start;
     // every pair flagged so during the run is taken out when flagged.
     if (!entry.replaces || RoundToMillionths(entry.quantity) <= 0.0 || entry.pair->m_UsedAsReplacement) Retire(i);
@@ -538,16 +556,32 @@ void HWashSaleEngine::Search(double shares, std::int64_t sharesMillionths, doubl
     if (!IsCandidate(i, saleDay)) continue;
     Entry& entry = m_PurchaseIndex[i];
     HTaxGroupPair* candidate = entry.pair;
+    // What the replacement has left: its millionths less those washed into
+    // it, while they are counted; the amount is needed only when the step
+    // takes all of it.
     std::int64_t availableMillionths = 0;
-    const double available = RoundToMillionths(entry.quantity - entry.basisShares, availableMillionths);
-    if (available <= 0.0) {
+    double available = 0.0;
+    bool usesAll = false;
+    bool none = false;
+    if (counted && entry.quantityMillionths >= 0 &&
+        (static_cast<double>(entry.basisSteps) + 1.0) * entry.quantity < kCountedStepUnits) {
+      availableMillionths = entry.quantityMillionths - entry.basisMillionths;
+      none = availableMillionths <= 0;
+      usesAll = availableMillionths <= m_QuantityToWashMillionths;
+      if (!none && usesAll) available = static_cast<double>(availableMillionths) / 1e6;
+    } else {
+      available = RoundToMillionths(entry.quantity - entry.basisShares, availableMillionths);
+      none = available <= 0.0;
+      usesAll = available <= m_QuantityToWash;
+    }
+    if (none) {
       candidate->m_UsedAsReplacement = true;
       Retire(i);
       continue;
     }
     m_Candidate = candidate;
     pair->UpdateLossPerShare();
-    if (!WashStep(entry, available, availableMillionths, shares, loss)) break;
+    if (!WashStep(entry, available, availableMillionths, usesAll, shares, loss)) break;
     if (candidate->m_UsedAsReplacement) Retire(i);
     // A step that washed all that was left of the part leaves none of it.
     if (m_WashedQuantity == m_QuantityToWash && std::isfinite(m_QuantityToWash)) {
@@ -602,8 +636,8 @@ bool HWashSaleEngine::IsCandidate(std::size_t index, std::int64_t saleDay) {
   return true;
 }
 
-bool HWashSaleEngine::WashStep(Entry& entry, double available, std::int64_t availableMillionths, double shares,
-                               double loss) {
+bool HWashSaleEngine::WashStep(Entry& entry, double available, std::int64_t availableMillionths, bool usesAll,
+                               double shares, double loss) {
   HTaxGroupPair* pair = m_LossPair;
   HTaxGroupPair* candidate = m_Candidate;
   // Rounded once per step, from the part's loss washed so far: when every
@@ -612,11 +646,9 @@ bool HWashSaleEngine::WashStep(Entry& entry, double available, std::int64_t avai
   // are small enough (the same figures, without a division per sum).
   double amount = 0.0;
   std::int64_t amountCents = -1;
-  bool usesAll = false;
   if (m_WholeCents) {
     const std::int64_t left = m_PartLossCents - m_DisallowedCents;
     if (left <= 0) return false;
-    usesAll = available <= m_QuantityToWash;
     m_WashedQuantity = usesAll ? available : m_QuantityToWash;
     const double washedLoss = m_WashedLoss + loss * m_WashedQuantity / shares;
     std::int64_t cents = WholeCents(washedLoss) - m_DisallowedCents;
@@ -629,7 +661,6 @@ bool HWashSaleEngine::WashStep(Entry& entry, double available, std::int64_t avai
   } else {
     const double limitLeft = Cents(m_PartLoss - m_DisallowedTotal);
     if (limitLeft <= 0.0) return false;
-    usesAll = available <= m_QuantityToWash;
     m_WashedQuantity = usesAll ? available : m_QuantityToWash;
     const double washedLoss = m_WashedLoss + loss * m_WashedQuantity / shares;
     amount = Cents(Cents(washedLoss) - m_DisallowedTotal);
@@ -643,6 +674,8 @@ bool HWashSaleEngine::WashStep(Entry& entry, double available, std::int64_t avai
   m_WashedMillionths = washedMillionths;
   if (usesAll) candidate->m_UsedAsReplacement = true;
   entry.basisShares += m_WashedQuantity;
+  entry.basisMillionths += washedMillionths;
+  ++entry.basisSteps;
   ++m_StepCount;
 
   // One record for both sides: the replacement shows it as a basis

@@ -111,6 +111,11 @@ class HWashSaleEngine {
     int openSeconds = 0;          // the purchase's time of day in seconds
     bool replaces = false;        // the pair can be a replacement at all
     double basisShares = 0.0;     // the quantity that already carries adjustments
+    // The quantity in whole millionths (-1: not counted so), and the
+    // millionths and number of the steps washed into it this run.
+    std::int64_t quantityMillionths = -1;
+    std::int64_t basisMillionths = 0;
+    std::uint32_t basisSteps = 0;
     // What the search compares, read once: the pair's quantity, its
     // symbol's number among the engine's symbols, and its opening and
     // closing trade ids as numbers (-1: not a plain number, compared as
@@ -165,9 +170,12 @@ class HWashSaleEngine {
   // an entry that can never again be a replacement in this run is taken out
   // of the search for good.
   bool IsCandidate(std::size_t index, std::int64_t saleDay);
-  // One wash step with the current candidate; false when nothing is left to
-  // disallow (the part's loss is used up), so the search ends.
-  bool WashStep(Entry& entry, double available, std::int64_t availableMillionths, double shares, double loss);
+  // One wash step with the current candidate, which has `available` units
+  // (availableMillionths; the amount is read only when usesAll) and gives
+  // them all when usesAll; false when nothing is left to disallow (the
+  // part's loss is used up), so the search ends.
+  bool WashStep(Entry& entry, double available, std::int64_t availableMillionths, bool usesAll, double shares,
+                double loss);
   // Computes the loss pair's gains anew and reads its carried parts into
   // m_Parts, in order; the sum of their quantities.
   double RecomputeAndReadParts(HTaxGroupPair* pair);
