@@ -107,13 +107,16 @@ void HTaxGroupPair::UpdateLossPerShare() {
 
 namespace {
 
-// Calls f(step, shares, dollars, date) for each basis sub-group of the pair
-// in order, the date being the packed value of its tacked acquisition date
-// and the step its ledger step (kNone for one given by hand).
+// Calls f(step, shares, dollars, date, days, millionths) for each basis
+// sub-group of the pair in order, the date being the packed value of its
+// tacked acquisition date and the step its ledger step (kNone for one given
+// by hand); of a ledger step, the days its shares were held and the whole
+// millionths its quantity is the quotient of (-1: not kept so).
 template <class F>
 void EachBasis(const HTaxGroupPair& pair, F f) {
   for (const HTaxSubGroupOpen& basis : pair.m_BasisSubGroups.Loose())
-    f(HWashBinding::kNone, basis.m_fBasisAdjShares, basis.m_fBasisAdjDollars, basis.m_AcquiredDate.GetValue());
+    f(HWashBinding::kNone, basis.m_fBasisAdjShares, basis.m_fBasisAdjDollars, basis.m_AcquiredDate.GetValue(),
+      std::int64_t{0}, std::int64_t{-1});
   const HWashBinding& b = pair.m_WashBinding;
   if (!b.ledger) return;
   std::uint32_t step = b.basisCount > 0 ? b.firstBasis : HWashBinding::kNone;
@@ -129,15 +132,18 @@ void EachBasis(const HTaxGroupPair& pair, F f) {
   PackedTime tacked = 0;
   for (; step != HWashBinding::kNone; step = b.ledger->NextBasis(step)) {
     double shares = 0.0, dollars = 0.0;
-    std::int64_t days = 0;
-    b.ledger->StepValues(step, shares, dollars, days);
-    if (scaled) shares = b.ledger->ReplacementShares(shares, b.index);
+    std::int64_t days = 0, millionths = -1;
+    b.ledger->StepValues(step, shares, dollars, days, millionths);
+    if (scaled) {
+      shares = b.ledger->ReplacementShares(shares, b.index);
+      millionths = -1;
+    }
     if (!known || days != knownDays) {
       tacked = HWashLedger::TackedValue(bought, days);
       knownDays = days;
       known = true;
     }
-    f(step, shares, dollars, tacked);
+    f(step, shares, dollars, tacked, days, millionths);
   }
 }
 
@@ -172,7 +178,7 @@ void AddWashes(HTaxGroupPair& pair) {
 
 double HTaxGroupPair::GetBasisAdjShares() const {
   double shares = 0.0;
-  EachBasis(*this, [&shares](std::uint32_t, double n, double, PackedTime) { shares += n; });
+  EachBasis(*this, [&shares](std::uint32_t, double n, double, PackedTime, std::int64_t, std::int64_t) { shares += n; });
   return shares;
 }
 
@@ -203,14 +209,25 @@ void HTaxGroupPair::Recompute(BasisVisitor visit, void* context) {
   bool classed = false;
   PackedTime classedFrom = 0;
   int classedTerm = HeldTypeShortTerm;
-  EachBasis(*this, [&](std::uint32_t step, double shares, double dollars, PackedTime acquired) {
+  EachBasis(*this, [&](std::uint32_t step, double shares, double dollars, PackedTime acquired, std::int64_t days,
+                       std::int64_t millionths) {
     if (!classed || acquired != classedFrom) {
       classedTerm = shortSale ? HeldTypeShortTerm : HoldingPeriodClass(acquired, closed.GetValue());
       classedFrom = acquired;
       classed = true;
     }
     const int term = classedTerm;
-    if (visit) visit(context, step, shares, dollars, acquired, term);
+    if (visit) {
+      BasisPart part;
+      part.step = step;
+      part.shares = shares;
+      part.dollars = dollars;
+      part.acquired = acquired;
+      part.term = term;
+      part.daysHeld = days;
+      part.millionths = millionths;
+      visit(context, part);
+    }
     // A carried loss whose shares came to less than the places a quantity
     // keeps (a replacement made fewer shares by an action) is still part of
     // the lot's cost.

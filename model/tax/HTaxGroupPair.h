@@ -87,12 +87,22 @@ class HTaxGroupPair {
   // date) to the closing item's date; a short sale is short term throughout.
   // The wash adjustment is added to, not cleared: ResetWash clears it.
   void Recompute();
-  // The same, telling `visit` of each basis sub-group on the way, in order:
-  // its ledger step (HWashBinding::kNone for one given by hand), quantity,
-  // adjustment, tacked date and the holding-period class its gain is booked
-  // in.
-  using BasisVisitor = void (*)(void* context, std::uint32_t step, double shares, double dollars,
-                                PackedTime acquired, int term);
+  // What Recompute tells its visitor of one basis sub-group: its ledger step
+  // (HWashBinding::kNone for one given by hand), quantity, adjustment, tacked
+  // date and the holding-period class its gain is booked in; of a ledger
+  // step also the days its shares were held and, when the quantity is the
+  // quotient of whole millionths by a million, their number (else -1).
+  struct BasisPart {
+    std::uint32_t step = 0;
+    double shares = 0.0;
+    double dollars = 0.0;
+    PackedTime acquired = 0;
+    int term = 0;
+    std::int64_t daysHeld = 0;
+    std::int64_t millionths = -1;
+  };
+  // The same, telling `visit` of each basis sub-group on the way, in order.
+  using BasisVisitor = void (*)(void* context, const BasisPart& part);
   void Recompute(BasisVisitor visit, void* context);
   // The wash adjustment and the closing item's washed quantity computed anew
   // from the wash sub-groups alone, the gains left as they are: what

@@ -331,6 +331,23 @@ void HWashLedger::StepValues(std::uint32_t step, double& shares, double& dollars
   daysHeld = static_cast<std::int64_t>(s.sharesAndDays & kDayMask);
 }
 
+void HWashLedger::StepValues(std::uint32_t step, double& shares, double& dollars, std::int64_t& daysHeld,
+                             std::int64_t& millionths) const {
+  const Step s = At(step);
+  if (s.sharesAndDays == kExact) {
+    const Exact& exact = m_Exact.at(step);
+    shares = exact.shares;
+    dollars = exact.dollars;
+    daysHeld = exact.daysHeld;
+    millionths = -1;
+    return;
+  }
+  millionths = static_cast<std::int64_t>(s.sharesAndDays >> kDayBits);
+  shares = static_cast<double>(s.sharesAndDays >> kDayBits) / 1000000.0;
+  dollars = static_cast<double>(s.cents) / 100.0;
+  daysHeld = static_cast<std::int64_t>(s.sharesAndDays & kDayMask);
+}
+
 PackedTime HWashLedger::PurchaseValue(const HTaxGroupPair& replacement) { return OpenDate(&replacement).GetValue(); }
 
 PackedTime HWashLedger::TackedValue(PackedTime purchase, std::int64_t daysHeld) {

@@ -90,6 +90,10 @@ class HWashLedger : public std::enable_shared_from_this<HWashLedger> {
   HDateTime LossAcquiredOf(std::uint32_t step, const HTaxGroupPair& loss) const;
   // A step's quantity, amount and days held at once.
   void StepValues(std::uint32_t step, double& shares, double& dollars, std::int64_t& daysHeld) const;
+  // The same, with the quantity's whole millionths when it is kept as such
+  // (the quantity is their quotient by a million), else -1.
+  void StepValues(std::uint32_t step, double& shares, double& dollars, std::int64_t& daysHeld,
+                  std::int64_t& millionths) const;
   // The packed purchase date of a replacement (0 without an opening item),
   // and the packed tacked date of a step of it held that many days.
   static PackedTime PurchaseValue(const HTaxGroupPair& replacement);

@@ -105,6 +105,20 @@ inline std::int64_t WholeCents(double amount) {
 // difference by 100, as the rounding errors stay far below half a cent.
 constexpr double kWholeCentsLimit = 1099511627776.0 / 100.0;  // 2^40 cents
 
+// Quantities below 2^46 millionths (some 70 million units) are counted as
+// whole millionths: RoundToMillionths of the difference of two quantities
+// of whole millionths below it (each the quotient of its millionths by a
+// million) is the quotient of the integer difference, as the rounding
+// errors stay far below half a millionth.
+constexpr std::int64_t kCountedMillionths = std::int64_t{1} << 46;
+
+// A replacement's quantity of whole millionths less the sum of the
+// quantities of whole millionths washed into it, each added as an amount,
+// is rounded to the millionths of the integer difference while the steps
+// (one more) times the quantity stay below this many units: the rounding
+// errors of the sum stay below a quarter of a millionth.
+constexpr double kCountedStepUnits = 1e9;
+
 // The amount of whole cents as Cents gives it.
 inline double OfCents(std::int64_t cents) { return static_cast<double>(cents) / 1e2; }
 
@@ -130,6 +144,20 @@ double LineLoss(const HTaxGroupPair& pair, double shares, double carried) {
       HReportTotals::RoundLine(HGainLossLines::SaleProceedsPerShare(pair) * shares,
                                HGainLossLines::BuyCostPerShare(pair) * shares + carried, HReportTotals::kLineDecimals);
   return line.gain < 0.0 ? -line.gain : 0.0;
+}
+
+// The same in whole cents, from the pair's sales price and cost per share
+// (read once per loss pair): the line's two figures are Cents of the same
+// products and their difference that of two whole-cent amounts, so the loss
+// comes to the cost's whole cents less the sales price's. False when a
+// figure is too large to be counted so (LineLoss gives it then).
+bool LineLossCents(double salePerShare, double costPerShare, double shares, double carried, std::int64_t& cents) {
+  const double sales = salePerShare * shares;
+  const double cost = costPerShare * shares + carried;
+  if (!(std::fabs(sales) < kWholeCentsLimit) || !(std::fabs(cost) < kWholeCentsLimit)) return false;
+  const std::int64_t lost = WholeCents(cost) - WholeCents(sales);
+  cents = lost > 0 ? lost : 0;
+  return true;
 }
 
 }  // namespace
@@ -333,6 +361,17 @@ void HWashSaleEngine::ProcessLosses() {
     Entry& entry = m_PurchaseIndex[i];
     m_PurchaseOf[entry.added] = i;
     entry.basisShares = entry.pair->GetBasisAdjShares() / entry.scale;
+    // A quantity of whole millionths that carries nothing yet is counted in
+    // millionths as steps wash into it.
+    entry.basisMillionths = 0;
+    entry.basisSteps = 0;
+    entry.quantityMillionths = -1;
+    if (entry.basisShares == 0.0) {
+      std::int64_t millionths = 0;
+      const double whole = RoundToMillionths(entry.quantity, millionths);
+      if (whole == entry.quantity && millionths >= 0 && millionths < kCountedMillionths)
+        entry.quantityMillionths = millionths;
+    }
     // A pair used up as a replacement is out of the search from the start;
     // every pair flagged so during the run is taken out when flagged.
     if (!entry.replaces || RoundToMillionths(entry.quantity) <= 0.0 || entry.pair->m_UsedAsReplacement) Retire(i);
@@ -349,17 +388,17 @@ bool HWashSaleEngine::SameTrade(std::int64_t keyA, const HTranItem* a, std::int6
   return a->m_Id == b->m_Id;
 }
 
-void HWashSaleEngine::AddStepPart(void* context, std::uint32_t step, double shares, double dollars, PackedTime,
-                                  int term) {
+void HWashSaleEngine::AddStepPart(void* context, const HTaxGroupPair::BasisPart& step) {
   auto* engine = static_cast<HWashSaleEngine*>(context);
   Part part;
-  part.shares = shares;
-  part.dollars = dollars;
+  part.shares = step.shares;
+  part.dollars = step.dollars;
   // Its tacked date: the purchase less the days held.
-  part.acquiredDay = engine->m_PartsBought - engine->m_Ledger->DaysHeldOf(step);
-  part.step = step;
-  part.term = term;
-  engine->m_PartsSum += shares;
+  part.acquiredDay = engine->m_PartsBought - step.daysHeld;
+  part.step = step.step;
+  part.term = step.term;
+  part.millionths = step.millionths;
+  engine->m_PartsSum += step.shares;
   engine->m_Parts.push_back(part);
 }
 
@@ -409,9 +448,12 @@ void HWashSaleEngine::ProcessLoss(const Entry& entry) {
   // when they are steps of this run's ledger.
   const double carriedShares = RecomputeAndReadParts(pair);
   if (pair->m_GroupType == GroupTypeOpenOnly || !pair->m_Close || !pair->m_Open || !TakesPart(*pair)) return;
-  const double quantity = RoundToMillionths(pair->m_Quantity);
+  std::int64_t quantityMillionths = 0;
+  const double quantity = RoundToMillionths(pair->m_Quantity, quantityMillionths);
   if (quantity <= 0.0) return;
   m_RemainingLossQuantity = quantity;
+  m_RemainingMillionths = quantityMillionths;
+  m_RemainingCounted = quantityMillionths < kCountedMillionths;
   const HDateTime lossBought(pair->m_Open->m_TradeDate);
   m_LossBoughtDay = DayNumber(lossBought);
   m_LossBoughtSeconds = SecondsOfDay(lossBought);
@@ -421,24 +463,40 @@ void HWashSaleEngine::ProcessLoss(const Entry& entry) {
   // date against its adjusted basis; then the rest of the lot. The loss pair
   // gains no basis sub-group while it is washed: its parts are read once.
   const double priceGain = pair->GetAdjustedPriceGain();
+  // The line of a part shows its shares at the pair's sales price and cost
+  // per share, which no wash step changes.
+  const double salePerShare = HGainLossLines::SaleProceedsPerShare(*pair);
+  const double costPerShare = HGainLossLines::BuyCostPerShare(*pair);
+  auto searchPart = [&](double shares, std::int64_t millionths, double result, double carried) {
+    std::int64_t lineCents = -1;
+    if (LineLossCents(salePerShare, costPerShare, shares, carried, lineCents))
+      Search(shares, millionths, -result, lineCents, 0.0);
+    else
+      Search(shares, millionths, -result, -1, LineLoss(*pair, shares, carried));
+  };
   for (std::size_t i = 0; i < m_Parts.size() && !pair->m_FullyWashed; ++i) {
     const Part& part = m_Parts[i];
-    const double shares = RoundToMillionths(part.shares);
+    // A quantity of whole millionths is already rounded to them.
+    std::int64_t millionths = part.millionths;
+    const double shares = millionths >= 0 && millionths < kCountedMillionths
+                              ? part.shares
+                              : RoundToMillionths(part.shares, millionths);
     if (shares <= 0.0) continue;
     const double result = priceGain * shares / quantity - part.dollars;
     if (CentsNotBelowZero(result)) continue;
     m_CarriedPart = &part;
     m_Candidate = nullptr;
-    Search(shares, -result, LineLoss(*pair, shares, part.dollars));
+    searchPart(shares, millionths, result, part.dollars);
   }
   m_CarriedPart = nullptr;
   m_Candidate = nullptr;
 
   if (!pair->m_FullyWashed) {
-    const double own = RoundToMillionths(quantity - carriedShares);
+    std::int64_t ownMillionths = 0;
+    const double own = RoundToMillionths(quantity - carriedShares, ownMillionths);
     if (own > 0.0) {
       const double result = priceGain * own / quantity;
-      if (CentsBelowZero(result)) Search(own, -result, LineLoss(*pair, own, 0.0));
+      if (CentsBelowZero(result)) searchPart(own, ownMillionths, result, 0.0);
     }
   }
 
@@ -451,18 +509,33 @@ void HWashSaleEngine::ProcessLoss(const Entry& entry) {
   if (!m_PartsFromSteps) pair->RecomputeWashAdjustment();
 }
 
-void HWashSaleEngine::Search(double shares, double loss, double lineLoss) {
+void HWashSaleEngine::Search(double shares, std::int64_t sharesMillionths, double loss, std::int64_t lineLossCents,
+                             double lineLoss) {
   HTaxGroupPair* pair = m_LossPair;
   const std::int64_t saleDay = m_LossEntry->day;
   m_QuantityToWash = shares;
-  m_QuantityToWashMillionths = static_cast<std::int64_t>(std::round(shares * 1e6));
-  // The part's whole loss rounded once, never more than its line shows.
-  m_PartLoss = std::min(Cents(loss), Cents(lineLoss));
+  // The shares are that many millionths (RoundToMillionths gave both).
+  const bool counted = sharesMillionths < kCountedMillionths;
+  m_QuantityToWashMillionths =
+      counted ? sharesMillionths : static_cast<std::int64_t>(std::round(shares * 1e6));
+  // What is left of the loss pair is counted in millionths while every
+  // quantity washed from it is small enough to be; from a larger part on,
+  // as an amount (the same figure).
+  if (m_RemainingCounted && !counted) {
+    m_RemainingLossQuantity = static_cast<double>(m_RemainingMillionths) / 1e6;
+    m_RemainingCounted = false;
+  }
   m_WashedLoss = 0.0;
   m_DisallowedTotal = 0.0;
-  // The part's amounts in whole cents, when they are small enough.
+  // The part's whole loss rounded once, never more than its line shows: in
+  // whole cents when the amounts are small enough, else as an amount.
   m_WholeCents = std::fabs(loss) < kWholeCentsLimit;
-  m_PartLossCents = m_WholeCents ? std::min(WholeCents(loss), WholeCents(lineLoss)) : 0;
+  if (m_WholeCents) {
+    m_PartLossCents = std::min(WholeCents(loss), lineLossCents >= 0 ? lineLossCents : WholeCents(lineLoss));
+  } else {
+    m_PartLossCents = 0;
+    m_PartLoss = std::min(Cents(loss), Cents(lineLossCents >= 0 ? OfCents(lineLossCents) : lineLoss));
+  }
   m_DisallowedCents = 0;
   // The part's shares are held from its tacked date, or from the loss lot's
   // purchase; every step of the part keeps that many days.
@@ -483,21 +556,46 @@ void HWashSaleEngine::Search(double shares, double loss, double lineLoss) {
     if (!IsCandidate(i, saleDay)) continue;
     Entry& entry = m_PurchaseIndex[i];
     HTaxGroupPair* candidate = entry.pair;
+    // What the replacement has left: its millionths less those washed into
+    // it, while they are counted; the amount is needed only when the step
+    // takes all of it.
     std::int64_t availableMillionths = 0;
-    const double available = RoundToMillionths(entry.quantity - entry.basisShares, availableMillionths);
-    if (available <= 0.0) {
+    double available = 0.0;
+    bool usesAll = false;
+    bool none = false;
+    if (counted && entry.quantityMillionths >= 0 &&
+        (static_cast<double>(entry.basisSteps) + 1.0) * entry.quantity < kCountedStepUnits) {
+      availableMillionths = entry.quantityMillionths - entry.basisMillionths;
+      none = availableMillionths <= 0;
+      usesAll = availableMillionths <= m_QuantityToWashMillionths;
+      if (!none && usesAll) available = static_cast<double>(availableMillionths) / 1e6;
+    } else {
+      available = RoundToMillionths(entry.quantity - entry.basisShares, availableMillionths);
+      none = available <= 0.0;
+      usesAll = available <= m_QuantityToWash;
+    }
+    if (none) {
       candidate->m_UsedAsReplacement = true;
       Retire(i);
       continue;
     }
     m_Candidate = candidate;
     pair->UpdateLossPerShare();
-    if (!WashStep(entry, available, availableMillionths, shares, loss)) break;
+    if (!WashStep(entry, available, availableMillionths, usesAll, shares, loss)) break;
     if (candidate->m_UsedAsReplacement) Retire(i);
-    m_QuantityToWash = RoundToMillionths(m_QuantityToWash - m_WashedQuantity, m_QuantityToWashMillionths);
+    // A step that washed all that was left of the part leaves none of it.
+    if (m_WashedQuantity == m_QuantityToWash && std::isfinite(m_QuantityToWash)) {
+      m_QuantityToWash = 0.0;
+      m_QuantityToWashMillionths = 0;
+    } else {
+      m_QuantityToWash = RoundToMillionths(m_QuantityToWash - m_WashedQuantity, m_QuantityToWashMillionths);
+    }
     ++m_nBasisEventNum;
     ++m_nWashEventNum;
-    m_RemainingLossQuantity = RoundToMillionths(m_RemainingLossQuantity - m_WashedQuantity);
+    if (m_RemainingCounted)
+      m_RemainingMillionths -= m_WashedMillionths;
+    else
+      m_RemainingLossQuantity = RoundToMillionths(m_RemainingLossQuantity - m_WashedQuantity);
     if (m_QuantityToWash <= 0.0) break;
   }
   // Every entry before this one was taken out of the search or is no
@@ -505,7 +603,7 @@ void HWashSaleEngine::Search(double shares, double loss, double lineLoss) {
   m_SearchFrom = i;
   m_SearchFromSet = true;
   m_Candidate = nullptr;
-  if (m_RemainingLossQuantity <= 0.0) pair->m_FullyWashed = true;
+  if (m_RemainingCounted ? m_RemainingMillionths <= 0 : m_RemainingLossQuantity <= 0.0) pair->m_FullyWashed = true;
 }
 
 bool HWashSaleEngine::IsCandidate(std::size_t index, std::int64_t saleDay) {
@@ -538,8 +636,8 @@ bool HWashSaleEngine::IsCandidate(std::size_t index, std::int64_t saleDay) {
   return true;
 }
 
-bool HWashSaleEngine::WashStep(Entry& entry, double available, std::int64_t availableMillionths, double shares,
-                               double loss) {
+bool HWashSaleEngine::WashStep(Entry& entry, double available, std::int64_t availableMillionths, bool usesAll,
+                               double shares, double loss) {
   HTaxGroupPair* pair = m_LossPair;
   HTaxGroupPair* candidate = m_Candidate;
   // Rounded once per step, from the part's loss washed so far: when every
@@ -548,11 +646,9 @@ bool HWashSaleEngine::WashStep(Entry& entry, double available, std::int64_t avai
   // are small enough (the same figures, without a division per sum).
   double amount = 0.0;
   std::int64_t amountCents = -1;
-  bool usesAll = false;
   if (m_WholeCents) {
     const std::int64_t left = m_PartLossCents - m_DisallowedCents;
     if (left <= 0) return false;
-    usesAll = available <= m_QuantityToWash;
     m_WashedQuantity = usesAll ? available : m_QuantityToWash;
     const double washedLoss = m_WashedLoss + loss * m_WashedQuantity / shares;
     std::int64_t cents = WholeCents(washedLoss) - m_DisallowedCents;
@@ -565,7 +661,6 @@ bool HWashSaleEngine::WashStep(Entry& entry, double available, std::int64_t avai
   } else {
     const double limitLeft = Cents(m_PartLoss - m_DisallowedTotal);
     if (limitLeft <= 0.0) return false;
-    usesAll = available <= m_QuantityToWash;
     m_WashedQuantity = usesAll ? available : m_QuantityToWash;
     const double washedLoss = m_WashedLoss + loss * m_WashedQuantity / shares;
     amount = Cents(Cents(washedLoss) - m_DisallowedTotal);
@@ -576,8 +671,11 @@ bool HWashSaleEngine::WashStep(Entry& entry, double available, std::int64_t avai
   }
   m_DisallowedAmount = amount;
   const std::int64_t washedMillionths = usesAll ? availableMillionths : m_QuantityToWashMillionths;
+  m_WashedMillionths = washedMillionths;
   if (usesAll) candidate->m_UsedAsReplacement = true;
   entry.basisShares += m_WashedQuantity;
+  entry.basisMillionths += washedMillionths;
+  ++entry.basisSteps;
   ++m_StepCount;
 
   // One record for both sides: the replacement shows it as a basis

@@ -7,9 +7,9 @@
 
 #include "core/HDateTime.h"
 
+#include "model/tax/HTaxGroupPair.h"
 #include "model/tax/HTaxSubGroup.h"
 
-class HTaxGroupPair;
 class HTranItem;
 class HWashLedger;
 class HWashOrigins;
@@ -111,6 +111,11 @@ class HWashSaleEngine {
     int openSeconds = 0;          // the purchase's time of day in seconds
     bool replaces = false;        // the pair can be a replacement at all
     double basisShares = 0.0;     // the quantity that already carries adjustments
+    // The quantity in whole millionths (-1: not counted so), and the
+    // millionths and number of the steps washed into it this run.
+    std::int64_t quantityMillionths = -1;
+    std::int64_t basisMillionths = 0;
+    std::uint32_t basisSteps = 0;
     // What the search compares, read once: the pair's quantity, its
     // symbol's number among the engine's symbols, and its opening and
     // closing trade ids as numbers (-1: not a plain number, compared as
@@ -143,6 +148,7 @@ class HWashSaleEngine {
     std::uint32_t step = 0;       // its step in the engine's ledger (kNone: none)
     const HTaxSubGroupOpen* subGroup = nullptr;  // read as a sub-group (see ProcessLoss); else null
     int term = 0;                 // read from a step: the holding-period class of its gain
+    std::int64_t millionths = -1; // read from a step: the quantity's whole millionths (-1: not kept so)
   };
   // The order of two trade ids of entries (see CompareIds), by their keys
   // when both are plain numbers.
@@ -155,23 +161,27 @@ class HWashSaleEngine {
   // Washes one loss pair: its carried parts first, then its own part.
   void ProcessLoss(const Entry& entry);
   // Looks for replacements of the current part of the loss pair (shares
-  // units with the given loss, its line showing lineLoss) and washes them
+  // units, that many millionths, with the given loss, its line showing
+  // lineLossCents whole cents, or lineLoss when that is -1) and washes them
   // step by step, disallowing at most the lesser of the two.
-  void Search(double shares, double loss, double lineLoss);
+  void Search(double shares, std::int64_t sharesMillionths, double loss, std::int64_t lineLossCents,
+              double lineLoss);
   // True when the purchase entry may replace shares of the loss pair now;
   // an entry that can never again be a replacement in this run is taken out
   // of the search for good.
   bool IsCandidate(std::size_t index, std::int64_t saleDay);
-  // One wash step with the current candidate; false when nothing is left to
-  // disallow (the part's loss is used up), so the search ends.
-  bool WashStep(Entry& entry, double available, std::int64_t availableMillionths, double shares, double loss);
+  // One wash step with the current candidate, which has `available` units
+  // (availableMillionths; the amount is read only when usesAll) and gives
+  // them all when usesAll; false when nothing is left to disallow (the
+  // part's loss is used up), so the search ends.
+  bool WashStep(Entry& entry, double available, std::int64_t availableMillionths, bool usesAll, double shares,
+                double loss);
   // Computes the loss pair's gains anew and reads its carried parts into
   // m_Parts, in order; the sum of their quantities.
   double RecomputeAndReadParts(HTaxGroupPair* pair);
   // Takes one carried part that is a step of the ledger (a visitor of the
   // pair's Recompute).
-  static void AddStepPart(void* context, std::uint32_t step, double shares, double dollars, PackedTime acquired,
-                          int term);
+  static void AddStepPart(void* context, const HTaxGroupPair::BasisPart& step);
   // True when the two ids (keys and texts) name the same trade.
   static bool SameTrade(std::int64_t keyA, const HTranItem* a, std::int64_t keyB, const HTranItem* b);
   // The first purchase entry at or after the index still in the search.
@@ -217,6 +227,11 @@ class HWashSaleEngine {
   std::int64_t m_QuantityToWashMillionths = 0; // the same in whole millionths
   double m_WashedQuantity = 0.0;               // what the current step washes
   double m_RemainingLossQuantity = 0.0;        // what is left of the loss pair's quantity
+  // The same in whole millionths, used in its place while m_RemainingCounted
+  // is set.
+  bool m_RemainingCounted = false;
+  std::int64_t m_RemainingMillionths = 0;
+  std::int64_t m_WashedMillionths = 0;         // the current step's quantity in whole millionths
   double m_DisallowedAmount = 0.0;             // what the current step disallows, to the cent
   double m_PartLoss = 0.0;                     // the loss of the part being washed, to the cent, at most its line's
   double m_WashedLoss = 0.0;                   // the loss of the part's shares washed so far, unrounded
