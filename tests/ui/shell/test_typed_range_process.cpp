@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -42,4 +43,44 @@ TEST(ShellProcesses, AToDateTypedAtOnceAfterTheFromDatesTabArrivesWholeUnderXvfb
   EXPECT_EQ(told.rfind("Quillmark: \"13/31/2010\" in To is not a date. Please type a date from 01/01/1900 to ", 0), 0u)
       << told;
   EXPECT_EQ(told.find('\n'), told.size() - 1) << told;
+}
+
+// The same typing at a typist's pace, 8 to 100 ms between keys, twice at
+// each pace, several walks at once: the From date's reload shows its job's
+// window while the Tab and the To date are typed, its keys arriving before,
+// while and after the window takes the keyboard. Every key reaches the field
+// it was typed into, in order: each walk ends with To refusing "13/31/2010",
+// never with a key lost, a To date taken by From, or a date half typed.
+TEST(ShellProcesses, DatesTypedAtATypistsPaceDuringAReloadArriveWholeUnderXvfb) {
+  const std::string xvfb = platform::FindProgram("xvfb-run");
+  ASSERT_FALSE(xvfb.empty()) << "xvfb-run is not installed (tools/setup-debian.sh installs it)";
+  const std::vector<int> paces = {8, 15, 30, 60, 100};
+  auto walkAt = [&xvfb](int pace, int round) {
+    const std::string name = "typed-pace-" + std::to_string(pace) + "-" + std::to_string(round);
+    const std::string home = shelltest::FreshHome(name);
+    if (qmtest::RunProbe({home, "histories", "300"}).rfind("state History 1:", 0) != 0)
+      return name + ": the history was not made";
+    std::ofstream(home + "/quillmark.ini") << "[Settings]\nstartup_tip=0\n";
+    const shelltest::DriveWalk walk(name);
+    const shelltest::Run run = walk.Drive(
+        xvfb, "1280x800", home,
+        {"title:Quillmark - Accounts", "main", "keys:alt+v", "menus:1", "keys:t", "title:Quillmark - Transactions",
+         "quiet", "keys:alt+d", "handled", "keys:Up", "quiet", "keys:Tab", "handled",
+         "pace:" + std::to_string(pace), "type:02/01/2009", "keys:Tab", "type:13/31/2010", "pace:0",
+         "log:is not a date", "dismiss:Quillmark", "quiet", "exit"});
+    const std::string told = qmtest::ReadBytes(walk.messages);
+    const std::string wanted = "Quillmark: \"13/31/2010\" in To is not a date. Please type a date from 01/01/1900 to ";
+    if (run.lines.empty() || run.lines.back() != "drive ok" || told.rfind(wanted, 0) != 0 ||
+        told.find('\n') != told.size() - 1)
+      return name + ":\n" + told + "\n" + walk.Told(run);
+    return std::string();
+  };
+  for (int round = 0; round < 2; ++round) {
+    std::vector<std::future<std::string>> walks;
+    for (int pace : paces) walks.push_back(std::async(std::launch::async, walkAt, pace, round));
+    for (auto& w : walks) {
+      const std::string fault = w.get();
+      EXPECT_TRUE(fault.empty()) << fault;
+    }
+  }
 }
