@@ -48,6 +48,9 @@
 //                                          not adjusted by it; print as splitstate
 //   qm_dbprobe HOME splitstate             print the split's state and the lots
 //                                          it reopened
+//   qm_dbprobe HOME range                  print the date range the screens show
+//                                          for From & To dates, as the program
+//                                          last stored it: "range FROM TO"
 //   qm_dbprobe HOME unmatched SYMBOL YEAR  add a sale of SYMBOL in YEAR to
 //                                          account 1 that no buy covers
 //   qm_dbprobe HOME reminder SYMBOL YEAR   add a call SYMBOL on the stock ACME
@@ -112,6 +115,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/EnumTypes.h"
 #include "core/Enumerations.h"
 #include "core/ProgramGlobals.h"
 #include "ledgerbase/DBConnection.h"
@@ -119,6 +123,7 @@
 #include "ledgerbase/DBQuery.h"
 #include "ledgerbase/DBQueryResult.h"
 #include "ledgerbase/Database.h"
+#include "model/accounts/CClientPreferences.h"
 #include "model/accounts/HDataManager.h"
 #include "model/accounts/HSession.h"
 #include "model/accounts/HSymbolCache.h"
@@ -770,6 +775,13 @@ int main(int argc, char** argv) {
     std::cout << (PutUnadjustedBuy() ? SplitState() : "error: splitbuy") << std::endl;
   } else if (mode == "splitstate") {
     std::cout << SplitState() << std::endl;
+  } else if (mode == "range") {
+    if (!SelectDefaultClient()) return 1;
+    const CClientPreferences* prefs = HSession::Instance()->GetPreferences();
+    std::cout << (prefs ? "range " + prefs->GetString(ClientPrefLastDateFrom) + " " +
+                              prefs->GetString(ClientPrefLastDateTo)
+                        : std::string("error: range"))
+              << std::endl;
   } else if (mode == "reminder" || mode == "call") {
     std::cout << (PutReminder(arg, argc - a > 3 ? std::atoi(argv[a + 3]) : 0, mode == "reminder") ? State()
                                                                                                  : "error: " + mode)

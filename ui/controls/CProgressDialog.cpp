@@ -318,7 +318,18 @@ void CProgressDialog::StartKeepingKeys() {
   // while they wait for their window) were typed before this job began: they
   // stay first when they were for the field that has the focus now.
   std::deque<std::unique_ptr<QKeyEvent>> earlier;
-  if (m_keyPhase != KeyPhase::kIdle && focus && focus == m_keysField) earlier = std::move(m_keptKeys);
+  if (m_keyPhase != KeyPhase::kIdle && m_keysWindow && m_keysField) {
+    if (!active && !m_keptKeys.empty() && m_keysWindow->isVisible()) {
+      // No window has had the keyboard since the job before closed (its
+      // starter went on to this one at once) and keys kept then still wait:
+      // they, and those typed during this job, are for the window and field
+      // they were typed into, which get them once that window has the
+      // keyboard back.
+      active = m_keysWindow;
+      focus = m_keysField;
+    }
+    if (focus && focus == m_keysField) earlier = std::move(m_keptKeys);
+  }
   m_keptKeys = std::move(earlier);
   m_keysStopped = false;
   m_keysWindow = active;

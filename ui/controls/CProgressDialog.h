@@ -33,8 +33,11 @@ class QPushButton;
 // message, a dialog, a pop-up list). A Tab among them moves on as typed keys
 // do, and the keys after it go where it moved. The window that had the
 // keyboard is given it back when nobody has it after the job; keys typed
-// before it has it wait behind the kept ones. Anything else (the field gone, hidden or disabled,
-// the focus moved by the job, another window shown or given the keyboard, a
+// before it has it wait behind the kept ones. A job that starts before any
+// window has the keyboard back (one started at once after the other) keeps
+// the keys still waiting from the one before, and its own after them, for
+// the same field. Anything else (the field gone, hidden or disabled, the
+// focus moved by the job, another window shown or given the keyboard, a
 // click) drops the keys. Return, Enter, Space, Escape and keys with Ctrl, Alt
 // or Meta are never replayed, so a replay never presses a button or runs a
 // command; the keys typed after Return, Enter, Space or such a command key
@@ -124,7 +127,7 @@ class CProgressDialog : public GDialog, public platform::ProgressWindow {
   void EndReplay();
   // At the loop's start: the field that has the focus is the one the keys
   // are for (keys still waiting from a job before stay first, when they were
-  // for it).
+  // for it or no window has had the keyboard since that job).
   void StartKeepingKeys();
   // At the loop's end: the kept keys wait for their starter to return and
   // their window to have the keyboard.

@@ -590,6 +590,45 @@ TEST_F(ProgressDialogTest, KeysHandedToTheClosedJobWindowFollowTheKeptOnes) {
   }
 }
 
+// A job started at once after another, before any window has had the
+// keyboard back (a reload that follows a change): the keys kept during the
+// first job, those typed during the second and those handed to the closed
+// job's window after it all reach the field they were typed for, in order.
+// None is dropped, so the date typed after the Tab lands whole in To.
+TEST_F(ProgressDialogTest, KeysKeptByAJobFollowIntoASecondJobStartedBeforeTheKeyboardIsBack) {
+  QWidget window;
+  auto* from = new GDateCell(&window);
+  auto* to = new GDateCell(&window);
+  from->setGeometry(10, 10, 140, 24);
+  to->setGeometry(10, 40, 140, 24);
+  from->SetTime(COleDateTime(2012, 1, 1, 0, 0, 0));
+  to->SetTime(COleDateTime(2012, 12, 31, 0, 0, 0));
+  int jobs = 0;
+  QWidget* activeAtSecond = &window;
+  from->SetOnChange([&] {
+    ++jobs;
+    RunJobTypedAt([](QWidget* keys) { QTest::keyClicks(keys, "\t08/"); });
+    // The first job's window has closed; nothing has had the keyboard since.
+    activeAtSecond = QApplication::activeWindow();
+    RunJobTypedAt([](QWidget* keys) { QTest::keyClicks(keys, "31/"); });
+    QTest::keyClicks(m_dialog.get(), "2010");
+  });
+  window.show();
+  QApplication::setActiveWindow(&window);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  from->setFocus(Qt::TabFocusReason);
+  ASSERT_TRUE(qmtest::WaitUntil([&] { return from->hasFocus(); }));
+  QTest::keyClicks(QApplication::focusWidget(), "02/01/2009");
+  EXPECT_EQ(jobs, 1);
+  EXPECT_NE(activeAtSecond, &window);
+  EXPECT_EQ(from->date(), QDate(2009, 2, 1));
+  EXPECT_TRUE(qmtest::WaitUntil([&] { return !m_dialog->HoldsTypedKeys() && to->date() == QDate(2010, 8, 31); }))
+      << "To shows \"" << to->findChild<QLineEdit*>()->text().toStdString() << "\"";
+  EXPECT_EQ(window.focusWidget(), to);
+  EXPECT_EQ(to->findChild<QLineEdit*>()->text().toStdString(), "08/31/2010");
+  EXPECT_TRUE(qmtest::Messages().Messages().empty());
+}
+
 // Keys already on their way to the window below as a job starts (read from
 // the display after the key that started it, before the job's window
 // showed, as a fast typist's are) are kept and follow in order, as keys

@@ -17,6 +17,10 @@
 //                   to; the driver gives it nothing
 //   keys:KEYS       types blank-separated keys into it ("alt+f", "Return")
 //   type:TEXT       types the text, character by character
+//   pace:MS         from here on, "keys" and "type" wait MS milliseconds
+//                   after each key they type, as a typist's fingers do (0,
+//                   the start: at once); the pace of the typing, not a wait
+//                   for a state
 //   menus:N         waits until N menus (pop-ups: menus, completion lists)
 //                   are open
 //   nomenus         waits until none is
@@ -104,8 +108,19 @@ bool FindWindow(Display* d, const std::function<bool(const std::string&)>& match
   return false;
 }
 
+// The time between two keys typed ("pace:MS").
+int g_paceMs = 0;
+
+void Pace() {
+  if (g_paceMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(g_paceMs));
+}
+
 bool TypeKeys(Display* d, const std::string& keys) {
-  return qmx::ForEachWord(keys, [d](const std::string& key) { return qmx::TypeKey(d, key); });
+  return qmx::ForEachWord(keys, [d](const std::string& key) {
+    const bool typed = qmx::TypeKey(d, key);
+    Pace();
+    return typed;
+  });
 }
 
 // The text's characters as keys of a US keyboard: capitals and the
@@ -131,6 +146,7 @@ bool TypeText(Display* d, const std::string& text) {
     }
     if (sym == NoSymbol) return false;
     Chord(d, modifier, sym);
+    Pace();
   }
   return true;
 }
@@ -212,6 +228,9 @@ int main(int argc, char** argv) {
       ok = TypeKeys(d, value);
     } else if (verb == "type") {
       ok = TypeText(d, value);
+    } else if (verb == "pace") {
+      g_paceMs = std::atoi(value.c_str());
+      ok = g_paceMs >= 0;
     } else if (verb == "menus") {
       const int n = std::atoi(value.c_str());
       ok = WaitFor([&] { return Popups(d) >= n; });
