@@ -92,6 +92,17 @@
 //   qm_dbprobe HOME archivestate FILE    settle what a kill left and print
 //                                        "archive trades=N file=TRADES|absent
 //                                        pending=N"
+//   qm_dbprobe HOME splitjournalarchive FILE
+//                                        account 1 "Harbor Brokerage" holds 100
+//                                        AAA @ 40 bought 01/10/2012, split 2:1
+//                                        on 06/01/2012; 50 of the split's lot
+//                                        journaled out 08/01/2012, 150 sold @ 25
+//                                        on 10/01/2012; 2012 archived to FILE,
+//                                        then the split corrected to 3:1 as a
+//                                        user's change would be; prints
+//                                        "splitjournal trades=N (stored)
+//                                        file=N (archived) split=M:D
+//                                        applied=N"
 // With --as-nobody first (when run as root) it gives up its rights first.
 #include <grp.h>
 #include <sys/stat.h>
@@ -123,16 +134,26 @@
 #include "ledgerbase/DBQuery.h"
 #include "ledgerbase/DBQueryResult.h"
 #include "ledgerbase/Database.h"
+#include "core/EnumTypes.h"
+#include "core/TextConv.h"
+#include "model/accounts/AcctRptPref.h"
 #include "model/accounts/CClientPreferences.h"
 #include "model/accounts/HDataManager.h"
 #include "model/accounts/HSession.h"
 #include "model/accounts/HSymbolCache.h"
 #include "model/events/CorpEventTable.h"
+#include "model/events/EventRecord.h"
+#include "model/events/EventTable.h"
 #include "model/tax/HArchiveSettings.h"
 #include "model/tax/HGroupManager.h"
+#include "model/transactions/HTransDAO.h"
 #include "model/transactions/RemovedTransFile.h"
+#include "model/transactions/TransActionRules.h"
+#include "model/transactions/TransRecord.h"
 #include "platform/MessageBox.h"
 #include "platform/ProgramFolder.h"
+#include "screens/ChangeNotification.h"
+#include "screens/EngineStartup.h"
 
 namespace {
 std::string g_stopAt;
@@ -559,6 +580,105 @@ std::string ArchiveState(const std::string& path) {
          " pending=" + std::to_string(PendingMarks());
 }
 
+// A trade of AAA in account 1 stored through the program's store; its id,
+// empty when the store refused it.
+std::string StoreAaaTrade(int action, double qty, double price, const std::string& when) {
+  TransRecord rec;
+  rec.Set(TransColumnAction, std::to_string(action));
+  rec.Set(TransColumnPos, std::to_string(TransPosOfAction(action)));
+  rec.Set(TransColumnType, std::to_string(std::max(0, TransTypeOfAction(action))));
+  rec.Set(TransColumnQty, FormatNumber(qty, false, 6, true));
+  rec.Set(TransColumnUnitPrice, FormatNumber(price, false, 6, true));
+  rec.Set(TransColumnTotal, FormatNumber(qty * price, false, 6, true));
+  rec.Set(TransColumnDtTrade, when);
+  rec.Set(TransColumnAcctId, "1");
+  rec.Set(TransColumnSymName, "AAA");
+  HTransDAO store;
+  return store.Insert(rec) ? rec.Get(TransColumnId) : std::string();
+}
+
+// A split of AAA on 06/01/2012, multiple for divisor.
+CorpActionRow AaaSplit(const std::string& multiple, const std::string& divisor) {
+  CorpActionRow split;
+  split.Set(CorpActionRow::kEventType, std::to_string(CorpEventTypeSplit));
+  split.Set(CorpActionRow::kSymName, "AAA");
+  split.Set(CorpActionRow::kSymNameTo, "AAA");
+  split.Set(CorpActionRow::kEventDate, "06/01/2012");
+  split.Set(CorpActionRow::kCaRecordDate, "06/01/2012");
+  split.Set(CorpActionRow::kCaSeqNum, "1");
+  split.Set(CorpActionRow::kEventMultiple, multiple);
+  split.Set(CorpActionRow::kEventDivisor, divisor);
+  split.Set(CorpActionRow::kFracMgmtType, "0");
+  return split;
+}
+
+// A Journal Out on the lot a split made, the year archived, then the split
+// corrected while it is archived: the home a Restore must make the Journal
+// Out again in. Each step goes through the program's own stores and engine.
+int SplitJournalArchive(const std::string& path) {
+  RegisterEnumerations();
+  const auto fail = [](const std::string& step) {
+    std::cout << "error: splitjournal " << step << " " << Database::Instance()->LastErrorText() << std::endl;
+    return 1;
+  };
+  if (!Run("delete from accts_table") ||
+      !Run("insert into accts_table (acct_id, acct_name, acct_sync_sch, acct_sync_mthd, acct_tax, brok_id, "
+           "client_id, acct_start_cash) values (1, 'Harbor Brokerage', 0, 0, 1, 1010, 1, 0)") ||
+      !AcctRptPrefTable::Instance()->AddAccountDefaults("1") ||
+      !Run("insert into sym_table (sym_name, sym_research, sym_type, cur_name) values ('AAA', 'AAA', " +
+           std::to_string(SecurityTypeStock) + ", 'USD')"))
+    return fail("account");
+  if (!StartEngine("default")) return fail("start");
+  if (StoreAaaTrade(TransActionBuy, 100, 40, "2012-01-10 10:00:00").empty()) return fail("buy");
+  ApplyDataChanges();
+  CorpActionRow split = AaaSplit("2", "1");
+  if (!CorpEventTable::Instance()->insert(split)) return fail("split");
+  ApplyDataChanges();
+  const std::string splitId = split.Get(CorpActionRow::kEventId);
+  const std::string madeLot =
+      Scalar("select max(c.open_trans_id) from ca_trans_table c, trans_table t where t.trans_id = c.open_trans_id "
+             "and t.trans_pos = " + std::to_string(TransPosOpen) + " and t.sym_name = 'AAA'");
+  if (madeLot.empty() || Scalar("select trans_qty div 1000000 from trans_table where trans_id = " + madeLot) != "200")
+    return fail("split lot");
+  JournalEventRecord journal;
+  journal.Set(EventRecord::kTransId, madeLot);
+  journal.Set(EventRecord::kEventType, std::to_string(EventTypeJournalOut));
+  journal.Set(EventRecord::kEventDate, "08/01/2012 12:00:00");
+  journal.Set(EventRecord::kEventQty, "50");
+  journal.Set(EventRecord::kSymbol, "AAA");
+  if (!EventTable().InsertJournalEvent(journal)) return fail("journal out");
+  ApplyDataChanges();
+  if (StoreAaaTrade(TransActionSale, 150, 25, "2012-10-01 10:00:00").empty()) return fail("sale");
+  ApplyDataChanges();
+  HArchiveSettings archive;
+  const std::filesystem::path file(path);
+  if (!archive.Archive(HDateTime(2012, 12, 31, 23, 59, 59), file.parent_path().string(), file.filename().string()))
+    return fail("archive " + archive.GetMessage());
+  ApplyDataChanges();
+  CorpActionRow corrected = AaaSplit("3", "1");
+  corrected.Set(CorpActionRow::kEventId, splitId);
+  if (!CorpEventTable::Instance()->modify(corrected)) return fail("correction");
+  ApplyDataChanges();
+  std::string text;
+  bool plain = false;
+  size_t archived = 0;
+  if (ReadArchiveText(path, text, plain)) {
+    // The elements of the file's table of trades.
+    const size_t from = text.find("<table name=\"trans_table\"");
+    const size_t to = from == std::string::npos ? from : text.find("</table>", from);
+    for (size_t at = text.find("<element", from); from != std::string::npos && at < to;
+         at = text.find("<element", at + 1))
+      ++archived;
+  }
+  std::cout << "splitjournal trades=" << Scalar("select count(*) from trans_table") << " file=" << archived
+            << " split=" << Scalar("select concat(event_multiple div 1000000, ':', event_divisor div 1000000) from "
+                                   "corp_event_table where event_id = " + splitId)
+            << " applied=" << Scalar("select ca_applied from corp_event_table where event_id = " + splitId)
+            << std::endl;
+  StopEngine();
+  return 0;
+}
+
 // Settles what a killed removal left, then counts the trades, the rows of the
 // removal files and the pending marks.
 std::string Removal() {
@@ -743,6 +863,8 @@ int main(int argc, char** argv) {
     return ArchiveTo(arg, argc - a > 3 ? argv[a + 3] : "");
   } else if (mode == "restorearchive") {
     return RestoreArchive(arg, argc - a > 3 ? argv[a + 3] : "");
+  } else if (mode == "splitjournalarchive") {
+    return SplitJournalArchive(arg);
   } else if (mode == "archivestate") {
     std::cout << ArchiveState(arg) << std::endl;
   } else if (mode == "fixedkeys") {
