@@ -103,24 +103,25 @@ bool CorpActionEngine::HoldEvent(int eventId) {
   held.m_Pairs.reserve(held.m_Pairs.size() + static_cast<std::size_t>(pairs.size()));
   m_Hidden.reserve(m_Hidden.size() + 2 * linkCount + orphans.size());
   m_HeldTrades.reserve(m_HeldTrades.size() + 2 * linkCount);
-  std::vector<std::string> ids;
   // The link rows of each origin, in the order they were made.
   std::map<std::string, std::vector<const HRow*>> byOrigin;
   // The closing trade's action: the third of its columns.
   constexpr std::size_t kCloseAction = 3 + kTradeColumns + 2;
   for (const HRow& row : links) {
     if (row.size() < 3 + 2 * kTradeColumns) return false;
-    byOrigin[Trim(row[0])].push_back(&row);
-    for (int column : {1, 2}) {
-      const std::string id = Trim(row[column]);
-      if (id.empty()) continue;
-      if (!IsSqlInteger(id)) return false;
-      if (m_Hidden.insert(id).second) ids.push_back(id);
+    // Each id trimmed once: it keys the origin's lots, the hidden trades
+    // and the link.
+    std::string origin = Trim(row[0]), open = Trim(row[1]), close = Trim(row[2]);
+    for (const std::string* id : {&open, &close}) {
+      if (id->empty()) continue;
+      if (!IsSqlInteger(*id)) return false;
+      m_Hidden.insert(*id);
     }
-    held.m_Links[Trim(row[2])] = HeldLink{Trim(row[1]), Trim(row[0])};
+    held.m_Links[std::move(close)] = HeldLink{std::move(open), origin};
+    byOrigin[std::move(origin)].push_back(&row);
   }
   for (const std::string& id : orphans) {
-    if (m_Hidden.insert(id).second) ids.push_back(id);
+    m_Hidden.insert(id);
     HeldLot lot;
     lot.m_Trades[kMadeOpen] = id;
     held.m_Lots[std::string()].push_back(lot);
