@@ -37,6 +37,15 @@ std::string Joined(const std::vector<std::string>& ids) {
 
 double Num(const TransRecord& row, int slot) { return StrToDouble(row.Get(slot)); }
 
+// The text as Trim gives it: most values read have no blanks about them and
+// are used as read, without a copy.
+const std::string& Trimmed(const std::string& text, std::string& copy) {
+  const auto blank = [](char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; };
+  if (text.empty() || (!blank(text.front()) && !blank(text.back()))) return text;
+  copy = Trim(text);
+  return copy;
+}
+
 }  // namespace
 
 bool CorpActionEngine::HoldEvent(int eventId) {
@@ -103,46 +112,55 @@ bool CorpActionEngine::HoldEvent(int eventId) {
   held.m_Pairs.reserve(held.m_Pairs.size() + static_cast<std::size_t>(pairs.size()));
   m_Hidden.reserve(m_Hidden.size() + 2 * linkCount + orphans.size());
   m_HeldTrades.reserve(m_HeldTrades.size() + 2 * linkCount);
-  std::vector<std::string> ids;
-  // The link rows of each origin, in the order they were made.
-  std::map<std::string, std::vector<const HRow*>> byOrigin;
+  // The link rows by origin, each origin's in the order they were made (as
+  // read): sorted once when all are read.
+  std::vector<std::pair<std::string, const HRow*>> byOrigin;
+  byOrigin.reserve(linkCount);
   // The closing trade's action: the third of its columns.
   constexpr std::size_t kCloseAction = 3 + kTradeColumns + 2;
   for (const HRow& row : links) {
     if (row.size() < 3 + 2 * kTradeColumns) return false;
-    byOrigin[Trim(row[0])].push_back(&row);
-    for (int column : {1, 2}) {
-      const std::string id = Trim(row[column]);
-      if (id.empty()) continue;
-      if (!IsSqlInteger(id)) return false;
-      if (m_Hidden.insert(id).second) ids.push_back(id);
+    // Each id trimmed once: it keys the origin's lots, the hidden trades
+    // and the link.
+    std::string origin = Trim(row[0]), open = Trim(row[1]), close = Trim(row[2]);
+    for (const std::string* id : {&open, &close}) {
+      if (id->empty()) continue;
+      if (!IsSqlInteger(*id)) return false;
+      m_Hidden.insert(*id);
     }
-    held.m_Links[Trim(row[2])] = HeldLink{Trim(row[1]), Trim(row[0])};
+    held.m_Links[std::move(close)] = HeldLink{std::move(open), origin};
+    byOrigin.emplace_back(std::move(origin), &row);
   }
+  std::stable_sort(byOrigin.begin(), byOrigin.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
   for (const std::string& id : orphans) {
-    if (m_Hidden.insert(id).second) ids.push_back(id);
+    m_Hidden.insert(id);
     HeldLot lot;
     lot.m_Trades[kMadeOpen] = id;
     held.m_Lots[std::string()].push_back(lot);
   }
-  for (auto& [origin, rows] : byOrigin) {
+  for (std::size_t first = 0, end = 0; first < byOrigin.size(); first = end) {
+    end = first + 1;
+    while (end < byOrigin.size() && byOrigin[end].first == byOrigin[first].first) ++end;
     // A lot's link closes it with a Journal Out (a liquidation's with its
     // sale, alone); a second link of the origin is its fraction, the gain
     // beyond its basis (both closed by their pairing action) or its spun-off
     // lot (its own closing id). Each lot begins with its closing trade.
-    std::vector<HeldLot>& lots = held.m_Lots[origin];
+    // The origins come in order: each is placed at the end of the map.
+    std::vector<HeldLot>& lots = held.m_Lots.try_emplace(held.m_Lots.end(), byOrigin[first].first)->second;
     std::vector<const HRow*> second;
-    for (const HRow* row : rows) {
-      const std::string open = Trim((*row)[1]), close = Trim((*row)[2]);
-      const bool main = open != close && (rows.size() == 1 || StrToInt((*row)[kCloseAction]) == TransActionJournalOut);
+    for (std::size_t at = first; at < end; ++at) {
+      const HRow* row = byOrigin[at].second;
+      std::string open = Trim((*row)[1]), close = Trim((*row)[2]);
+      const bool main = open != close && (end - first == 1 || StrToInt((*row)[kCloseAction]) == TransActionJournalOut);
       if (!main) {
         second.push_back(row);
         continue;
       }
       HeldLot lot;
-      lot.m_Trades[kMadeClose] = close;
-      lot.m_Trades[kMadeOpen] = open;
-      lots.push_back(lot);
+      lot.m_Trades[kMadeClose] = std::move(close);
+      lot.m_Trades[kMadeOpen] = std::move(open);
+      lots.push_back(std::move(lot));
     }
     for (std::size_t i = 0; i < second.size(); ++i) {
       const std::string open = Trim((*second[i])[1]), close = Trim((*second[i])[2]);
@@ -208,7 +226,8 @@ bool CorpActionEngine::HoldEvent(int eventId) {
   for (const HRow& link : links) {
     for (const std::size_t first : {std::size_t{3}, 3 + kTradeColumns}) {
       const std::string* const row = &link[first];
-      const std::string id = Trim(row[0]);
+      std::string idCopy, tradedCopy, journalCopy;
+      const std::string& id = Trimmed(row[0], idCopy);
       // A link whose trade is gone has none to compare.
       if (id.empty()) continue;
       HeldTrade& trade = m_HeldTrades[id];
@@ -216,7 +235,8 @@ bool CorpActionEngine::HoldEvent(int eventId) {
       trade.m_Action = StrToInt(row[2]);
       trade.m_Position = StrToInt(row[3]);
       // Stored in UTC.
-      HDateTime traded(ParseSqlDateTime(Trim(row[4]))), journal(ParseSqlDateTime(Trim(row[5])));
+      HDateTime traded(ParseSqlDateTime(Trimmed(row[4], tradedCopy))),
+          journal(ParseSqlDateTime(Trimmed(row[5], journalCopy)));
       traded.UtcToLocal();
       journal.UtcToLocal();
       trade.m_Traded = traded.GetValue();
