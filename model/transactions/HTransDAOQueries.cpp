@@ -270,11 +270,13 @@ int HTransDAO::GetFirstTradeYear() {
 // Rows for the maintenance engines
 
 bool HTransDAO::GetAccountSymbolRows(const std::string& acctId, const std::string& symbol, DBQueryResult& out) {
+  // Found by the symbol column's index whatever the server's statistics say:
+  // the account's trades of other symbols are not read.
   std::string account;
   if (!WholeNumber(acctId, account)) return false;
   return Select("select trans_id, trans_action, trans_pos, trans_type, trans_qty, trans_unitprice, "
                 "trans_commission, trans_dttrade, trans_dtsettle, trans_sec_fee, trans_misc_fee, trans_fed_tax, "
-                "trans_total, trans_baseadj, sym_name from trans_table where acct_id = " +
+                "trans_total, trans_baseadj, sym_name from trans_table force index (trans_index2) where acct_id = " +
                     account + " and sym_name = " + Text(symbol) + DupFilter(""),
                 out, false, true, false);
 }
