@@ -84,9 +84,9 @@ TEST(ShellProcesses, AYearTypedIntoTheWizardIsTakenAndShowDetailsFoldsItUnderXvf
 }
 
 // A year typed into Year at a typist's pace, 8 to 100 ms between keys, one
-// walk at each pace, all at once: each key of "2007" arrives while the totals
-// of the year shown may be reloading behind a job's window, then Tab goes on
-// to Period. The wizard takes the year typed whole, not a year its first keys
+// walk at each pace, all at once: "2007" typed over 2010, each key arriving
+// while the totals may be reloading behind a job's window, then Tab on to
+// Period. The wizard takes the year typed whole, not a year its first keys
 // pass on the way: its a) Sales' Show Details hands the wizard's range to the
 // Transactions screen, and the program stores that range at its exit as
 // 01/01/2007 to 12/31/2007, with no message.
@@ -107,9 +107,11 @@ TEST(ShellProcesses, AYearTypedIntoTheWizardAtATypistsPaceIsTakenWholeUnderXvfb)
     const shelltest::Run run = walk.Drive(
         xvfb, "1280x1024", home,
         {"title:Quillmark - Accounts", "main", "keys:alt+t", "menus:1", "keys:g", wizard,
-         // The first account, its totals loaded; through Range Type to Year.
-         "keys:Down", "quiet", "quiet", wizard, "keys:Tab Tab",
-         // The year typed over the one shown at the pace, then Tab to Period.
+         // The first account, its totals loaded; through Range Type to Year,
+         // 2010 chosen there (its totals loaded) and back to Year.
+         "keys:Down", "quiet", "quiet", wizard, "keys:Tab Tab", "type:2010", "keys:Tab", "quiet",
+         "keys:shift+Tab", "quiet",
+         // 2007 typed over 2010 at the pace, then Tab to Period.
          "pace:" + std::to_string(pace), "type:2007", "keys:Tab", "pace:0", "quiet", "shot:" + picture,
          // a) Sales' Show Details: the Transactions screen takes the
          // wizard's range.
