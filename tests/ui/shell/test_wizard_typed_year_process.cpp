@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -80,4 +81,53 @@ TEST(ShellProcesses, AYearTypedIntoTheWizardIsTakenAndShowDetailsFoldsItUnderXvf
   // Folded to its strip while the rows are shown, whole again after.
   EXPECT_LT(aside.w * aside.h * 4, whole.w * whole.h) << shelltest::AllLines(lines);
   EXPECT_EQ(places[3].w * places[3].h, whole.w * whole.h) << shelltest::AllLines(lines);
+}
+
+// A year typed into Year at a typist's pace, 8 to 100 ms between keys, one
+// walk at each pace, all at once: "2007" typed over 2010, each key arriving
+// while the totals may be reloading behind a job's window, then Tab on to
+// Period. The wizard takes the year typed whole, not a year its first keys
+// pass on the way: its a) Sales' Show Details hands the wizard's range to the
+// Transactions screen, and the program stores that range at its exit as
+// 01/01/2007 to 12/31/2007, with no message.
+TEST(ShellProcesses, AYearTypedIntoTheWizardAtATypistsPaceIsTakenWholeUnderXvfb) {
+  const std::string xvfb = platform::FindProgram("xvfb-run");
+  ASSERT_FALSE(xvfb.empty()) << "xvfb-run is not installed (tools/setup-debian.sh installs it)";
+  const std::vector<int> paces = {8, 30, 100};
+  auto walkAt = [&xvfb, &paces](int pace) {
+    const std::string name = "wizard-year-pace-" + std::to_string(pace);
+    const std::string home = shelltest::FreshHome(name);
+    // Three accounts of buys and sales from 2005 to 2010.
+    if (qmtest::RunProbe({home, "histories", "300"}).rfind("state History 1:", 0) != 0)
+      return name + ": the history was not made";
+    std::ofstream(home + "/quillmark.ini") << "[Settings]\nstartup_tip=0\n";
+    const shelltest::DriveWalk walk(name);
+    const std::string picture = walk.files + "/" + name + ".png";
+    const std::string wizard = "window:Reconcile Gain/Loss";
+    const shelltest::Run run = walk.Drive(
+        xvfb, "1280x1024", home,
+        {"title:Quillmark - Accounts", "main", "keys:alt+t", "menus:1", "keys:g", wizard,
+         // The first account, its totals loaded; through Range Type to Year,
+         // 2010 chosen there (its totals loaded) and back to Year.
+         "keys:Down", "quiet", "quiet", wizard, "keys:Tab Tab", "type:2010", "keys:Tab", "quiet",
+         "keys:shift+Tab", "quiet",
+         // 2007 typed over 2010 at the pace, then Tab to Period.
+         "pace:" + std::to_string(pace), "type:2007", "keys:Tab", "pace:0", "quiet", "shot:" + picture,
+         // a) Sales' Show Details: the Transactions screen takes the
+         // wizard's range.
+         "keys:Tab space", "handled", "title:Quillmark - Transactions", "keyboard:main", "quiet", "exit"});
+    const std::string told = qmtest::ReadBytes(walk.messages);
+    const std::string range = qmtest::RunProbe({home, "range"});
+    if (run.lines.empty() || run.lines.back() != "drive ok" || !told.empty() ||
+        range != "range 01/01/2007 12/31/2007")
+      return name + ": " + range + "\n" + walk.Told(run);
+    if (pace == paces.front()) qmtest::LeaveForLooking(picture, QM_SMOKE_OUT);
+    return std::string();
+  };
+  std::vector<std::future<std::string>> walks;
+  for (int pace : paces) walks.push_back(std::async(std::launch::async, walkAt, pace));
+  for (auto& w : walks) {
+    const std::string fault = w.get();
+    EXPECT_TRUE(fault.empty()) << fault;
+  }
 }
