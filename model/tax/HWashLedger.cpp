@@ -318,17 +318,8 @@ PackedTime HWashLedger::TackedValueOf(std::uint32_t step, const HTaxGroupPair& r
 }
 
 void HWashLedger::StepValues(std::uint32_t step, double& shares, double& dollars, std::int64_t& daysHeld) const {
-  const Step s = At(step);
-  if (s.sharesAndDays == kExact) {
-    const Exact& exact = m_Exact.at(step);
-    shares = exact.shares;
-    dollars = exact.dollars;
-    daysHeld = exact.daysHeld;
-    return;
-  }
-  shares = static_cast<double>(s.sharesAndDays >> kDayBits) / 1000000.0;
-  dollars = static_cast<double>(s.cents) / 100.0;
-  daysHeld = static_cast<std::int64_t>(s.sharesAndDays & kDayMask);
+  std::int64_t millionths = 0;
+  StepValues(step, shares, dollars, daysHeld, millionths);
 }
 
 void HWashLedger::StepValues(std::uint32_t step, double& shares, double& dollars, std::int64_t& daysHeld,
