@@ -227,53 +227,81 @@ class ArchiveRemadeEvents : public qmtest::ScreenEngineTest {
   std::string m_folder;
 };
 
-// The case: 50 of the split lot journaled out, 150 sold; the split
-// corrected to 3:1 (or deleted and entered again as 3:1). Restore makes the
-// Journal Out of 50 again on the 300 shares the 3:1 split makes: by hand
-// 300 - 50 - 150 = 100 AAA held at 40 / 3 = 13.333333 a share; the 150 sold
-// @ 25 give proceeds 3,750, cost 2,000, gain 1,750. Trades: the buy, the
-// split's closing and made lot, the Journal Out's trade and the sale.
-TEST_F(ArchiveRemadeEvents, AJournalOutOnTheLotAChangedSplitMadeIsMadeAgainOnTheLotItMakesNow) {
-  for (const bool deleted : {false, true}) {
-    SCOPED_TRACE(deleted ? "the split deleted and entered again" : "the split corrected");
-    Again(!deleted);
-    if (HasFatalFailure()) return;
-    JournaledOutAndSold(50, 150);
-    ArchiveYear("journal.ar");
-    ChangeSplit(deleted, "3", "1");
-    const std::string shown = RestoreYear("journal.ar");
-    EXPECT_NE(shown.find("These events were made again on the lots the corporate actions as they stand now make:\n"
-                         "  The Journal Out of AAA on 08/01/2012 sat on 200 AAA opened 01/10/2012, a lot the Split "
-                         "of AAA on 06/01/2012 made; that action was changed or deleted since. The event was made "
-                         "again on 300 AAA opened 01/10/2012, the lot that holds those shares now: 50 AAA taken out "
-                         "on 08/01/2012."),
-              std::string::npos)
-        << shown;
-    EXPECT_EQ(shown.find("These events were not restored"), std::string::npos) << shown;
-    const Figures expected{{"AAA 100 @ 13.333333"},
-                           Line({"150 AAA sh.", "01/10/2012", "10/01/2012", "3750.00", "2000.00", "1750.00"}),
-                           "0:50 on 300 AAA; pairs option 0, journal 1, cover 0",
-                           "5"};
-    ExpectFigures(expected, "after the restore");
-    // The Journal Out's trade is of the 3:1 lot: 50 at 13.333333.
-    EXPECT_EQ(ScalarOf("select concat(trans_qty div 1000000, ' @ ', round(trans_unitprice / 1000000, 6)) from "
-                       "trans_table where trans_action = " + std::to_string(TransActionJournalOut) +
-                       " and trans_id in (select gen_trans_id from event_table)"),
-              "50 @ 13.333333");
-    NextStart();
-    ExpectFigures(expected, "after the start after the restore");
-    // The same file restored again, the rest of it asked for: the Journal
-    // Out made again stands for the archived one, so it is neither made
-    // twice nor named as left out.
-    qmtest::Messages().Clear();
-    qmtest::Messages().Answer(platform::kIdYes);
-    HArchiveSettings again;
-    again.Restore(m_folder + "/journal.ar");
-    ApplyDataChanges();
-    EXPECT_EQ(again.RestoredMessage().find("made again"), std::string::npos) << again.RestoredMessage();
-    EXPECT_EQ(again.RestoredMessage().find("These events were not restored"), std::string::npos)
-        << again.RestoredMessage();
-    ExpectFigures(expected, "after the file was restored again");
+// The case: 50 of the split lot journaled out (or returned as cash),
+// 150 sold; the split corrected to 3:1 (or deleted and entered again as
+// 3:1). Restore makes the event of 50 again on the 300 shares the 3:1 split
+// makes: by hand 300 - 50 - 150 = 100 AAA held at 40 / 3 = 13.333333 a
+// share; the 150 sold @ 25 give proceeds 3,750, cost 2,000, gain 1,750.
+// Trades: the buy, the split's closing and made lot, the event's trade and
+// the sale. A Cash Returned is stored as the command stores it: a closing
+// trade of 50 of the lot at the lot's cost (50 @ 20 = 1,000 before, 50 @
+// 13.333333 = 666.67 made again), which takes that much of the lot's basis
+// (4,000 falls to 3,333.33).
+TEST_F(ArchiveRemadeEvents, AJournalOutOrCashReturnedOnTheLotAChangedSplitMadeIsMadeAgainOnTheLotItMakesNow) {
+  struct Case {
+    const char* name;
+    int eventType;
+    int transAction;
+    const char* file;
+    const char* kindOnLot;   // the event's type and quantity, as the figures give it
+    const char* archived;    // the event's trade before the archive
+    const char* remade;      // the event's trade made again
+  };
+  const Case cases[] = {
+      {"Journal Out", EventTypeJournalOut, TransActionJournalOut, "journal.ar", "0:50 on 300 AAA",
+       "50 @ 20.000000", "50 @ 13.333333"},
+      {"Cash Returned", EventTypeCashReturned, TransActionCashReturned, "cash.ar", "1:50 on 300 AAA",
+       "50 @ 20.000000 = 1000.00", "50 @ 13.333333 = 666.67"},
+  };
+  bool first = true;
+  for (const Case& c : cases) {
+    // The Cash Returned's total is its share of the lot's basis.
+    const bool withTotal = c.eventType == EventTypeCashReturned;
+    const std::string eventTrade =
+        "select concat(trans_qty div 1000000, ' @ ', round(trans_unitprice / 1000000, 6)" +
+        std::string(withTotal ? ", ' = ', round(trans_total / 1000000, 2)" : "") +
+        ") from trans_table where trans_action = " + std::to_string(c.transAction) +
+        " and trans_id in (select gen_trans_id from event_table)";
+    for (const bool deleted : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (deleted ? ", the split deleted and entered again" : ", the split corrected"));
+      Again(first);
+      first = false;
+      if (HasFatalFailure()) return;
+      JournaledOutAndSold(50, 150, c.eventType);
+      ASSERT_EQ(ScalarOf(eventTrade), c.archived);
+      ArchiveYear(c.file);
+      ChangeSplit(deleted, "3", "1");
+      const std::string shown = RestoreYear(c.file);
+      EXPECT_NE(shown.find("These events were made again on the lots the corporate actions as they stand now make:\n"
+                           "  The " + std::string(c.name) +
+                           " of AAA on 08/01/2012 sat on 200 AAA opened 01/10/2012, a lot the Split "
+                           "of AAA on 06/01/2012 made; that action was changed or deleted since. The event was made "
+                           "again on 300 AAA opened 01/10/2012, the lot that holds those shares now: 50 AAA taken "
+                           "out on 08/01/2012."),
+                std::string::npos)
+          << shown;
+      EXPECT_EQ(shown.find("These events were not restored"), std::string::npos) << shown;
+      const Figures expected{{"AAA 100 @ 13.333333"},
+                             Line({"150 AAA sh.", "01/10/2012", "10/01/2012", "3750.00", "2000.00", "1750.00"}),
+                             std::string(c.kindOnLot) + "; pairs option 0, journal 1, cover 0",
+                             "5"};
+      ExpectFigures(expected, "after the restore");
+      EXPECT_EQ(ScalarOf(eventTrade), c.remade);
+      NextStart();
+      ExpectFigures(expected, "after the start after the restore");
+      // The same file restored again, the rest of it asked for: the event
+      // made again stands for the archived one, so it is neither made twice
+      // nor named as left out.
+      qmtest::Messages().Clear();
+      qmtest::Messages().Answer(platform::kIdYes);
+      HArchiveSettings again;
+      again.Restore(m_folder + "/" + c.file);
+      ApplyDataChanges();
+      EXPECT_EQ(again.RestoredMessage().find("made again"), std::string::npos) << again.RestoredMessage();
+      EXPECT_EQ(again.RestoredMessage().find("These events were not restored"), std::string::npos)
+          << again.RestoredMessage();
+      ExpectFigures(expected, "after the file was restored again");
+    }
   }
 }
 
@@ -413,58 +441,6 @@ TEST_F(ArchiveRemadeEvents, AnEventOnTheLotOfASplitDeletedSinceStaysOutWhereTheR
     ExpectFigures(c.expected, "after the restore");
     NextStart();
     ExpectFigures(c.expected, "after the start after the restore");
-  }
-}
-
-// A Cash Returned of 50 on the lot the 2:1 split made, as the command stores
-// it: a closing trade of 50 of the lot at the lot's cost (50 @ 20 = 1,000),
-// which takes that much of the lot's basis; 150 sold @ 25. The split
-// corrected to 3:1 (or deleted and entered again as 3:1): the Cash Returned
-// is made again on the 300 the 3:1 split makes, 50 @ 13.333333 = 666.67, so
-// the lot's basis of 4,000 falls to 3,333.33; the sale's 150 cost 2,000
-// (proceeds 3,750, gain 1,750); 100 AAA held @ 13.333333 (1,333.33). Trades:
-// the buy, the split's two, the Cash Returned's and the sale.
-TEST_F(ArchiveRemadeEvents, ACashReturnedOnTheLotAChangedSplitMadeIsMadeAgainOnTheLotItMakesNow) {
-  const std::string cashTrade =
-      "select concat(trans_qty div 1000000, ' @ ', round(trans_unitprice / 1000000, 6), ' = ', "
-      "round(trans_total / 1000000, 2)) from trans_table where trans_action = " +
-      std::to_string(TransActionCashReturned) + " and trans_id in (select gen_trans_id from event_table)";
-  for (const bool deleted : {false, true}) {
-    SCOPED_TRACE(deleted ? "the split deleted and entered again" : "the split corrected");
-    Again(!deleted);
-    if (HasFatalFailure()) return;
-    JournaledOutAndSold(50, 150, EventTypeCashReturned);
-    ASSERT_EQ(ScalarOf(cashTrade), "50 @ 20.000000 = 1000.00");
-    ArchiveYear("cash.ar");
-    ChangeSplit(deleted, "3", "1");
-    const std::string shown = RestoreYear("cash.ar");
-    EXPECT_NE(shown.find("These events were made again on the lots the corporate actions as they stand now make:\n"
-                         "  The Cash Returned of AAA on 08/01/2012 sat on 200 AAA opened 01/10/2012, a lot the Split "
-                         "of AAA on 06/01/2012 made; that action was changed or deleted since. The event was made "
-                         "again on 300 AAA opened 01/10/2012, the lot that holds those shares now: 50 AAA taken out "
-                         "on 08/01/2012."),
-              std::string::npos)
-        << shown;
-    EXPECT_EQ(shown.find("These events were not restored"), std::string::npos) << shown;
-    const Figures expected{{"AAA 100 @ 13.333333"},
-                           Line({"150 AAA sh.", "01/10/2012", "10/01/2012", "3750.00", "2000.00", "1750.00"}),
-                           "1:50 on 300 AAA; pairs option 0, journal 1, cover 0",
-                           "5"};
-    ExpectFigures(expected, "after the restore");
-    EXPECT_EQ(ScalarOf(cashTrade), "50 @ 13.333333 = 666.67");
-    NextStart();
-    ExpectFigures(expected, "after the start after the restore");
-    // Restored again: the Cash Returned made again stands for the archived
-    // one and is not made twice.
-    qmtest::Messages().Clear();
-    qmtest::Messages().Answer(platform::kIdYes);
-    HArchiveSettings again;
-    again.Restore(m_folder + "/cash.ar");
-    ApplyDataChanges();
-    EXPECT_EQ(again.RestoredMessage().find("made again"), std::string::npos) << again.RestoredMessage();
-    EXPECT_EQ(again.RestoredMessage().find("These events were not restored"), std::string::npos)
-        << again.RestoredMessage();
-    ExpectFigures(expected, "after the file was restored again");
   }
 }
 
