@@ -82,7 +82,6 @@
 #include "ui/shell/frame/FileDialogs.h"
 #include "ui/shell/frame/GSplashWnd.h"
 #include "ui/shell/frame/JobCloseGuard.h"
-#include "ui/shell/frame/JobWindowKeys.h"
 #include "ui/shell/frame/KeyboardReturn.h"
 #include "ui/performance/CPerformanceView.h"
 #include "ui/research/CResearchView.h"
@@ -163,9 +162,6 @@ void CQuillmarkShell::InstallServices() {
   ComboTypeAhead::Install();
   // A button's letter clicks it before the keys typed after it act.
   ButtonLetters::Install();
-  // Keys typed as a job's window shows, before it has the keyboard, reach it
-  // in order rather than being dropped.
-  JobWindowKeys::Install();
   platform::SetKeptWorkPoster([](std::function<void()> fn) { PostToUiThread(std::move(fn)); });
   SetUiThreadPoster([](std::function<void()> fn) { PostWhenNoJob(std::move(fn)); });
   SetChangeFollowUpPoster([](std::function<void()> fn) { PostWhenNoJob(std::move(fn)); });
