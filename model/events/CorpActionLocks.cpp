@@ -2,6 +2,7 @@
 // leaves as they were on purpose.
 #include "model/events/CorpActionLocks.h"
 
+#include <map>
 #include <vector>
 
 #include "core/EnumTypes.h"
@@ -52,29 +53,52 @@ bool MendActionLocks(Database& db, const std::set<std::string>& symbols) {
   if (symbols.empty()) return true;
   // A trade that loses the lock is the origin of no link, so it never needs
   // it put on again, and one that gets it had none: each trade's new lock
-  // depends on its own row and links alone, and one pass finds them all. A
-  // closing trade is most often explained by its closing link, any other by
-  // its originating one: that lookup comes first (the same tests, in
-  // another order).
+  // depends on its own row and links alone, and one walk of the symbols'
+  // trades finds them all. Each trade's links are joined to it through their
+  // indexed columns, one lookup a trade: the same tests as exists-subqueries
+  // would make, which the server may instead answer by copying the whole
+  // link table aside for every walk. Only the trades that may be out of step
+  // come back (those with the action's lock, and the unlocked origins of a
+  // link), once for each pair of their links.
   const std::string ca = std::to_string(TransLockStatusCA);
-  const std::string closing = std::to_string(TransPosClose);
-  const std::string unexplained = "t.lock_id = " + ca + " and ((t.trans_pos = " + closing + " and not " +
-                                  kMadeByALink + " and not " + kClosedByALink + ") or (t.trans_pos <> " + closing +
-                                  " and t.trans_pos <> " + std::to_string(TransPosNull) + " and not " +
-                                  kClosedByALink + " and not " + kMadeByALink + "))";
   // Most often every lock agrees with the links already: the walk is a
   // plain read, which takes no row lock, and only the trades it finds out
   // of step are written, by their ids.
-  DBQueryResult wrong;
-  if (!db.Select("select t.trans_id, t.lock_id IS NULL from " + TradesOf(&symbols) + " where (" + unexplained +
-                     " or (t.lock_id IS NULL and " + kClosedByALink + "))" + OfSymbols(&symbols),
-                 wrong, false, false, false))
+  DBQueryResult rows;
+  if (!db.Select("select t.trans_id, t.lock_id IS NULL, t.trans_pos IS NOT NULL and t.trans_pos <> " +
+                     std::to_string(TransPosNull) +
+                     ", o.orig_trans_id IS NOT NULL, c.close_trans_id IS NOT NULL from " + TradesOf(&symbols) +
+                     " left join ca_trans_table o force index (ca_trans_index4) on o.orig_trans_id = t.trans_id"
+                     " left join ca_trans_table c force index (ca_trans_index2) on t.lock_id = " + ca +
+                     " and c.close_trans_id = t.trans_id and (c.open_trans_id IS NULL or c.open_trans_id <> "
+                     "c.close_trans_id) where (t.lock_id = " + ca +
+                     " or (t.lock_id IS NULL and o.orig_trans_id IS NOT NULL))" + OfSymbols(&symbols),
+                 rows, false, false, false))
     return false;
-  std::vector<std::string> lock, unlock;
-  for (const HRow& row : wrong) {
+  // Per trade, in the order of the walk: whether it is unlocked, whether it
+  // holds a position (the cash an action paid stays as it was made), and
+  // whether a link closes it as its origin or as the trade the action made.
+  struct Trade {
     std::string id;
-    if (row.size() < 2 || !SqlWholeNumber(row[0], id)) return false;
-    (Trim(row[1]) == "1" ? lock : unlock).push_back(id);
+    bool unlocked = false, positioned = false, origin = false, made = false;
+  };
+  std::vector<Trade> trades;
+  std::map<std::string, std::size_t> at;
+  for (const HRow& row : rows) {
+    std::string id;
+    if (row.size() < 5 || !SqlWholeNumber(row[0], id)) return false;
+    auto [found, added] = at.emplace(id, trades.size());
+    if (added) {
+      trades.push_back({id, Trim(row[1]) == "1", Trim(row[2]) == "1"});
+    }
+    Trade& trade = trades[found->second];
+    trade.origin = trade.origin || Trim(row[3]) == "1";
+    trade.made = trade.made || Trim(row[4]) == "1";
+  }
+  std::vector<std::string> lock, unlock;
+  for (const Trade& trade : trades) {
+    if (trade.unlocked && trade.origin) lock.push_back(trade.id);
+    if (!trade.unlocked && trade.positioned && !trade.origin && !trade.made) unlock.push_back(trade.id);
   }
   // Each list in parts, so that the server looks each id up.
   constexpr std::size_t kPerStatement = 500;
