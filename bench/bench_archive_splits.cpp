@@ -19,8 +19,10 @@
 // the type-7 pairs the splits made, and every split applied), after it (none
 // of the client's trades left) and after the restore (the same counts, no
 // trade made anew by the re-apply, and the restored pairs kept under the ids
-// the restore gave them). QM_BENCH_REFUSE=edit refuses the restore's link
-// rows, QM_BENCH_REFUSE=floor the floor's; either fails the run.
+// the restore gave them). The restore starts once the server has purged
+// what the archive deleted (SettlePurge): the floor's tables of their own
+// meet no such purge. QM_BENCH_REFUSE=edit refuses the restore's link rows,
+// QM_BENCH_REFUSE=floor the floor's; either fails the run.
 #include <benchmark/benchmark.h>
 
 #include "bench/BenchCheck.h"
@@ -297,6 +299,15 @@ void BM_RestoreSplitLinks20k(benchmark::State& state) {
     stop();
     qmbench::Refused(state, "the archive left trades/links/pairs/applied " + away + " (" + archive.GetMessage() +
                                 ")");
+    return;
+  }
+  // The restore runs on a server that has purged the trades the archive
+  // deleted (the state, not a time): run right after the archive, its
+  // inserts share the server with that purge, which the floor's tables of
+  // their own never meet.
+  if (!qmbench::SettlePurge(db)) {
+    stop();
+    qmbench::Refused(state, "the server's purge could not be waited for");
     return;
   }
   if (qmbench::RefusalAsked("edit") && !qmbench::RefuseWrites(db, "ca_trans_table", "insert")) {
