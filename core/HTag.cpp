@@ -1,6 +1,8 @@
 #include "core/HTag.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <iterator>
 
 namespace {
 
@@ -93,8 +95,25 @@ bool HTag::DetachChild(HTag* child) {
 }
 
 const std::string& HTag::GetAttribute(const std::string& name) const {
+  // The rows of a table hold their attributes at the same places, and a
+  // walk over them reads the same names row after row: each name is looked
+  // for first at the place it was last found, on this thread, and searched
+  // for only when another name (or none) is there.
+  thread_local std::uint32_t lastPlaces[64] = {};
+  const std::size_t size = name.size();
+  const std::size_t slot =
+      size == 0 ? 0
+                : (size * 31 + static_cast<unsigned char>(name[size / 2]) * 7 +
+                   static_cast<unsigned char>(name[size - 1])) % std::size(lastPlaces);
+  std::uint32_t& last = lastPlaces[slot];
+  if (last < m_Attributes.Places()) {
+    const HTagAttributes::Entry& entry = m_Attributes.AtPlace(last);
+    if (entry.first == name && m_Attributes.PresentAt(last)) return entry.second;
+  }
   auto it = m_Attributes.find(name);
-  return it == m_Attributes.end() ? EmptyText() : it->second;
+  if (it == m_Attributes.end()) return EmptyText();
+  last = static_cast<std::uint32_t>(&*it - &m_Attributes.AtPlace(0));
+  return it->second;
 }
 
 void HTag::SetAttribute(const std::string& name, const std::string& value) {

@@ -6,6 +6,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/HTag.h"
@@ -143,6 +144,59 @@ TEST(HTag, AttributesFollowTheirRulesUnderRandomSetsAndRemovals) {
         EXPECT_EQ(node.GetAttribute(key), values.count(key) ? values[key] : std::string());
       }
     }
+  }
+}
+
+// Lookups that go from row to row, as a walk over a table's rows does: the
+// rows hold the names at different places (set in other orders), some
+// removed and set again, some missing, and each lookup gives that row's own
+// value whatever row was read before it, on this thread or another.
+TEST(HTag, LookupsAlternatingBetweenRowsOfOtherLayoutsGiveEachRowsOwnValues) {
+  const std::vector<std::string> names = {"acct_id", "trans_id", "trans_change_date", "trans_restored_from",
+                                          "sym_name", "a", "b", "trans_dttrade", "lock_id", "x_y"};
+  for (unsigned seed = 1; seed <= 40; ++seed) {
+    std::mt19937 random(seed);
+    std::vector<std::unique_ptr<HTag>> rows;
+    std::vector<std::map<std::string, std::string>> models;
+    for (int r = 0; r < 6; ++r) {
+      rows.push_back(std::make_unique<HTag>("element"));
+      models.emplace_back();
+      std::vector<std::string> order = names;
+      std::shuffle(order.begin(), order.end(), random);
+      for (const std::string& name : order) {
+        const unsigned kind = random() % 5;
+        if (kind == 0) continue;  // missing
+        const std::string value = name + "-" + std::to_string(r) + "-" + std::to_string(random() % 100);
+        rows.back()->SetAttribute(name, value);
+        models.back()[name] = value;
+        if (kind == 1 || kind == 2) {
+          rows.back()->RemoveAttribute(name);
+          models.back().erase(name);
+        }
+        if (kind == 2) {
+          rows.back()->SetAttribute(name, value + "again");
+          models.back()[name] = value + "again";
+        }
+      }
+    }
+    auto check = [&](std::mt19937& steps) {
+      for (int step = 0; step < 400; ++step) {
+        const size_t r = steps() % rows.size();
+        const std::string& name = names[steps() % names.size()];
+        auto found = models[r].find(name);
+        ASSERT_EQ(rows[r]->GetAttribute(name), found == models[r].end() ? std::string() : found->second)
+            << "seed " << seed << " row " << r << " " << name;
+      }
+    };
+    std::mt19937 steps(seed * 7);
+    check(steps);
+    // Another thread's lookups keep their own places.
+    std::thread other([&] {
+      std::mt19937 otherSteps(seed * 11);
+      check(otherSteps);
+    });
+    other.join();
+    check(steps);
   }
 }
 
