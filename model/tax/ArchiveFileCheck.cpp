@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <map>
 #include <set>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -124,8 +125,9 @@ bool CheckActionTrades(const std::map<std::string, HTag*>& tables, std::string& 
   HTag* actionTable = tableOf("corp_event_table");
   HTag* linkTable = tableOf("ca_trans_table");
   if (!linkTable) return true;
-  std::map<std::string, FileTrade> trades;
-  if (tradeTable)
+  std::unordered_map<std::string, FileTrade> trades;
+  if (tradeTable) {
+    trades.reserve(tradeTable->GetChildren("element").size());
     for (HTag* element : tradeTable->GetChildren("element")) {
       if (!element) continue;
       FileTrade trade;
@@ -139,6 +141,7 @@ bool CheckActionTrades(const std::map<std::string, HTag*>& tables, std::string& 
       trade.journalDay = DayOfText(element->GetAttribute("trans_dtjrnl"));
       trades[Trim(element->GetAttribute("trans_id"))] = trade;
     }
+  }
   std::map<std::string, FileAction> actions;
   if (actionTable)
     for (HTag* element : actionTable->GetChildren("element")) {
@@ -153,7 +156,7 @@ bool CheckActionTrades(const std::map<std::string, HTag*>& tables, std::string& 
 
   // The link rows: each names trades of the kind its action makes, and no
   // trade closes or is made under two links.
-  std::set<std::string> named, closes, made;
+  std::unordered_set<std::string> named, closes, made;
   for (HTag* element : linkTable->GetChildren("element")) {
     if (!element) continue;
     const std::string event = Trim(element->GetAttribute("event_id"));
@@ -197,13 +200,17 @@ bool CheckActionTrades(const std::map<std::string, HTag*>& tables, std::string& 
     }
   }
 
-  // Every trade the file marks as an action's is named by a link row.
-  std::set<std::string> pairedCloses;
+  // Every trade the file marks as an action's is named by a link row; the
+  // first such trade in the order of the ids' texts is the one named.
+  std::unordered_set<std::string> pairedCloses;
   if (HTag* pairs = tableOf("grp_table"))
     for (HTag* element : pairs->GetChildren("element"))
       if (element && Trim(element->GetAttribute("grp_type")) == std::to_string(GroupTypeQMManagedCA))
         pairedCloses.insert(Trim(element->GetAttribute("trans_id_close")));
+  const std::string* first = nullptr;
+  std::string firstMark;
   for (const auto& [id, trade] : trades) {
+    if (first && *first < id) continue;
     std::string mark;
     if (trade.actionLock && !named.count(id)) mark = "held by a corporate action's lock";
     if (mark.empty() && pairedCloses.count(id) && !closes.count(id))
@@ -214,10 +221,13 @@ bool CheckActionTrades(const std::map<std::string, HTag*>& tables, std::string& 
           mark = "journaled in on the date of the corporate action " + event;
           break;
         }
-    if (!mark.empty())
-      return Fail(problem, "the row of its table \"trans_table\" with trans_id \"" + id + "\" is " + mark +
-                               ", but no row of its table \"ca_trans_table\" names it");
+    if (mark.empty()) continue;
+    first = &id;
+    firstMark = std::move(mark);
   }
+  if (first)
+    return Fail(problem, "the row of its table \"trans_table\" with trans_id \"" + *first + "\" is " + firstMark +
+                             ", but no row of its table \"ca_trans_table\" names it");
   return true;
 }
 
