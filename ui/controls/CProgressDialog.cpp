@@ -25,6 +25,27 @@
 namespace {
 // How many progress loops run now on the user-interface thread.
 int g_loopsRunning = 0;
+
+// Input the window system's connection holds back (typed while a job ran
+// with the input held) is looked at again only when the event loop is woken
+// and its turn takes input; a turn that took none may have used the wake-up.
+// Woken here, the turn that follows hands it on.
+void TakeHeldInput() {
+  if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance()) dispatcher->wakeUp();
+  QCoreApplication::processEvents();
+}
+
+// Once no job runs, from the event loop: the input held back during the job
+// reaches its windows, as typed, rather than waiting for the next event the
+// display sends.
+void TakeHeldInputSoon() {
+  QMetaObject::invokeMethod(
+      qApp,
+      [] {
+        if (g_loopsRunning == 0) TakeHeldInput();
+      },
+      Qt::QueuedConnection);
+}
 }  // namespace
 
 CProgressDialog::CProgressDialog(QWidget* parent) : GDialog(parent) {
@@ -152,6 +173,10 @@ bool CProgressDialog::WaitWithInputHeld(int ms, const std::function<bool()>& unt
       KeepLoopFailure(platform::DescribeThrown(std::current_exception()));
     }
   }
+  // The input held back waits with the window system's connection, which
+  // looks at it again only once woken: the next turn of the event loop that
+  // takes input delivers it, rather than the next event the display sends.
+  if (m_uiDispatcher) m_uiDispatcher->wakeUp();
   return JobEnded();
 }
 
@@ -209,32 +234,28 @@ void CProgressDialog::RunModal() {
       dialog.m_loop = nullptr;
       --g_loopsRunning;
       dialog.m_inLoop = false;
+      TakeHeldInputSoon();
     }
   } mark(*this);
   // What an event handler throws while the loop runs is kept for the message
   // that names the job; the loop goes on until the job has ended.
   HandlerFailureCatch catcher([this](const std::string& what) { KeepLoopFailure(what); });
   StartKeepingKeys();
-  // Keys already on their way to the window below (typed after the key that
-  // started the job, read from the display before this window showed) are
-  // kept now, while that window still takes them: once this window shows,
-  // the toolkit drops every key sent to a window it blocks.
-  m_draining = true;
-  try {
-    QCoreApplication::processEvents();
-  } catch (...) {
-    KeepLoopFailure(platform::DescribeThrown(std::current_exception()));
-  }
-  m_draining = false;
   // A job that ends soon shows no window: what is typed meanwhile stays with
   // the window system and reaches its window, as typed, once it has ended.
+  // Input that reaches a window all the same (sent by the program, not typed)
+  // reaches only what it would have reached had the window shown at once.
+  m_draining = true;
   const bool endedSoon = WaitWithInputHeld(kShowAfterMs, [] { return false; });
+  m_draining = false;
   if (!endedSoon) {
-    // What was typed during the wait is taken as keys typed before the
-    // window showed.
+    // What was typed since the job began (and just before it, on its way to
+    // the window below) is taken as keys typed before the window showed:
+    // once this window shows, the toolkit drops every key sent to a window
+    // it blocks.
     m_draining = true;
     try {
-      QCoreApplication::processEvents();
+      TakeHeldInput();
     } catch (...) {
       KeepLoopFailure(platform::DescribeThrown(std::current_exception()));
     }
@@ -289,7 +310,7 @@ void CProgressDialog::CloseWindow() {
   // the window closes, after which its keys may find no window.
   if (isVisible() && QGuiApplication::focusWindow() == windowHandle()) {
     try {
-      QCoreApplication::processEvents();
+      TakeHeldInput();
     } catch (...) {
       KeepLoopFailure(platform::DescribeThrown(std::current_exception()));
     }
