@@ -1,6 +1,8 @@
 #include "ui/controls/CProgressDialog.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QWindow>
 #include <QCloseEvent>
@@ -23,6 +25,27 @@
 namespace {
 // How many progress loops run now on the user-interface thread.
 int g_loopsRunning = 0;
+
+// Input the window system's connection holds back (typed while a job ran
+// with the input held) is looked at again only when the event loop is woken
+// and its turn takes input; a turn that took none may have used the wake-up.
+// Woken here, the turn that follows hands it on.
+void TakeHeldInput() {
+  if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance()) dispatcher->wakeUp();
+  QCoreApplication::processEvents();
+}
+
+// Once no job runs, from the event loop: the input held back during the job
+// reaches its windows, as typed, rather than waiting for the next event the
+// display sends.
+void TakeHeldInputSoon() {
+  QMetaObject::invokeMethod(
+      qApp,
+      [] {
+        if (g_loopsRunning == 0) TakeHeldInput();
+      },
+      Qt::QueuedConnection);
+}
 }  // namespace
 
 CProgressDialog::CProgressDialog(QWidget* parent) : GDialog(parent) {
@@ -30,6 +53,7 @@ CProgressDialog::CProgressDialog(QWidget* parent) : GDialog(parent) {
   // A title bar without a close box.
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
   setModal(true);
+  m_uiDispatcher = QAbstractEventDispatcher::instance(thread());
 
   m_status = new QLabel(this);
   m_status->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
@@ -127,6 +151,33 @@ void CProgressDialog::End() {
     m_ended = true;
   }
   m_endedSignal.notify_all();
+  // A wait with the input held ends at once.
+  if (m_uiDispatcher) m_uiDispatcher->wakeUp();
+}
+
+bool CProgressDialog::JobEnded() {
+  std::lock_guard<std::mutex> guard(m_lock);
+  return m_ended;
+}
+
+bool CProgressDialog::WaitWithInputHeld(int ms, const std::function<bool()>& until) {
+  QElapsedTimer waited;
+  waited.start();
+  QTimer limit;
+  limit.setSingleShot(true);
+  limit.start(ms);
+  while (!JobEnded() && !until() && waited.elapsed() < ms) {
+    try {
+      QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::WaitForMoreEvents);
+    } catch (...) {
+      KeepLoopFailure(platform::DescribeThrown(std::current_exception()));
+    }
+  }
+  // The input held back waits with the window system's connection, which
+  // looks at it again only once woken: the next turn of the event loop that
+  // takes input delivers it, rather than the next event the display sends.
+  if (m_uiDispatcher) m_uiDispatcher->wakeUp();
+  return JobEnded();
 }
 
 void CProgressDialog::OfferCancel() {
@@ -183,28 +234,38 @@ void CProgressDialog::RunModal() {
       dialog.m_loop = nullptr;
       --g_loopsRunning;
       dialog.m_inLoop = false;
+      TakeHeldInputSoon();
     }
   } mark(*this);
   // What an event handler throws while the loop runs is kept for the message
   // that names the job; the loop goes on until the job has ended.
   HandlerFailureCatch catcher([this](const std::string& what) { KeepLoopFailure(what); });
   StartKeepingKeys();
-  // Keys already on their way to the window below (typed after the key that
-  // started the job, read from the display before this window showed) are
-  // kept now, while that window still takes them: once this window shows,
-  // the toolkit drops every key sent to a window it blocks.
+  // A job that ends soon shows no window: what is typed meanwhile stays with
+  // the window system and reaches its window, as typed, once it has ended.
+  // Input that reaches a window all the same (sent by the program, not typed)
+  // reaches only what it would have reached had the window shown at once.
   m_draining = true;
-  try {
-    QCoreApplication::processEvents();
-  } catch (...) {
-    KeepLoopFailure(platform::DescribeThrown(std::current_exception()));
-  }
+  const bool endedSoon = WaitWithInputHeld(kShowAfterMs, [] { return false; });
   m_draining = false;
-  // The end of the job is looked for once the window is about to show (a
-  // job that ended meanwhile closes it at its first tick).
-  m_timer.start();
-  RunLoop();
-  m_timer.stop();
+  if (!endedSoon) {
+    // What was typed since the job began (and just before it, on its way to
+    // the window below) is taken as keys typed before the window showed:
+    // once this window shows, the toolkit drops every key sent to a window
+    // it blocks.
+    m_draining = true;
+    try {
+      TakeHeldInput();
+    } catch (...) {
+      KeepLoopFailure(platform::DescribeThrown(std::current_exception()));
+    }
+    m_draining = false;
+    // The end of the job is looked for once the window is about to show (a
+    // job that ended meanwhile closes it at its first tick).
+    m_timer.start();
+    RunLoop();
+    m_timer.stop();
+  }
   if (m_loopFailure.empty())
     AfterLoopKeys();
   else
@@ -221,6 +282,13 @@ void CProgressDialog::RunLoop() {
   } catch (...) {
     KeepLoopFailure(platform::DescribeThrown(std::current_exception()));
   }
+  // Until the window system has given this window the keyboard, keys still
+  // go to the window below, which the toolkit drops now that this one blocks
+  // it: they are held back until this window has it, and then reach it.
+  if (isVisible())
+    WaitWithInputHeld(kKeyboardWaitMs, [this] {
+      return !isVisible() || QGuiApplication::focusWindow() == windowHandle();
+    });
   // The toolkit's own loop leaves itself whole when an exception passes
   // through it (only a handler that was not guarded lets one through): the
   // loop is run again while the window shows, so that the job's end still
@@ -237,6 +305,16 @@ void CProgressDialog::RunLoop() {
 
 void CProgressDialog::CloseWindow() {
   m_timer.stop();
+  // What the window system has handed to this window and the toolkit has not
+  // delivered yet was typed here: it reaches the window (and is kept) before
+  // the window closes, after which its keys may find no window.
+  if (isVisible() && QGuiApplication::focusWindow() == windowHandle()) {
+    try {
+      TakeHeldInput();
+    } catch (...) {
+      KeepLoopFailure(platform::DescribeThrown(std::current_exception()));
+    }
+  }
   QDialog::done(QDialog::Rejected);
   if (m_loop) m_loop->exit();
 }
@@ -268,11 +346,30 @@ bool EndsKeptKeys(const QKeyEvent& key) {
   return (key.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) != 0;
 }
 
+// Return, Enter, Space or Escape with no command modifier: a key that acts
+// on the field or the window it is typed at.
+bool TypedForTheField(const QKeyEvent& key) {
+  if ((key.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) != 0) return false;
+  switch (key.key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+    case Qt::Key_Escape:
+      return true;
+    default:
+      return false;
+  }
+}
+
 // A key kept to be handed on later.
 std::unique_ptr<QKeyEvent> CopyOfKey(const QKeyEvent& key) {
-  return std::make_unique<QKeyEvent>(key.type(), key.key(), key.modifiers(), key.nativeScanCode(),
-                                     key.nativeVirtualKey(), key.nativeModifiers(), key.text(), key.isAutoRepeat(),
-                                     key.count());
+  auto copy = std::make_unique<QKeyEvent>(key.type(), key.key(), key.modifiers(), key.nativeScanCode(),
+                                          key.nativeVirtualKey(), key.nativeModifiers(), key.text(),
+                                          key.isAutoRepeat(), key.count());
+  // When it was typed, not when it is handed on: a list's typed search joins
+  // keys typed close together into one text.
+  copy->setTimestamp(key.timestamp());
+  return copy;
 }
 
 // Whether a window other than this one stands in front of it for the keys:
@@ -486,6 +583,14 @@ bool CProgressDialog::HoldKey(QWidget* receiver, QKeyEvent* key) {
     // presses what it presses then, and the keys after it follow it).
     m_keptKeys.push_back(CopyOfKey(*key));
     QMetaObject::invokeMethod(this, [this] { TryReplayKeys(); }, Qt::QueuedConnection);
+    return true;
+  }
+  // Typed before the job's window showed, a Return, Enter, Space or Escape
+  // was typed for the field as the user saw it, with no window of the job in
+  // front of it: it is handed on with the others, and presses there what it
+  // presses (a command key still is not).
+  if (m_draining && TypedForTheField(*key)) {
+    if (!m_keysStopped) m_keptKeys.push_back(CopyOfKey(*key));
     return true;
   }
   // Escape, which the job's window refuses, is not handed on either; the

@@ -2,6 +2,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <memory>
 #include <string>
@@ -14,6 +15,7 @@
 #include "platform/ProgressJob.h"
 #include "ui/controls/GDialog.h"
 
+class QAbstractEventDispatcher;
 class QLabel;
 class QProgressBar;
 class QPushButton;
@@ -23,6 +25,16 @@ class QPushButton;
 // every 100 ms the dialog shows what it was handed (only the status line is
 // visible: the bar and the "n% Complete" text are kept up to date hidden).
 // End closes it at the next tick, and at once when End came before RunModal.
+//
+// A job that ends within kShowAfterMs shows no window: until then the user's
+// input is left with the window system, which keeps it in the order it was
+// typed, and reaches the window it was typed at once the job has ended (a
+// date's digits and the Tab after them go on where they were typed, as if
+// no job had run). A longer job's window shows then; the input held so far
+// is taken as below, and what is typed before the window has the keyboard
+// is held back again until it has it, so that it reaches the window rather
+// than the window below (which the toolkit would drop). As the window closes,
+// what it has been handed by then reaches it first.
 //
 // Keys typed while the window shows (other than those for its Cancel button)
 // were meant for the field that had the focus before the job began (a Tab
@@ -38,11 +50,14 @@ class QPushButton;
 // the keys still waiting from the one before, and its own after them, for
 // the same field. Anything else (the field gone, hidden or disabled, the
 // focus moved by the job, another window shown or given the keyboard, a
-// click) drops the keys. Return, Enter, Space, Escape and keys with Ctrl, Alt
-// or Meta are never replayed, so a replay never presses a button or runs a
-// command; the keys typed after Return, Enter, Space or such a command key
+// click) drops the keys. Return, Enter, Space, Escape typed once the job's
+// window shows, and keys with Ctrl, Alt or Meta, are never replayed, so a
+// replay never presses a button or runs a command the user did not type for
+// the field; the keys typed after Return, Enter, Space or such a command key
 // were typed for what it would have done, and are dropped too (those after
-// an Escape, which the window refuses, are kept). Keys typed at the field's
+// an Escape, which the window refuses, are kept). Return, Enter, Space and
+// Escape typed before the job's window showed were typed at the field with
+// nothing in front of it: they are replayed with the rest. Keys typed at the field's
 // window once the job's window has closed, while the kept keys still wait,
 // were typed for the window as it shows: they follow the kept ones, each
 // once, whatever they are (a Return among them presses what it presses).
@@ -72,6 +87,11 @@ class CProgressDialog : public GDialog, public platform::ProgressWindow {
 
   // How long kept keys wait for their window to get the keyboard back.
   static constexpr int kKeysWaitMs = 3000;
+  // A job that ends within this time shows no window at all.
+  static constexpr int kShowAfterMs = 500;
+  // How long, at most, the shown window waits for the keyboard with the
+  // keys typed meanwhile held back for it.
+  static constexpr int kKeyboardWaitMs = 1500;
 
   explicit CProgressDialog(QWidget* parent = nullptr);
   ~CProgressDialog() override;
@@ -110,6 +130,11 @@ class CProgressDialog : public GDialog, public platform::ProgressWindow {
   // comes through the loop from an event handler is kept, and the loop goes
   // on while the window shows.
   void RunLoop();
+  // Runs what comes other than the user's input, which the window system
+  // holds back in the order it was typed, until the job has ended, `until`
+  // holds or `ms` have passed; true when the job has ended.
+  bool WaitWithInputHeld(int ms, const std::function<bool()>& until);
+  bool JobEnded();
   // The window closes and its loop ends.
   void CloseWindow();
   // Keeps the first failure caught in the loop.
@@ -181,4 +206,6 @@ class CProgressDialog : public GDialog, public platform::ProgressWindow {
   bool m_cancelOffered = false;
   // Signalled by End, for a RunModal that may not show the dialog.
   std::condition_variable m_endedSignal;
+  // The user-interface thread's event dispatcher, woken by End.
+  QAbstractEventDispatcher* m_uiDispatcher = nullptr;
 };

@@ -670,6 +670,44 @@ TEST_F(ProgressDialogTest, KeysOnTheirWayToTheWindowBelowAsAJobStartsFollowInOrd
   EXPECT_TRUE(qmtest::Messages().Messages().empty());
 }
 
+// A Space typed on its way to the window below as a long job starts, before
+// the job's window showed, was typed with nothing in front of the window:
+// after the job it presses the button the Tab before it went to, once.
+TEST_F(ProgressDialogTest, ASpaceTypedBeforeTheJobsWindowShowedPressesTheButtonItWasTypedFor) {
+  QWidget window;
+  auto* from = new GDateCell(&window);
+  auto* details = new QPushButton("Show Details", &window);
+  from->setGeometry(10, 10, 140, 24);
+  details->setGeometry(10, 40, 140, 24);
+  from->SetTime(COleDateTime(2012, 1, 1, 0, 0, 0));
+  int clicks = 0;
+  QObject::connect(details, &QPushButton::clicked, [&] { ++clicks; });
+  int jobs = 0;
+  from->SetOnChange([&] {
+    if (++jobs > 1) return;
+    QMetaObject::invokeMethod(
+        qApp,
+        [&window] {
+          QTest::keyClick(window.windowHandle(), Qt::Key_Tab);
+          QTest::keyClick(window.windowHandle(), Qt::Key_Space);
+        },
+        Qt::QueuedConnection);
+    // The job lasts until its window has shown.
+    RunJobTypedAt([](QWidget*) {});
+  });
+  window.show();
+  QApplication::setActiveWindow(&window);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  from->setFocus(Qt::TabFocusReason);
+  ASSERT_TRUE(qmtest::WaitUntil([&] { return from->hasFocus(); }));
+  QTest::keyClicks(QApplication::focusWidget(), "02/01/2009");
+  EXPECT_EQ(jobs, 1);
+  EXPECT_TRUE(qmtest::WaitUntil([&] { return !m_dialog->HoldsTypedKeys() && clicks > 0; }));
+  for (int i = 0; i < 4; ++i) QApplication::processEvents();
+  EXPECT_EQ(clicks, 1);
+  EXPECT_EQ(window.focusWidget(), details);
+}
+
 // Before a job's window shows, input on its way reaches only what it would
 // have reached had the window shown at once: a menu left open takes no
 // letter (its command does not run during the job's start) and the pointer

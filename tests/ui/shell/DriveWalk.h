@@ -40,12 +40,18 @@ struct DriveWalk {
     options.extraEnvironment["QUILLMARK_CHECK_JOBS"] = "1";
     // The real X platform of the Xvfb display, not the tests' offscreen one.
     options.extraEnvironment["QT_QPA_PLATFORM"] = "xcb";
+    // Walks started together may pick the same free display number; the one
+    // that lost the display never started the program and goes again.
     Run run;
-    platform::ChildProcess drive;
-    if (!drive.Start(args, options)) return run;
-    std::string line;
-    while (drive.ReadLine(line, 900000)) run.lines.push_back(line);
-    run.status = drive.WaitAtMost(60000);
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      run = Run();
+      platform::ChildProcess drive;
+      if (!drive.Start(args, options)) return run;
+      std::string line;
+      while (drive.ReadLine(line, 900000)) run.lines.push_back(line);
+      run.status = drive.WaitAtMost(60000);
+      if (!run.lines.empty() && run.lines.front() != "no display or no X test extension") break;
+    }
     return run;
   }
 

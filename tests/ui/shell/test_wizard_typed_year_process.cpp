@@ -86,10 +86,11 @@ TEST(ShellProcesses, AYearTypedIntoTheWizardIsTakenAndShowDetailsFoldsItUnderXvf
 // A year typed into Year at a typist's pace, 8 to 100 ms between keys, one
 // walk at each pace, all at once: "2007" typed over 2010, each key arriving
 // while the totals may be reloading behind a job's window, then Tab on to
-// Period. The wizard takes the year typed whole, not a year its first keys
-// pass on the way: its a) Sales' Show Details hands the wizard's range to the
-// Transactions screen, and the program stores that range at its exit as
-// 01/01/2007 to 12/31/2007, with no message.
+// Period, Tab to a) Sales' Show Details and Space, all at the same pace. The
+// wizard takes the year typed whole, not a year its first keys pass on the
+// way, and no key is lost to a reload: Show Details hands the wizard's range
+// to the Transactions screen, and the program stores that range at its exit
+// as 01/01/2007 to 12/31/2007, with no message.
 TEST(ShellProcesses, AYearTypedIntoTheWizardAtATypistsPaceIsTakenWholeUnderXvfb) {
   const std::string xvfb = platform::FindProgram("xvfb-run");
   ASSERT_FALSE(xvfb.empty()) << "xvfb-run is not installed (tools/setup-debian.sh installs it)";
@@ -111,11 +112,11 @@ TEST(ShellProcesses, AYearTypedIntoTheWizardAtATypistsPaceIsTakenWholeUnderXvfb)
          // 2010 chosen there (its totals loaded) and back to Year.
          "keys:Down", "quiet", "quiet", wizard, "keys:Tab Tab", "type:2010", "keys:Tab", "quiet",
          "keys:shift+Tab", "quiet",
-         // 2007 typed over 2010 at the pace, then Tab to Period.
-         "pace:" + std::to_string(pace), "type:2007", "keys:Tab", "pace:0", "quiet", "shot:" + picture,
-         // a) Sales' Show Details: the Transactions screen takes the
-         // wizard's range.
-         "keys:Tab space", "handled", "title:Quillmark - Transactions", "keyboard:main", "quiet", "exit"});
+         // 2007 typed over 2010 at the pace, then Tab to Period and on to
+         // a) Sales' Show Details, pressed at the same pace: the
+         // Transactions screen takes the wizard's range.
+         "pace:" + std::to_string(pace), "type:2007", "keys:Tab", "keys:Tab space", "pace:0", "handled",
+         "title:Quillmark - Transactions", "keyboard:main", "quiet", "shot:" + picture, "exit"});
     const std::string told = qmtest::ReadBytes(walk.messages);
     const std::string range = qmtest::RunProbe({home, "range"});
     if (run.lines.empty() || run.lines.back() != "drive ok" || !told.empty() ||
