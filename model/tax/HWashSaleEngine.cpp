@@ -209,7 +209,8 @@ void HWashSaleEngine::Clear() {
   m_SaleIndex.clear();
   m_PurchaseIndex.clear();
   m_NextLive.clear();
-  m_Added.clear();
+  if (m_AddedCount > 0) std::fill(m_AddedSlots.begin(), m_AddedSlots.end(), nullptr);
+  m_AddedCount = 0;
   m_Sorted = true;
   m_PurchaseOf.clear();
   m_LossPair = nullptr;
@@ -249,7 +250,7 @@ bool TakesPart(const HTaxGroupPair& pair) {
 
 void HWashSaleEngine::AddPair(HTaxGroupPair* pair) {
   if (pair == nullptr || pair->IsMarkToMarket()) return;
-  if (!m_Added.insert(pair).second) return;
+  if (AddedBefore(pair)) return;
 
   Entry entry;
   entry.pair = pair;
@@ -301,10 +302,46 @@ void HWashSaleEngine::AddPair(HTaxGroupPair* pair) {
   m_Sorted = false;
 }
 
+namespace {
+// The slot of a pair's address in a table of 2^bits slots (bits > 0).
+std::size_t SlotOf(const HTaxGroupPair* pair, std::size_t mask) {
+  return static_cast<std::size_t>((static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(pair)) *
+                                   0x9E3779B97F4A7C15ull) >> 32) & mask;
+}
+}  // namespace
+
+void HWashSaleEngine::RoomForAdded(std::size_t pairs) {
+  std::size_t slots = 16;
+  while (slots < 2 * pairs) slots *= 2;
+  if (slots <= m_AddedSlots.size()) return;
+  std::vector<const HTaxGroupPair*> old(slots, nullptr);
+  old.swap(m_AddedSlots);
+  const std::size_t mask = m_AddedSlots.size() - 1;
+  for (const HTaxGroupPair* pair : old) {
+    if (!pair) continue;
+    std::size_t i = SlotOf(pair, mask);
+    while (m_AddedSlots[i]) i = (i + 1) & mask;
+    m_AddedSlots[i] = pair;
+  }
+}
+
+bool HWashSaleEngine::AddedBefore(const HTaxGroupPair* pair) {
+  RoomForAdded(m_AddedCount + 1);
+  const std::size_t mask = m_AddedSlots.size() - 1;
+  std::size_t i = SlotOf(pair, mask);
+  while (m_AddedSlots[i]) {
+    if (m_AddedSlots[i] == pair) return true;
+    i = (i + 1) & mask;
+  }
+  m_AddedSlots[i] = pair;
+  ++m_AddedCount;
+  return false;
+}
+
 void HWashSaleEngine::Reserve(std::size_t pairs) {
   m_SaleIndex.reserve(m_SaleIndex.size() + pairs);
   m_PurchaseIndex.reserve(m_PurchaseIndex.size() + pairs);
-  m_Added.reserve(m_Added.size() + pairs);
+  RoomForAdded(m_AddedCount + pairs);
 }
 
 void HWashSaleEngine::SetWashLotInterval(const HDateTime& interval) {
