@@ -623,7 +623,9 @@ void HWashSaleEngine::Search(double shares, std::int64_t sharesMillionths, doubl
       continue;
     }
     m_Candidate = candidate;
-    pair->UpdateLossPerShare();
+    // Only the first call of a loss pair with a quantity sets it (the
+    // pair's gains stay as they are while it is washed).
+    if (pair->m_LossPerShare == 0.0 || pair->m_Quantity == 0.0) pair->UpdateLossPerShare();
     if (!WashStep(entry, available, availableMillionths, usesAll, shares, loss)) break;
     if (candidate->m_UsedAsReplacement) Retire(i);
     // A step that washed all that was left of the part leaves none of it.
@@ -649,7 +651,7 @@ void HWashSaleEngine::Search(double shares, std::int64_t sharesMillionths, doubl
   if (m_RemainingCounted ? m_RemainingMillionths <= 0 : m_RemainingLossQuantity <= 0.0) pair->m_FullyWashed = true;
 }
 
-bool HWashSaleEngine::IsCandidate(std::size_t index, std::int64_t saleDay) {
+inline bool HWashSaleEngine::IsCandidate(std::size_t index, std::int64_t saleDay) {
   const Entry& entry = m_PurchaseIndex[index];
   // Sold on or before the day of this loss sale (and so of every later
   // one): never a replacement again in this run. (A pair used up is taken
