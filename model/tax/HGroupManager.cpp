@@ -228,6 +228,29 @@ void AddOrDelete(HTaxGroup& groups, HTaxGroupPair* pair) {
   }
 }
 
+// A locked automatic pair: the kept grouping holds a copy of it.
+bool IsLockedAuto(const HTaxGroupPair& pair) {
+  return pair.m_Locked == GroupLockStatusLocked && pair.m_GroupType == GroupTypeAuto;
+}
+
+// Whether the grouping holds a locked automatic pair, looked for symbol by
+// symbol on several threads: most groupings hold none, and one walk through
+// a hundred thousand pairs costs several milliseconds.
+bool HoldsLockedAuto(HTaxGroup& groups) {
+  std::vector<std::pair<HTaxGroup::iterator, HTaxGroup::iterator>> symbols;
+  for (auto it = groups.begin(); it != groups.end();) {
+    const auto range = groups.SymbolRange(it->first);
+    symbols.push_back(range);
+    it = range.second;
+  }
+  std::atomic<bool> found{false};
+  RunOnWorkers(symbols.size(), WorkersFor(symbols.size()), [&](std::size_t, std::size_t i) {
+    for (auto it = symbols[i].first; it != symbols[i].second && !found.load(std::memory_order_relaxed); ++it)
+      if (IsLockedAuto(*it->second)) found.store(true, std::memory_order_relaxed);
+  });
+  return found.load();
+}
+
 // A name the statements over listed symbols send as it stands: its stored
 // form is the same text.
 bool StoredAsItStands(const std::string& symbol) {
@@ -774,13 +797,14 @@ void HGroupManager::ReloadAndRegroup() {
   // are made: a failure on the way leaves it whole, as it was.
   if (m_pKeptGroups && m_pGroups && !m_bRegroupAll) {
     HTaxGroup kept;
-    for (const auto& [symbol, pair] : *m_pGroups) {
-      if (pair->m_Locked != GroupLockStatusLocked || pair->m_GroupType != GroupTypeAuto) continue;
-      HTaxGroupPair* clone = pair->Clone();
-      clone->m_Id = pair->m_LockedId;
-      AddOrDelete(kept, clone);
-      if (ReloadHook hook = g_reloadHook.load()) hook("kept", kept.size());
-    }
+    if (HoldsLockedAuto(*m_pGroups))
+      for (const auto& [symbol, pair] : *m_pGroups) {
+        if (!IsLockedAuto(*pair)) continue;
+        HTaxGroupPair* clone = pair->Clone();
+        clone->m_Id = pair->m_LockedId;
+        AddOrDelete(kept, clone);
+        if (ReloadHook hook = g_reloadHook.load()) hook("kept", kept.size());
+      }
     m_pKeptGroups->SwapPairs(kept);
   }
   m_WashSaleEngine.Clear();

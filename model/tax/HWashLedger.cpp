@@ -52,7 +52,7 @@ HDateTime DaysBefore(const HDateTime& date, std::int64_t days) {
 // The packed value of CalendarDaysBefore(date, days), made without the
 // date object: the same fields packed the same way.
 PackedTime PackedDaysBefore(PackedTime date, std::int64_t days) {
-  const std::int64_t z = HWashLedger::DayNumber(HDateTime(date)) - days + 719468;
+  const std::int64_t z = HWashLedger::DayNumberOf(date) - days + 719468;
   const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
   const std::int64_t doe = z - era * 146097;
   const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
@@ -73,18 +73,6 @@ HDateTime OpenDate(const HTaxGroupPair* pair) {
 }
 
 }  // namespace
-
-std::int64_t HWashLedger::DayNumber(const HDateTime& date) {
-  std::int64_t y = date.GetYear();
-  const std::int64_t m = date.GetMonth();
-  const std::int64_t d = date.GetDay();
-  y -= m <= 2 ? 1 : 0;
-  const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const std::int64_t yoe = y - era * 400;
-  const std::int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  const std::int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + doe - 719468;
-}
 
 HWashLedger::~HWashLedger() {
   for (Cell* block : m_Blocks) std::free(block);
@@ -114,9 +102,14 @@ void HWashLedger::StartRun() {
   if (m_RunStarts.empty() || m_RunStarts.back() != m_Size) m_RunStarts.push_back(static_cast<std::uint32_t>(m_Size));
 }
 
-std::uint32_t HWashLedger::Bind(HTaxGroupPair* pair) {
-  HWashBinding& binding = pair->m_WashBinding;
+inline std::uint32_t HWashLedger::Bind(HTaxGroupPair* pair) {
+  const HWashBinding& binding = pair->m_WashBinding;
   if (binding.ledger.get() == this) return binding.index;
+  return BindNew(pair);
+}
+
+std::uint32_t HWashLedger::BindNew(HTaxGroupPair* pair) {
+  HWashBinding& binding = pair->m_WashBinding;
   // Sub-groups of another ledger stay as they were, as if given by hand.
   pair->DetachWash();
   binding.ledger = shared_from_this();
@@ -322,8 +315,8 @@ void HWashLedger::StepValues(std::uint32_t step, double& shares, double& dollars
   StepValues(step, shares, dollars, daysHeld, millionths);
 }
 
-void HWashLedger::StepValues(std::uint32_t step, double& shares, double& dollars, std::int64_t& daysHeld,
-                             std::int64_t& millionths) const {
+void HWashLedger::WideStepValues(std::uint32_t step, double& shares, double& dollars, std::int64_t& daysHeld,
+                                 std::int64_t& millionths) const {
   const Step s = At(step);
   if (s.sharesAndDays == kExact) {
     const Exact& exact = m_Exact.at(step);

@@ -93,7 +93,20 @@ class HWashLedger : public std::enable_shared_from_this<HWashLedger> {
   // The same, with the quantity's whole millionths when it is kept as such
   // (the quantity is their quotient by a million), else -1.
   void StepValues(std::uint32_t step, double& shares, double& dollars, std::int64_t& daysHeld,
-                  std::int64_t& millionths) const;
+                  std::int64_t& millionths) const {
+    const Cell cell = m_Blocks[step >> kBlockBits][step & ((1u << kBlockBits) - 1)];
+    if (cell & kWideCell) {
+      WideStepValues(step, shares, dollars, daysHeld, millionths);
+      return;
+    }
+    // A cell's values as At reads them, and their quotients as a wide
+    // step's: the same figures.
+    const auto cents = static_cast<std::int32_t>((cell >> kCellSourceBits) & ((Cell{1} << kCellCentBits) - 1));
+    millionths = static_cast<std::int64_t>((cell >> (kCellSourceBits + kCellCentBits + kCellDayBits)) * 1000000u);
+    shares = static_cast<double>(millionths) / 1000000.0;
+    dollars = static_cast<double>(cents) / 100.0;
+    daysHeld = static_cast<std::int64_t>((cell >> (kCellSourceBits + kCellCentBits)) & ((Cell{1} << kCellDayBits) - 1));
+  }
   // The packed purchase date of a replacement (0 without an opening item),
   // and the packed tacked date of a step of it held that many days.
   static PackedTime PurchaseValue(const HTaxGroupPair& replacement);
@@ -105,7 +118,21 @@ class HWashLedger : public std::enable_shared_from_this<HWashLedger> {
   // The number of the date's calendar day (days since 1 January 1970 in the
   // proleptic Gregorian calendar); the time of day does not count. A day
   // past the month's end counts into the next month.
-  static std::int64_t DayNumber(const HDateTime& date);
+  static std::int64_t DayNumber(const HDateTime& date) { return DayNumberOf(date.GetValue()); }
+  // The same for the packed value of a date, read from its fields as
+  // HDateTime keeps them (year, month and day above the time of day).
+  static std::int64_t DayNumberOf(PackedTime value) {
+    const auto bits = static_cast<std::uint64_t>(value);
+    std::int64_t y = static_cast<std::int64_t>(bits >> 48 & 0xFFFF);
+    const auto m = static_cast<std::int64_t>(bits >> 40 & 0xFF);
+    const auto d = static_cast<std::int64_t>(bits >> 32 & 0xFF);
+    y -= m <= 2 ? 1 : 0;
+    const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
+    const std::int64_t yoe = y - era * 400;
+    const std::int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const std::int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + doe - 719468;
+  }
 
   std::size_t StepCount() const { return m_Size; }
   // Bytes the ledger holds, for the benchmarks.
@@ -171,12 +198,16 @@ class HWashLedger : public std::enable_shared_from_this<HWashLedger> {
     s.sharesAndDays = (shares * 1000000u) << kDayBits | days;
     return s;
   }
+  // StepValues of a step that lies in m_Wide.
+  void WideStepValues(std::uint32_t step, double& shares, double& dollars, std::int64_t& daysHeld,
+                      std::int64_t& millionths) const;
   // Writes the step's cell (and its wide record when it needs one).
   void Store(std::uint32_t step, const Step& s);
   // Adds the next block.
   void Grow();
-  // The pair's number, binding it to this ledger first.
+  // The pair's number, binding it to this ledger first (BindNew).
   std::uint32_t Bind(HTaxGroupPair* pair);
+  std::uint32_t BindNew(HTaxGroupPair* pair);
   // Writes the step once its pairs are bound and its source is known.
   std::uint32_t Record(HTaxGroupPair* loss, std::uint32_t lossIndex, HTaxGroupPair* replacement,
                        std::uint32_t replacementIndex, double shares, double dollars, std::int64_t daysHeld,

@@ -23,7 +23,13 @@ constexpr std::int64_t kWindowDays = 30;
 
 std::int64_t DayNumber(const HDateTime& date) { return HWashLedger::DayNumber(date); }
 
-int SecondsOfDay(const HDateTime& date) { return date.GetHour() * 3600 + date.GetMinute() * 60 + date.GetSecond(); }
+// The hour, minute and second read from the packed value as HDateTime keeps
+// them (GetHour, GetMinute, GetSecond).
+int SecondsOfDay(const HDateTime& date) {
+  const auto bits = static_cast<std::uint64_t>(date.GetValue());
+  return static_cast<int>(bits >> 24 & 0xFF) * 3600 + static_cast<int>(bits >> 16 & 0xFF) * 60 +
+         static_cast<int>(bits >> 8 & 0xFF);
+}
 
 // Trade ids are decimal texts: compared as numbers when both are, otherwise
 // as texts. Negative below, 0 equal, positive above.
@@ -203,7 +209,8 @@ void HWashSaleEngine::Clear() {
   m_SaleIndex.clear();
   m_PurchaseIndex.clear();
   m_NextLive.clear();
-  m_Added.clear();
+  if (m_AddedCount > 0) std::fill(m_AddedSlots.begin(), m_AddedSlots.end(), nullptr);
+  m_AddedCount = 0;
   m_Sorted = true;
   m_PurchaseOf.clear();
   m_LossPair = nullptr;
@@ -243,7 +250,7 @@ bool TakesPart(const HTaxGroupPair& pair) {
 
 void HWashSaleEngine::AddPair(HTaxGroupPair* pair) {
   if (pair == nullptr || pair->IsMarkToMarket()) return;
-  if (!m_Added.insert(pair).second) return;
+  if (AddedBefore(pair)) return;
 
   Entry entry;
   entry.pair = pair;
@@ -295,10 +302,46 @@ void HWashSaleEngine::AddPair(HTaxGroupPair* pair) {
   m_Sorted = false;
 }
 
+namespace {
+// The slot of a pair's address in a table of 2^bits slots (bits > 0).
+std::size_t SlotOf(const HTaxGroupPair* pair, std::size_t mask) {
+  return static_cast<std::size_t>((static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(pair)) *
+                                   0x9E3779B97F4A7C15ull) >> 32) & mask;
+}
+}  // namespace
+
+void HWashSaleEngine::RoomForAdded(std::size_t pairs) {
+  std::size_t slots = 16;
+  while (slots < 2 * pairs) slots *= 2;
+  if (slots <= m_AddedSlots.size()) return;
+  std::vector<const HTaxGroupPair*> old(slots, nullptr);
+  old.swap(m_AddedSlots);
+  const std::size_t mask = m_AddedSlots.size() - 1;
+  for (const HTaxGroupPair* pair : old) {
+    if (!pair) continue;
+    std::size_t i = SlotOf(pair, mask);
+    while (m_AddedSlots[i]) i = (i + 1) & mask;
+    m_AddedSlots[i] = pair;
+  }
+}
+
+bool HWashSaleEngine::AddedBefore(const HTaxGroupPair* pair) {
+  RoomForAdded(m_AddedCount + 1);
+  const std::size_t mask = m_AddedSlots.size() - 1;
+  std::size_t i = SlotOf(pair, mask);
+  while (m_AddedSlots[i]) {
+    if (m_AddedSlots[i] == pair) return true;
+    i = (i + 1) & mask;
+  }
+  m_AddedSlots[i] = pair;
+  ++m_AddedCount;
+  return false;
+}
+
 void HWashSaleEngine::Reserve(std::size_t pairs) {
   m_SaleIndex.reserve(m_SaleIndex.size() + pairs);
   m_PurchaseIndex.reserve(m_PurchaseIndex.size() + pairs);
-  m_Added.reserve(m_Added.size() + pairs);
+  RoomForAdded(m_AddedCount + pairs);
 }
 
 void HWashSaleEngine::SetWashLotInterval(const HDateTime& interval) {
@@ -580,7 +623,9 @@ void HWashSaleEngine::Search(double shares, std::int64_t sharesMillionths, doubl
       continue;
     }
     m_Candidate = candidate;
-    pair->UpdateLossPerShare();
+    // Only the first call of a loss pair with a quantity sets it (the
+    // pair's gains stay as they are while it is washed).
+    if (pair->m_LossPerShare == 0.0 || pair->m_Quantity == 0.0) pair->UpdateLossPerShare();
     if (!WashStep(entry, available, availableMillionths, usesAll, shares, loss)) break;
     if (candidate->m_UsedAsReplacement) Retire(i);
     // A step that washed all that was left of the part leaves none of it.
@@ -606,7 +651,7 @@ void HWashSaleEngine::Search(double shares, std::int64_t sharesMillionths, doubl
   if (m_RemainingCounted ? m_RemainingMillionths <= 0 : m_RemainingLossQuantity <= 0.0) pair->m_FullyWashed = true;
 }
 
-bool HWashSaleEngine::IsCandidate(std::size_t index, std::int64_t saleDay) {
+inline bool HWashSaleEngine::IsCandidate(std::size_t index, std::int64_t saleDay) {
   const Entry& entry = m_PurchaseIndex[index];
   // Sold on or before the day of this loss sale (and so of every later
   // one): never a replacement again in this run. (A pair used up is taken

@@ -2,7 +2,6 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
 #include "core/HDateTime.h"
@@ -219,7 +218,14 @@ class HWashSaleEngine {
   std::vector<std::size_t> m_NextLive;
   // For each pair by the order it was added, its purchase entry (or none).
   std::vector<std::size_t> m_PurchaseOf;
-  std::unordered_set<const HTaxGroupPair*> m_Added;
+  // The pairs added since the last Clear, by address in a table at most
+  // half full (null: a free slot), with their number.
+  std::vector<const HTaxGroupPair*> m_AddedSlots;
+  std::size_t m_AddedCount = 0;
+  // True when the pair was added before; otherwise it is entered as added.
+  bool AddedBefore(const HTaxGroupPair* pair);
+  // Makes the table of added pairs large enough for that many.
+  void RoomForAdded(std::size_t pairs);
   bool m_Sorted = true;                        // both indexes are in order
   int m_nBasisEventNum = 1;                    // numbers the steps of a run
   int m_nWashEventNum = 1;
