@@ -32,29 +32,33 @@ if [ "${1:-}" = "--check" ]; then
 fi
 export QM_BENCH_DIVISOR="${QM_BENCH_DIVISOR:-100}"
 export QM_BENCH_NOT_DURABLE=1
+# Each run's output, in a file of this run's own: runs of the script side by
+# side never read each other's.
+out="$(mktemp "${TMPDIR:-/tmp}/qm-bench-smoke.XXXXXX")"
+trap 'rm -f "$out"' EXIT
 run() {
   echo "== $*"
-  if ! "$@" >"${TMPDIR:-/tmp}/qm-bench-smoke.log" 2>&1; then
-    cat "${TMPDIR:-/tmp}/qm-bench-smoke.log"
+  if ! "$@" >"$out" 2>&1; then
+    cat "$out"
     echo "ERROR: benchmark failed: $*" >&2
     exit 1
   fi
-  grep -h "ERROR" "${TMPDIR:-/tmp}/qm-bench-smoke.log" && { echo "ERROR: $*" >&2; exit 1; }
-  tail -n 3 "${TMPDIR:-/tmp}/qm-bench-smoke.log"
+  grep -h "ERROR" "$out" && { echo "ERROR: $*" >&2; exit 1; }
+  tail -n 3 "$out"
 }
 # The same for a program that ends with 2 when it misses its target: at
 # this size that says nothing, so only its failures count.
 run_sized() {
   echo "== $*"
   local status=0
-  "$@" >"${TMPDIR:-/tmp}/qm-bench-smoke.log" 2>&1 || status=$?
+  "$@" >"$out" 2>&1 || status=$?
   if [ "$status" -ne 0 ] && [ "$status" -ne 2 ]; then
-    cat "${TMPDIR:-/tmp}/qm-bench-smoke.log"
+    cat "$out"
     echo "ERROR: benchmark failed: $*" >&2
     exit 1
   fi
-  grep -h "ERROR" "${TMPDIR:-/tmp}/qm-bench-smoke.log" && { echo "ERROR: $*" >&2; exit 1; }
-  tail -n 3 "${TMPDIR:-/tmp}/qm-bench-smoke.log"
+  grep -h "ERROR" "$out" && { echo "ERROR: $*" >&2; exit 1; }
+  tail -n 3 "$out"
 }
 # Each benchmark of qm_bench in a process of its own, as it is measured.
 for name in $(./qm_bench --benchmark_list_tests | sed 's|/.*||' | sort -u); do
@@ -80,17 +84,17 @@ run ./qm_bench_qmpro_large_start 1
 must_fail() {
   local refusal="$1"; shift
   echo "== QM_BENCH_REFUSE=${refusal} $* (must fail)"
-  if QM_BENCH_REFUSE="${refusal}" "$@" >"${TMPDIR:-/tmp}/qm-bench-smoke.log" 2>&1; then
-    cat "${TMPDIR:-/tmp}/qm-bench-smoke.log"
+  if QM_BENCH_REFUSE="${refusal}" "$@" >"$out" 2>&1; then
+    cat "$out"
     echo "ERROR: the benchmark ran on with its ${refusal} refused: $*" >&2
     exit 1
   fi
-  if ! grep -q "^ERROR" "${TMPDIR:-/tmp}/qm-bench-smoke.log"; then
-    cat "${TMPDIR:-/tmp}/qm-bench-smoke.log"
+  if ! grep -q "^ERROR" "$out"; then
+    cat "$out"
     echo "ERROR: the benchmark failed without saying ERROR with its ${refusal} refused: $*" >&2
     exit 1
   fi
-  grep -h "^ERROR" "${TMPDIR:-/tmp}/qm-bench-smoke.log" | head -n 2
+  grep -h "^ERROR" "$out" | head -n 2
 }
 must_fail edit ./qm_bench --benchmark_min_time=0.001 "--benchmark_filter=^BM_TradeEditThenRegroup100k/"
 must_fail one-pass-read ./qm_bench --benchmark_min_time=0.001 "--benchmark_filter=^BM_ReloadAndRegroup10k/"
