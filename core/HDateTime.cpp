@@ -200,13 +200,6 @@ void HDateTime::Parse(const std::string& text) {
 // ---------------------------------------------------------------------------
 // Fields
 
-int HDateTime::GetYear() const { return static_cast<int>(static_cast<std::uint64_t>(m_value) >> 48 & 0xFFFF); }
-int HDateTime::GetMonth() const { return static_cast<int>(static_cast<std::uint64_t>(m_value) >> 40 & 0xFF); }
-int HDateTime::GetDay() const { return static_cast<int>(static_cast<std::uint64_t>(m_value) >> 32 & 0xFF); }
-int HDateTime::GetHour() const { return static_cast<int>(static_cast<std::uint64_t>(m_value) >> 24 & 0xFF); }
-int HDateTime::GetMinute() const { return static_cast<int>(static_cast<std::uint64_t>(m_value) >> 16 & 0xFF); }
-int HDateTime::GetSecond() const { return static_cast<int>(static_cast<std::uint64_t>(m_value) >> 8 & 0xFF); }
-
 const char* HDateTime::GetMonthAbbrev() const {
   static const char* const names[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                         "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};

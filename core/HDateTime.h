@@ -63,12 +63,14 @@ class HDateTime {
   std::uint32_t GetHigh() const { return static_cast<std::uint32_t>(static_cast<std::uint64_t>(m_value) >> 32); }
   bool IsZero() const { return m_value == 0; }
 
-  int GetYear() const;    // 0..65535
-  int GetMonth() const;   // 1..12 for a real date
-  int GetDay() const;     // 1..31
-  int GetHour() const;    // 0..23
-  int GetMinute() const;  // 0..59
-  int GetSecond() const;  // 0..59
+  // The fields, read from the packed value (inline: the wash pass reads
+  // them millions of times per regroup).
+  int GetYear() const { return Field(48, 0xFFFF); }  // 0..65535
+  int GetMonth() const { return Field(40, 0xFF); }   // 1..12 for a real date
+  int GetDay() const { return Field(32, 0xFF); }     // 1..31
+  int GetHour() const { return Field(24, 0xFF); }    // 0..23
+  int GetMinute() const { return Field(16, 0xFF); }  // 0..59
+  int GetSecond() const { return Field(8, 0xFF); }   // 0..59
   // "Jan" .. "Dec"; null for any other month.
   const char* GetMonthAbbrev() const;
   // Hour on the 12-hour clock, 0 shown as 12.
@@ -112,6 +114,10 @@ class HDateTime {
  private:
   void ShiftMinutes(long long minutes);
   bool HasRealDate() const;
+  // The field that many bits up in the packed value, under the mask.
+  int Field(unsigned shift, std::uint64_t mask) const {
+    return static_cast<int>(static_cast<std::uint64_t>(m_value) >> shift & mask);
+  }
 
   PackedTime m_value = 0;
 };

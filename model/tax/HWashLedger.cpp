@@ -52,7 +52,7 @@ HDateTime DaysBefore(const HDateTime& date, std::int64_t days) {
 // The packed value of CalendarDaysBefore(date, days), made without the
 // date object: the same fields packed the same way.
 PackedTime PackedDaysBefore(PackedTime date, std::int64_t days) {
-  const std::int64_t z = HWashLedger::DayNumberOf(date) - days + 719468;
+  const std::int64_t z = HWashLedger::DayNumber(HDateTime(date)) - days + 719468;
   const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
   const std::int64_t doe = z - era * 146097;
   const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;

@@ -118,14 +118,10 @@ class HWashLedger : public std::enable_shared_from_this<HWashLedger> {
   // The number of the date's calendar day (days since 1 January 1970 in the
   // proleptic Gregorian calendar); the time of day does not count. A day
   // past the month's end counts into the next month.
-  static std::int64_t DayNumber(const HDateTime& date) { return DayNumberOf(date.GetValue()); }
-  // The same for the packed value of a date, read from its fields as
-  // HDateTime keeps them (year, month and day above the time of day).
-  static std::int64_t DayNumberOf(PackedTime value) {
-    const auto bits = static_cast<std::uint64_t>(value);
-    std::int64_t y = static_cast<std::int64_t>(bits >> 48 & 0xFFFF);
-    const auto m = static_cast<std::int64_t>(bits >> 40 & 0xFF);
-    const auto d = static_cast<std::int64_t>(bits >> 32 & 0xFF);
+  static std::int64_t DayNumber(const HDateTime& date) {
+    std::int64_t y = date.GetYear();
+    const std::int64_t m = date.GetMonth();
+    const std::int64_t d = date.GetDay();
     y -= m <= 2 ? 1 : 0;
     const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
     const std::int64_t yoe = y - era * 400;

@@ -23,13 +23,7 @@ constexpr std::int64_t kWindowDays = 30;
 
 std::int64_t DayNumber(const HDateTime& date) { return HWashLedger::DayNumber(date); }
 
-// The hour, minute and second read from the packed value as HDateTime keeps
-// them (GetHour, GetMinute, GetSecond).
-int SecondsOfDay(const HDateTime& date) {
-  const auto bits = static_cast<std::uint64_t>(date.GetValue());
-  return static_cast<int>(bits >> 24 & 0xFF) * 3600 + static_cast<int>(bits >> 16 & 0xFF) * 60 +
-         static_cast<int>(bits >> 8 & 0xFF);
-}
+int SecondsOfDay(const HDateTime& date) { return date.GetHour() * 3600 + date.GetMinute() * 60 + date.GetSecond(); }
 
 // Trade ids are decimal texts: compared as numbers when both are, otherwise
 // as texts. Negative below, 0 equal, positive above.

@@ -57,10 +57,10 @@ class QPushButton;
 // were typed for what it would have done, and are dropped too (those after
 // an Escape, which the window refuses, are kept). Return, Enter, Space and
 // Escape typed before the job's window showed were typed at the field with
-// nothing in front of it: they are replayed with the rest. Keys typed at the field's
-// window once the job's window has closed, while the kept keys still wait,
-// were typed for the window as it shows: they follow the kept ones, each
-// once, whatever they are (a Return among them presses what it presses).
+// nothing in front of it: they are replayed with the rest. Keys typed at the
+// field's window once the job's window has closed, while the kept keys still
+// wait, were typed for the window as it shows: they follow the kept ones,
+// each once, whatever they are (a Return among them presses what it presses).
 // Nothing the user does closes it: it has no close box, and Enter, Escape and
 // a close request are ignored. A job that can roll back offers Cancel: the
 // dialog then shows a Cancel button, whose click asks the job to stop (the

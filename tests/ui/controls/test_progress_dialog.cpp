@@ -76,6 +76,16 @@ class ProgressDialogTest : public ::testing::Test {
     });
   }
 
+  // Shows the window, gives it the keyboard and the field the focus; false
+  // when either does not come.
+  static bool ShownWithFocusOn(QWidget& window, QWidget* field) {
+    window.show();
+    QApplication::setActiveWindow(&window);
+    if (!QTest::qWaitForWindowActive(&window)) return false;
+    field->setFocus(Qt::TabFocusReason);
+    return qmtest::WaitUntil([&] { return field->hasFocus(); });
+  }
+
   std::unique_ptr<CProgressDialog> m_dialog;
   std::unique_ptr<platform::WorkerProgressRunner> m_runner;
 };
@@ -519,11 +529,7 @@ TEST_F(ProgressDialogTest, KeysTypedWhileAJobRunsReachTheFieldThatHadTheFocus) {
       QTest::keyClicks(keys, "ab");
     });
   });
-  window.show();
-  QApplication::setActiveWindow(&window);
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-  cell->setFocus(Qt::TabFocusReason);
-  ASSERT_TRUE(qmtest::WaitUntil([&] { return cell->hasFocus(); }));
+  ASSERT_TRUE(ShownWithFocusOn(window, cell));
   QTest::keyClicks(QApplication::focusWidget(), "03/04/2012");
   EXPECT_EQ(jobs, 1);
   EXPECT_EQ(cell->date(), QDate(2012, 3, 4));
@@ -613,11 +619,7 @@ TEST_F(ProgressDialogTest, KeysKeptByAJobFollowIntoASecondJobStartedBeforeTheKey
     RunJobTypedAt([](QWidget* keys) { QTest::keyClicks(keys, "31/"); });
     QTest::keyClicks(m_dialog.get(), "2010");
   });
-  window.show();
-  QApplication::setActiveWindow(&window);
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-  from->setFocus(Qt::TabFocusReason);
-  ASSERT_TRUE(qmtest::WaitUntil([&] { return from->hasFocus(); }));
+  ASSERT_TRUE(ShownWithFocusOn(window, from));
   QTest::keyClicks(QApplication::focusWidget(), "02/01/2009");
   EXPECT_EQ(jobs, 1);
   EXPECT_NE(activeAtSecond, &window);
@@ -656,11 +658,7 @@ TEST_F(ProgressDialogTest, KeysOnTheirWayToTheWindowBelowAsAJobStartsFollowInOrd
         Qt::QueuedConnection);
     RunJobTypedAt([](QWidget*) {});
   });
-  window.show();
-  QApplication::setActiveWindow(&window);
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-  from->setFocus(Qt::TabFocusReason);
-  ASSERT_TRUE(qmtest::WaitUntil([&] { return from->hasFocus(); }));
+  ASSERT_TRUE(ShownWithFocusOn(window, from));
   QTest::keyClicks(QApplication::focusWidget(), "02/01/2009");
   EXPECT_EQ(jobs, 1);
   EXPECT_EQ(from->date(), QDate(2009, 2, 1));
@@ -695,11 +693,7 @@ TEST_F(ProgressDialogTest, ASpaceTypedBeforeTheJobsWindowShowedPressesTheButtonI
     // The job lasts until its window has shown.
     RunJobTypedAt([](QWidget*) {});
   });
-  window.show();
-  QApplication::setActiveWindow(&window);
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-  from->setFocus(Qt::TabFocusReason);
-  ASSERT_TRUE(qmtest::WaitUntil([&] { return from->hasFocus(); }));
+  ASSERT_TRUE(ShownWithFocusOn(window, from));
   QTest::keyClicks(QApplication::focusWidget(), "02/01/2009");
   EXPECT_EQ(jobs, 1);
   EXPECT_TRUE(qmtest::WaitUntil([&] { return !m_dialog->HoldsTypedKeys() && clicks > 0; }));
@@ -756,11 +750,7 @@ TEST_F(ProgressDialogTest, KeysTypedAtTheWindowBelowAfterAJobThatKeptNothingArri
     QTest::keyClicks(note, "ab");
     atOnce = note->text().toStdString();
   });
-  window.show();
-  QApplication::setActiveWindow(&window);
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-  from->setFocus(Qt::TabFocusReason);
-  ASSERT_TRUE(qmtest::WaitUntil([&] { return from->hasFocus(); }));
+  ASSERT_TRUE(ShownWithFocusOn(window, from));
   QTest::keyClicks(QApplication::focusWidget(), "02/01/2009");
   EXPECT_EQ(atOnce, "ab");
   EXPECT_TRUE(qmtest::WaitUntil([&] { return !m_dialog->HoldsTypedKeys(); }));
