@@ -23,6 +23,7 @@
 #include "core/Messages.h"
 #include "core/ProgramGlobals.h"
 #include "core/TextConv.h"
+#include "core/WorkerThreads.h"
 #include "ledgerbase/DBQueryResult.h"
 #include "ledgerbase/DBTable.h"
 #include "ledgerbase/Database.h"
@@ -133,7 +134,10 @@ std::unique_ptr<HTag> ParseTagText(std::string text) {
   HTextString buffer(std::move(text));
   std::unique_ptr<HTag> tree;
   HTagReader reader;
-  if (!reader.Parse(buffer, tree) || !tree) return nullptr;
+  // A year's trades make a text of megabytes: it is read in parts, side by
+  // side.
+  if (!reader.ParseInParts(buffer, tree, WorkersFor(buffer.GetSize() / HTagReader::kLeastPerPart)) || !tree)
+    return nullptr;
   return tree;
 }
 
