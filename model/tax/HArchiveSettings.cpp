@@ -980,6 +980,7 @@ int RestoreArchiveWorker(std::unique_ptr<HTag> tree, const platform::ProgressRep
         notes->madeAgain = static_cast<std::size_t>(StrToInt64(made[0][0]));
     }
   }
+  if (notes) notes->tree = std::move(tree);
   tree.reset();
   if (change.Stored() && restored) *restored = stored;
   progress.SetPercent(100);
@@ -1146,6 +1147,8 @@ bool HArchiveSettings::Restore(const std::string& path) {
       kRestoringCaption, [shared, clientId, counts, notes](const platform::ProgressReport& report) {
         return RestoreArchiveWorker(std::move(*shared), report, clientId, counts.get(), notes.get()) == 1;
       });
+  // The tree is let go of on a thread of its own, beside what follows.
+  SideWork letGo([tree = notes->tree.release()] { delete tree; });
   if (!restored) {
     if (!notes->refusal.empty()) {
       // The re-apply refused the restore: nothing was stored, and the user
