@@ -931,7 +931,16 @@ int RestoreArchiveWorker(std::unique_ptr<HTag> tree, const platform::ProgressRep
             if (element) stored.CountAction(StrToInt(element->GetAttribute("trans_action")));
         HTransDAO store(TradeWriteRight::Archive());
         // Each trade records the id it had in the archive.
-        if (ok) ok = store.InsertTreeAsStored(table, maps, "trans_restored_from");
+        // With the marks of the actions that made them, when their link
+        // rows' marks are known before.
+        if (ok && keepsEvents && events.MarksKnownBeforeTrades(tree.get()))
+          ok = store.InsertTreeAsStored(
+              table, maps, "trans_restored_from",
+              [&](const std::set<std::int64_t>& stored, std::map<std::int64_t, std::int64_t>& marks) {
+                events.MarksOfLinks(tree.get(), stored, marks);
+              });
+        else if (ok)
+          ok = store.InsertTreeAsStored(table, maps, "trans_restored_from");
         if (ok && !keepsEvents) ok = events.StorePlanned(maps);
       } else if (keepsEvents) {
         ok = events.RestoreTable(table, maps);
