@@ -521,9 +521,7 @@ bool CorpEventTable::InsertCaTransRows(const std::vector<CaTransRow>& rows, std:
     values += (inStatement == 0 ? "" : ", ") + tuple + ")";
     if (++inStatement == perStatement && !send()) return false;
   }
-  const bool sent = send();
-  const bool marked = sent && (!markMade || MarkMadeTrades(*m_Db, rows, perStatement));
-  return marked;
+  return send() && (!markMade || MarkMadeTrades(*m_Db, rows, perStatement));
 }
 
 // ---------------------------------------------------------------------------
