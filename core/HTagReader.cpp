@@ -1,7 +1,11 @@
 #include "core/HTagReader.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <vector>
+
+#include "core/WorkerThreads.h"
 
 namespace {
 
@@ -15,6 +19,8 @@ class Cursor {
   explicit Cursor(HTextSource& source) : m_Source(source), m_Size(source.GetSize()) {}
   bool AtEnd() const { return m_Pos >= m_Size; }
   std::size_t Pos() const { return m_Pos; }
+  // Moves the position to the place (at most the end).
+  void MoveTo(std::size_t position) { m_Pos = std::min(position, m_Size); }
   // The character at the position; 0 at the end.
   char Get() {
     if (AtEnd()) return 0;
@@ -117,9 +123,62 @@ bool ClosesValue(Cursor& cursor) {
   return nameLength > 0 && cursor.Peek(i) == '=' && cursor.Peek(i + 1) == '"';
 }
 
+// What one part of a text read on its own gives (ReadPart): the elements it
+// adds to, and the end tags it reads of, elements opened before it, in the
+// order read; the elements it opened that are still open at its end; and
+// how deep it went against the depth it started at.
+struct TextPart {
+  struct Step {
+    HTag* added = nullptr;  // an element added to the innermost open one...
+    std::string closed;     // ...or, when null, the end tag of that name read
+  };
+  std::vector<Step> steps;
+  std::vector<HTag*> open;
+  // The most elements open, less those it closed of the elements open
+  // before it, at any of its start tags (none: no start tag).
+  std::int64_t deepest = INT64_MIN;
+  bool read = false;
+  TextPart() = default;
+  TextPart(const TextPart&) = delete;
+  TextPart& operator=(const TextPart&) = delete;
+  ~TextPart() {
+    for (const Step& step : steps) delete step.added;
+  }
+};
+
 class TagParser {
  public:
   explicit TagParser(HTextSource& source) : m_Cursor(source) {}
+
+  // Reads the text from `begin`, a place where a whole read would be between
+  // tags, with the elements open before it standing apart: true when the
+  // read comes to `end` between tags, as a whole read would.
+  bool ReadPart(std::size_t begin, std::size_t end, TextPart& part) {
+    m_Part = &part;
+    m_Cursor.MoveTo(begin);
+    for (;;) {
+      if (m_Cursor.Pos() > end) return false;
+      if (m_Cursor.Pos() == end) break;
+      while (!m_Cursor.AtEnd() && m_Cursor.Get() != '<') m_Cursor.Advance();
+      if (m_Cursor.Pos() > end) return false;
+      if (m_Cursor.AtEnd() || m_Cursor.Pos() == end) break;
+      char next = m_Cursor.Peek(1);
+      if (next == 0) return false;
+      bool ok;
+      if (next == '!')
+        ok = SkipDeclaration();
+      else if (next == '?')
+        ok = m_Cursor.SkipPast("?>");
+      else if (next == '/')
+        ok = ReadEndTag();
+      else
+        ok = ReadStartTag();
+      if (!ok) return false;
+    }
+    part.open = m_Open;
+    part.read = true;
+    return true;
+  }
 
   // The root, or null with the failing position set.
   std::unique_ptr<HTag> Run(std::size_t& errorPosition) {
@@ -171,6 +230,13 @@ class TagParser {
     }
     m_Cursor.SkipBlanks();
     if (m_Cursor.Get() != '>') return false;
+    if (m_Part && m_Open.empty()) {
+      // An element opened before the part: checked when the parts are joined.
+      m_Cursor.Advance();
+      m_Part->steps.push_back({nullptr, std::move(name)});
+      ++m_Closed;
+      return true;
+    }
     if (m_Open.empty() || m_Open.back()->GetName() != name) return false;
     m_Cursor.Advance();
     m_Open.pop_back();
@@ -184,9 +250,14 @@ class TagParser {
       name.push_back(m_Cursor.Get());
       m_Cursor.Advance();
     }
-    // Only one top-level element, nested no deeper than the limit.
-    if (m_Open.empty() && m_Root) return false;
-    if (m_Open.size() >= HTagReader::kMaxDepth) return false;
+    // Only one top-level element, nested no deeper than the limit (for a
+    // part, checked when the parts are joined).
+    if (m_Part) {
+      m_Part->deepest = std::max(m_Part->deepest, static_cast<std::int64_t>(m_Open.size()) - m_Closed);
+    } else {
+      if (m_Open.empty() && m_Root) return false;
+      if (m_Open.size() >= HTagReader::kMaxDepth) return false;
+    }
 
     std::unique_ptr<HTag> tag(new HTag(name));
     // Rows of a table come one after another with the same attributes: a
@@ -218,7 +289,9 @@ class TagParser {
     HTag* node = tag.get();
     m_LastCount = node->GetAttributes().size();
     if (name != m_LastName) m_LastName = name;
-    if (m_Open.empty())
+    if (m_Part && m_Open.empty())
+      m_Part->steps.push_back({tag.release(), {}});
+    else if (m_Open.empty())
       m_Root = std::move(tag);
     else
       m_Open.back()->AddChild(tag.release());
@@ -271,7 +344,46 @@ class TagParser {
   // The name and attribute count of the last start tag read.
   std::string m_LastName;
   std::size_t m_LastCount = 0;
+  // Reading a part: what it gives, and how many elements opened before it
+  // it closed.
+  TextPart* m_Part = nullptr;
+  std::int64_t m_Closed = 0;
 };
+
+// The tree the parts give, read one after another from the start of the
+// text, or null when they do not join into the tree a whole read gives (the
+// whole read then decides).
+std::unique_ptr<HTag> JoinParts(std::vector<TextPart>& parts) {
+  std::unique_ptr<HTag> root;
+  std::vector<HTag*> open;
+  for (TextPart& part : parts) {
+    if (!part.read) return nullptr;
+    if (part.deepest != INT64_MIN && static_cast<std::int64_t>(open.size()) + part.deepest >=
+                                         static_cast<std::int64_t>(HTagReader::kMaxDepth))
+      return nullptr;
+    for (TextPart::Step& step : part.steps) {
+      if (step.added) {
+        HTag* added = step.added;
+        step.added = nullptr;
+        if (!open.empty()) {
+          open.back()->AddChild(added);
+        } else if (!root) {
+          root.reset(added);
+        } else {
+          delete added;
+          return nullptr;
+        }
+      } else {
+        if (open.empty() || open.back()->GetName() != step.closed) return nullptr;
+        open.pop_back();
+      }
+    }
+    part.steps.clear();
+    open.insert(open.end(), part.open.begin(), part.open.end());
+  }
+  if (!open.empty()) return nullptr;
+  return root;
+}
 
 }  // namespace
 
@@ -313,4 +425,38 @@ HTag* HTagReader::Parse(HTextSource& source) {
 bool HTagReader::Parse(HTextSource& source, std::unique_ptr<HTag>& tree) {
   tree.reset(Parse(source));
   return tree != nullptr;
+}
+
+bool HTagReader::ParseInParts(HTextSource& source, std::unique_ptr<HTag>& tree, std::size_t parts,
+                              std::size_t leastPerPart) {
+  tree.reset();
+  const std::size_t size = source.GetSize();
+  parts = std::min(parts, size / std::max<std::size_t>(1, leastPerPart));
+  std::size_t held = 0;
+  const char* text = source.GetRun(0, held);
+  // Each part starts at a "<" near its share of the text; a part that
+  // does not come to the next one's start between tags (the "<" was inside
+  // a value or a comment) leaves the text to the whole read.
+  std::vector<std::size_t> starts{0};
+  if (text && held >= size && parts > 1) {
+    for (std::size_t i = 1; i < parts; ++i) {
+      const void* found = std::memchr(text + size * i / parts, '<', size - size * i / parts);
+      if (!found) break;
+      const std::size_t at = static_cast<std::size_t>(static_cast<const char*>(found) - text);
+      if (at > starts.back()) starts.push_back(at);
+    }
+  }
+  if (starts.size() > 1) {
+    std::vector<TextPart> read(starts.size());
+    RunOnWorkers(starts.size(), WorkersFor(starts.size()), [&](std::size_t, std::size_t i) {
+      TagParser parser(source);
+      parser.ReadPart(starts[i], i + 1 < starts.size() ? starts[i + 1] : size, read[i]);
+    });
+    tree = JoinParts(read);
+    if (tree) {
+      m_ErrorPosition = 0;
+      return true;
+    }
+  }
+  return Parse(source, tree);
 }

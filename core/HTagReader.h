@@ -27,6 +27,15 @@ class HTagReader {
   virtual HTag* Parse(HTextSource& source);
   // The same, reporting the result as true/false.
   bool Parse(HTextSource& source, std::unique_ptr<HTag>& tree);
+  // The same tree (or none) as Parse gives, a large text held in one block
+  // read in up to `parts` parts on as many threads, each part starting at a
+  // "<" and joined in order. A text whose parts do not join into what the
+  // whole read gives (a "<" inside a value or comment, a malformed text) is
+  // read whole.
+  // A text shorter than leastPerPart for each part is read in fewer.
+  static constexpr std::size_t kLeastPerPart = 64 * 1024;
+  bool ParseInParts(HTextSource& source, std::unique_ptr<HTag>& tree, std::size_t parts,
+                    std::size_t leastPerPart = kLeastPerPart);
 
   virtual int GetFirstStatus() const { return m_FirstStatus; }
   virtual int GetSecondStatus() const { return m_SecondStatus; }

@@ -105,11 +105,16 @@ bool DBTableBase::insertAll(const std::vector<HTag*>& rows, bool replace, std::v
 
 bool DBTableBase::insertAll(const std::vector<HTag*>& rows, bool replace, std::vector<std::uint64_t>* ids,
                             const ExtraColumn& extra) {
-  return InsertRows(rows, replace, ids, extra, false);
+  return InsertRows(rows, replace, ids, extra.name.empty() ? std::vector<ExtraColumn>{} : std::vector{extra}, false);
+}
+
+bool DBTableBase::insertAll(const std::vector<HTag*>& rows, bool replace, std::vector<std::uint64_t>* ids,
+                            const std::vector<ExtraColumn>& extras) {
+  return InsertRows(rows, replace, ids, extras, false);
 }
 
 bool DBTableBase::loadAll(const std::vector<HTag*>& rows) {
-  return InsertRows(rows, false, nullptr, ExtraColumn{}, !m_carried.empty());
+  return InsertRows(rows, false, nullptr, {}, !m_carried.empty());
 }
 
 void DBTableBase::AppendCarried(const HTag& row, std::string& values, std::string& columns) const {
@@ -124,10 +129,10 @@ void DBTableBase::AppendCarried(const HTag& row, std::string& values, std::strin
 }
 
 bool DBTableBase::InsertRows(const std::vector<HTag*>& rows, bool replace, std::vector<std::uint64_t>* ids,
-                             const ExtraColumn& extra, bool carry) {
+                             const std::vector<ExtraColumn>& extras, bool carry) {
   TABLE_LOCKS();
-  const bool withExtra = !extra.name.empty();
-  if (withExtra && extra.literals.size() != rows.size()) return false;
+  for (const ExtraColumn& extra : extras)
+    if (extra.name.empty() || extra.literals.size() != rows.size()) return false;
   if (!m_schema) return false;
   constexpr size_t kRowsPerStatement = 500;
   constexpr size_t kBytesPerStatement = 256 * 1024;
@@ -173,7 +178,7 @@ bool DBTableBase::InsertRows(const std::vector<HTag*>& rows, bool replace, std::
       return false;
     }
     if (carry && rows[at]) AppendCarried(*rows[at], values, columns);
-    if (withExtra) {
+    for (const ExtraColumn& extra : extras) {
       if (!columns.empty()) columns += ", ";
       columns += extra.name;
       if (!values.empty()) values += ", ";

@@ -89,6 +89,9 @@ class DBTableBase {
   };
   bool insertAll(const std::vector<HTag*>& rows, bool replace, std::vector<std::uint64_t>* ids,
                  const ExtraColumn& extra);
+  // The same with several such columns, written in their order.
+  bool insertAll(const std::vector<HTag*>& rows, bool replace, std::vector<std::uint64_t>* ids,
+                 const std::vector<ExtraColumn>& extras);
   // The rows of a dump whose rows keep their keys (a backup opened, the
   // data of an upgrade): as insertAll stores them, each with the carried
   // columns' values it holds.
@@ -151,7 +154,7 @@ class DBTableBase {
   const std::set<std::string>& NullRefusingColumns();
   // insertAll, the carried columns appended to each row when carry is set.
   bool InsertRows(const std::vector<HTag*>& rows, bool replace, std::vector<std::uint64_t>* ids,
-                  const ExtraColumn& extra, bool carry);
+                  const std::vector<ExtraColumn>& extras, bool carry);
   // Appends the carried columns and the row's values of them (NULL where it
   // holds none that is a whole number).
   void AppendCarried(const HTag& row, std::string& values, std::string& columns) const;

@@ -141,7 +141,7 @@ bool CorpEventTable::LoadEventsTag(HTag* table, ImportIdMap& idMaps) {
   return true;
 }
 
-bool CorpEventTable::LoadCaTransTag(HTag* table, ImportIdMap& idMaps) {
+bool CorpEventTable::LoadCaTransTag(HTag* table, ImportIdMap& idMaps, bool markMade) {
   if (!table) return false;
   const ImportIds* events = MapOf(idMaps, kEventMap);
   const ImportIds* trades = MapOf(idMaps, kTransMap);
@@ -172,7 +172,7 @@ bool CorpEventTable::LoadCaTransTag(HTag* table, ImportIdMap& idMaps) {
     rows.push_back(std::move(row));
     linked.insert(event);
   }
-  if (!rows.empty() && !InsertCaTransRows(rows, kRowsPerStatement)) {
+  if (!rows.empty() && !InsertCaTransRows(rows, kRowsPerStatement, markMade)) {
     m_Db->EndTransaction(2);
     return false;
   }

@@ -491,6 +491,10 @@ bool CorpEventTable::InsertCaTrans(const CaTransRow& row) {
 }
 
 bool CorpEventTable::InsertCaTransRows(const std::vector<CaTransRow>& rows, std::size_t perStatement) {
+  return InsertCaTransRows(rows, perStatement, true);
+}
+
+bool CorpEventTable::InsertCaTransRows(const std::vector<CaTransRow>& rows, std::size_t perStatement, bool markMade) {
   if (perStatement == 0) perStatement = 1;
   std::string values;
   std::size_t inStatement = 0;
@@ -517,7 +521,7 @@ bool CorpEventTable::InsertCaTransRows(const std::vector<CaTransRow>& rows, std:
     values += (inStatement == 0 ? "" : ", ") + tuple + ")";
     if (++inStatement == perStatement && !send()) return false;
   }
-  return send() && MarkMadeTrades(*m_Db, rows, perStatement);
+  return send() && (!markMade || MarkMadeTrades(*m_Db, rows, perStatement));
 }
 
 // ---------------------------------------------------------------------------

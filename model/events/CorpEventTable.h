@@ -217,6 +217,9 @@ class CorpEventTable {
   // marks their made trades as InsertCaTrans does. False when a slot is not
   // (nothing is sent for its row or after it) or a statement is refused.
   bool InsertCaTransRows(const std::vector<CaTransRow>& rows, std::size_t perStatement);
+  // The same; without markMade the trades are left as they are (stored with
+  // their marks already).
+  bool InsertCaTransRows(const std::vector<CaTransRow>& rows, std::size_t perStatement, bool markMade);
 
   // ------------------------------------------------------------ restore
   // Each runs inside the restore's database transaction; a failed insert
@@ -239,7 +242,9 @@ class CorpEventTable {
   // An event restored by LoadEventsTag as applied whose link rows came back
   // is marked applied again (with its applied date); the others stay
   // unapplied, to be applied afresh. Nothing happens without both maps.
-  bool LoadCaTransTag(HTag* table, ImportIdMap& idMaps);
+  // The trades the rows name as made are marked as InsertCaTransRows marks
+  // them, unless markMade is false (they were stored with those marks).
+  bool LoadCaTransTag(HTag* table, ImportIdMap& idMaps, bool markMade = true);
 
   // ------------------------------------------------------------ reads of the database
   // Each true when the statement ran (also without rows); rows are appended.

@@ -1,6 +1,7 @@
 #include "model/tax/ArchiveFileCheck.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <map>
@@ -13,6 +14,7 @@
 #include "core/HDateTime.h"
 #include "core/HTag.h"
 #include "core/TextConv.h"
+#include "core/WorkerThreads.h"
 #include "ledgerbase/DBQueryResult.h"
 #include "ledgerbase/Database.h"
 #include "ledgerbase/SqlLiteral.h"
@@ -42,6 +44,41 @@ using Ids = std::unordered_set<std::string>;
 bool Fail(std::string& problem, const std::string& text) {
   problem = text;
   return false;
+}
+
+// How many elements a thread takes at a time.
+constexpr std::size_t kPerPart = 2048;
+
+// Runs each(at) for each place 0 .. count-1, in parts side by side.
+template <class Each>
+void InParts(std::size_t count, const Each& each) {
+  const std::size_t parts = (count + kPerPart - 1) / kPerPart;
+  RunOnWorkers(parts, WorkersFor(parts), [&](std::size_t, std::size_t part) {
+    for (std::size_t at = part * kPerPart; at < count && at < (part + 1) * kPerPart; ++at) each(at);
+  });
+}
+
+// The place of the first of the elements (in their order) that holds is
+// false for; their count when it holds for every one. A year's trades are
+// looked at in parts side by side: holds reads only the element (and what
+// does not change meanwhile), and is told which of the threads runs it, so
+// that each can keep what it learns for its next elements.
+template <class Holds>
+std::size_t FirstNotHolding(const HTag::ChildList& elements, const Holds& holds) {
+  const std::size_t count = elements.size();
+  const std::size_t parts = (count + kPerPart - 1) / kPerPart;
+  std::atomic<std::size_t> first{count};
+  RunOnWorkers(parts, WorkersFor(parts), [&](std::size_t worker, std::size_t part) {
+    const std::size_t end = std::min(count, (part + 1) * kPerPart);
+    for (std::size_t at = part * kPerPart; at < end && at < first.load(std::memory_order_relaxed); ++at) {
+      if (!elements[at] || holds(worker, *elements[at])) continue;
+      std::size_t known = first.load();
+      while (at < known && !first.compare_exchange_weak(known, at)) {
+      }
+      return;
+    }
+  });
+  return first.load();
 }
 
 // The largest value a scaled column of the store holds (six decimals in a
@@ -127,10 +164,13 @@ bool CheckActionTrades(const std::map<std::string, HTag*>& tables, std::string& 
   if (!linkTable) return true;
   std::unordered_map<std::string, FileTrade> trades;
   if (tradeTable) {
-    trades.reserve(tradeTable->GetChildren("element").size());
-    for (HTag* element : tradeTable->GetChildren("element")) {
-      if (!element) continue;
-      FileTrade trade;
+    // Read side by side, then kept in the file's order.
+    const HTag::ChildList& elements = tradeTable->GetChildren("element");
+    std::vector<std::pair<std::string, FileTrade>> read(elements.size());
+    InParts(elements.size(), [&](std::size_t at) {
+      const HTag* element = elements[at];
+      if (!element) return;
+      FileTrade& trade = read[at].second;
       trade.symbol = element->GetAttribute("sym_name");
       const std::string position = Trim(element->GetAttribute("trans_pos"));
       trade.position = IsSqlInteger(position) ? StrToInt(position) : -1;
@@ -139,8 +179,11 @@ bool CheckActionTrades(const std::map<std::string, HTag*>& tables, std::string& 
       trade.journaledIn = !journaledIn.empty() && journaledIn != "0";
       trade.tradeDay = DayOfText(element->GetAttribute("trans_dttrade"));
       trade.journalDay = DayOfText(element->GetAttribute("trans_dtjrnl"));
-      trades[Trim(element->GetAttribute("trans_id"))] = trade;
-    }
+      read[at].first = Trim(element->GetAttribute("trans_id"));
+    });
+    trades.reserve(elements.size());
+    for (std::size_t at = 0; at < elements.size(); ++at)
+      if (elements[at]) trades[std::move(read[at].first)] = read[at].second;
   }
   std::map<std::string, FileAction> actions;
   if (actionTable)
@@ -258,23 +301,28 @@ bool CheckArchiveTree(HTag* tree, std::string& problem) {
   }
   for (const auto& [name, table] : tables) {
     const std::set<std::string>& of = columns[name];
+    const HTag::ChildList& elements = table->GetChildren("element");
     // The rows of a table mostly share their columns: a row whose columns
-    // are those of a row found known is known.
-    std::vector<std::string> knownRow;
-    for (HTag* element : table->GetChildren("element")) {
-      if (!element) continue;
-      const HTag::AttributeMap& attributes = element->GetAttributes();
+    // are those of a row the same thread found known is known.
+    std::vector<std::vector<std::string>> knownRows(WorkersFor(elements.size()));
+    const std::size_t first = FirstNotHolding(elements, [&](std::size_t worker, const HTag& element) {
+      std::vector<std::string>& knownRow = knownRows[worker];
+      const HTag::AttributeMap& attributes = element.GetAttributes();
       if (attributes.size() == knownRow.size() &&
           std::equal(attributes.begin(), attributes.end(), knownRow.begin(),
                      [](const auto& attribute, const std::string& column) { return attribute.first == column; }))
-        continue;
+        return true;
       for (const auto& [attribute, value] : attributes)
+        if (!of.count(attribute)) return false;
+      knownRow.clear();
+      for (const auto& [attribute, value] : attributes) knownRow.push_back(attribute);
+      return true;
+    });
+    if (first < elements.size())
+      for (const auto& [attribute, value] : elements[first]->GetAttributes())
         if (!of.count(attribute))
           return Fail(problem, "its table \"" + name + "\" holds the column \"" + attribute +
                                    "\", which this version does not know");
-      knownRow.clear();
-      for (const auto& [attribute, value] : attributes) knownRow.push_back(attribute);
-    }
   }
 
   // The event tables all together, or none.
@@ -304,24 +352,37 @@ bool CheckArchiveTree(HTag* tree, std::string& problem) {
   if (!idsOf("accts_table", "acct_id", accounts, bad) || !idsOf("trans_table", "trans_id", trades, bad) ||
       !idsOf("corp_event_table", "event_id", actions, bad) || !idsOf("m2m_event_table", "event_id", marks, bad))
     return Fail(problem, bad);
-  if (auto found = tables.find("trans_table"); found != tables.end())
-    for (HTag* element : found->second->GetChildren("element")) {
-      if (!element) continue;
+  if (auto found = tables.find("trans_table"); found != tables.end()) {
+    // Each trade names an account the file holds and has a trade date; its
+    // quantity and price are numbers the store holds: a value the store
+    // would read as 0, or one below 0, is no trade of this program. The
+    // first trade that fails, in the file's order, is named.
+    auto holds = [&](const HTag& element, std::string* why) {
+      auto fails = [why](const std::string& text) {
+        if (why) *why = text;
+        return false;
+      };
       std::string id;
-      if (KindOf(element->GetAttribute("acct_id"), id) != IdKind::kId || !accounts.count(id))
-        return Fail(problem, "its trade " + Trim(element->GetAttribute("trans_id")) + " names an account it does not hold");
-      if (transsql::DateValue(element->GetAttribute("trans_dttrade")) == 0)
-        return Fail(problem, "its trade " + Trim(element->GetAttribute("trans_id")) + " has no trade date");
-      // Its quantity and price are numbers the store holds: a value the store
-      // would read as 0, or one below 0, is no trade of this program.
+      if (KindOf(element.GetAttribute("acct_id"), id) != IdKind::kId || !accounts.count(id))
+        return fails("its trade " + Trim(element.GetAttribute("trans_id")) + " names an account it does not hold");
+      if (transsql::DateValue(element.GetAttribute("trans_dttrade")) == 0)
+        return fails("its trade " + Trim(element.GetAttribute("trans_id")) + " has no trade date");
       for (const char* column : {"trans_qty", "trans_unitprice"}) {
         std::string fault;
-        if (!StoredNumber(element->GetAttribute(column), fault))
-          return Fail(problem, "the row of its table \"trans_table\" with trans_id \"" +
-                                   Trim(element->GetAttribute("trans_id")) + "\" holds the " + column + " \"" +
-                                   Trim(element->GetAttribute(column)) + "\", " + fault);
+        if (!StoredNumber(element.GetAttribute(column), fault))
+          return fails("the row of its table \"trans_table\" with trans_id \"" + Trim(element.GetAttribute("trans_id")) +
+                       "\" holds the " + column + " \"" + Trim(element.GetAttribute(column)) + "\", " + fault);
       }
+      return true;
+    };
+    const HTag::ChildList& elements = found->second->GetChildren("element");
+    const std::size_t first =
+        FirstNotHolding(elements, [&](std::size_t, const HTag& element) { return holds(element, nullptr); });
+    if (first < elements.size()) {
+      holds(*elements[first], &problem);
+      return false;
     }
+  }
 
   // Each link names what the file holds: (table, column, the ids it must be
   // among, whether it must name one).

@@ -105,7 +105,7 @@ bool ArchiveEventRestore::RestoreTable(HTag* table, ImportIdMap& maps) {
         if (IdOf(row->GetAttribute(column)) != 0) m_Linked.insert(Trim(row->GetAttribute(column)));
     if (table->GetChildren("element").empty()) return true;
     m_ChangedActions = true;
-    return CorpEventTable::Instance()->LoadCaTransTag(table, maps);
+    return CorpEventTable::Instance()->LoadCaTransTag(table, maps, !m_MarksStored);
   }
   if (name == "event_table") {
     KeepOnly(table, [&](const HTag& row) {
@@ -155,7 +155,56 @@ HTag* TableOf(HTag* tree, const char* name) {
 
 }  // namespace
 
+bool ArchiveEventRestore::MarksKnownBeforeTrades(HTag* tree) const {
+  if (!tree || !m_NeverHeld.empty()) return false;
+  // The place of each of the three tables among the file's tables.
+  int at = 0, trades = -1, actions = -1, links = -1;
+  for (HTag* table : tree->GetChildren("table")) {
+    if (!table) continue;
+    const std::string& name = table->GetAttribute("name");
+    int* place = name == "trans_table" ? &trades : name == "corp_event_table" ? &actions
+                                                 : name == "ca_trans_table" ? &links : nullptr;
+    if (place && *place >= 0) return false;
+    if (place) *place = at;
+    ++at;
+  }
+  return trades >= 0 && trades < actions && actions < links;
+}
+
+void ArchiveEventRestore::MarksOfLinks(HTag* tree, const std::set<std::int64_t>& stored,
+                                       std::map<std::int64_t, std::int64_t>& marks) {
+  marks.clear();
+  m_MarksStored = true;
+  HTag* table = tree ? TableOf(tree, "ca_trans_table") : nullptr;
+  if (!table) return;
+  auto isStored = [&](const std::string& text) {
+    const std::int64_t id = IdOf(text);
+    return id != 0 && stored.count(id) != 0;
+  };
+  // The rows RestoreTable keeps (their action and every trade they name
+  // restored), each marking its closing trade and the lot it made, but
+  // the origin; a trade two actions mark keeps the mark of the action whose
+  // id comes last as text, as the link rows' marks leave it.
+  for (HTag* row : table->GetChildren("element")) {
+    if (!row) continue;
+    const auto action = m_Actions.find(IdOf(row->GetAttribute("event_id")));
+    if (action == m_Actions.end() || !isStored(row->GetAttribute("close_trans_id"))) continue;
+    bool kept = true;
+    for (const char* column : {"open_trans_id", "orig_trans_id"})
+      if (IdOf(row->GetAttribute(column)) != 0 && !isStored(row->GetAttribute(column))) kept = false;
+    if (!kept) continue;
+    const std::int64_t origin = IdOf(row->GetAttribute("orig_trans_id"));
+    for (const char* column : {"close_trans_id", "open_trans_id"}) {
+      const std::int64_t trade = IdOf(row->GetAttribute(column));
+      if (trade == 0 || trade == origin) continue;
+      const auto [mark, added] = marks.emplace(trade, action->second);
+      if (!added && std::to_string(action->second) > std::to_string(mark->second)) mark->second = action->second;
+    }
+  }
+}
+
 bool ArchiveEventRestore::PlanActions(HTag* tree) {
+  m_MarksStored = false;
   m_Actions.clear();
   m_Replaced.clear();
   m_NeverHeld.clear();

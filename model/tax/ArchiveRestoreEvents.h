@@ -85,6 +85,17 @@ class ArchiveEventRestore {
   // (true).
   bool RestoreTable(HTag* table, ImportIdMap& maps);
 
+  // Whether the marks the link rows of a new archive give the trades they
+  // name as made (trans_made_by) are known before its trades are stored:
+  // the actions the rows name are all stored ones (none is stored anew) and
+  // the file holds its trades, then its actions, then its link rows, as
+  // its writer writes them. After PlanActions.
+  bool MarksKnownBeforeTrades(HTag* tree) const;
+  // Those marks, by the file's trade id, for the trades stored with those
+  // ids (stored): what restoring the link rows marks, so that the trades are
+  // stored with them and the link rows' restore leaves them as they are.
+  void MarksOfLinks(HTag* tree, const std::set<std::int64_t>& stored, std::map<std::int64_t, std::int64_t>& marks);
+
   // After the restore's re-apply, in its transaction: each Journal Out,
   // Cash Returned, or cover event with its exercise or assignment, that
   // sat on a lot an action changed or deleted since had made (PlanActions
@@ -221,4 +232,6 @@ class ArchiveEventRestore {
   std::size_t m_EventTradesOut = 0;
   std::set<std::string> m_Linked;
   bool m_ChangedActions = false;
+  // The trades were stored with the marks their link rows give them.
+  bool m_MarksStored = false;
 };

@@ -23,6 +23,7 @@
 #include "core/Messages.h"
 #include "core/ProgramGlobals.h"
 #include "core/TextConv.h"
+#include "core/WorkerThreads.h"
 #include "ledgerbase/DBQueryResult.h"
 #include "ledgerbase/DBTable.h"
 #include "ledgerbase/Database.h"
@@ -133,7 +134,10 @@ std::unique_ptr<HTag> ParseTagText(std::string text) {
   HTextString buffer(std::move(text));
   std::unique_ptr<HTag> tree;
   HTagReader reader;
-  if (!reader.Parse(buffer, tree) || !tree) return nullptr;
+  // A year's trades make a text of megabytes: it is read in parts, side by
+  // side.
+  if (!reader.ParseInParts(buffer, tree, WorkersFor(buffer.GetSize() / HTagReader::kLeastPerPart)) || !tree)
+    return nullptr;
   return tree;
 }
 
@@ -927,7 +931,16 @@ int RestoreArchiveWorker(std::unique_ptr<HTag> tree, const platform::ProgressRep
             if (element) stored.CountAction(StrToInt(element->GetAttribute("trans_action")));
         HTransDAO store(TradeWriteRight::Archive());
         // Each trade records the id it had in the archive.
-        if (ok) ok = store.InsertTreeAsStored(table, maps, "trans_restored_from");
+        // With the marks of the actions that made them, when their link
+        // rows' marks are known before.
+        if (ok && keepsEvents && events.MarksKnownBeforeTrades(tree.get()))
+          ok = store.InsertTreeAsStored(
+              table, maps, "trans_restored_from",
+              [&](const std::set<std::int64_t>& stored, std::map<std::int64_t, std::int64_t>& marks) {
+                events.MarksOfLinks(tree.get(), stored, marks);
+              });
+        else if (ok)
+          ok = store.InsertTreeAsStored(table, maps, "trans_restored_from");
         if (ok && !keepsEvents) ok = events.StorePlanned(maps);
       } else if (keepsEvents) {
         ok = events.RestoreTable(table, maps);
@@ -976,6 +989,7 @@ int RestoreArchiveWorker(std::unique_ptr<HTag> tree, const platform::ProgressRep
         notes->madeAgain = static_cast<std::size_t>(StrToInt64(made[0][0]));
     }
   }
+  if (notes) notes->tree = std::move(tree);
   tree.reset();
   if (change.Stored() && restored) *restored = stored;
   progress.SetPercent(100);
@@ -1142,6 +1156,8 @@ bool HArchiveSettings::Restore(const std::string& path) {
       kRestoringCaption, [shared, clientId, counts, notes](const platform::ProgressReport& report) {
         return RestoreArchiveWorker(std::move(*shared), report, clientId, counts.get(), notes.get()) == 1;
       });
+  // The tree is let go of on a thread of its own, beside what follows.
+  SideWork letGo([tree = notes->tree.release()] { delete tree; });
   if (!restored) {
     if (!notes->refusal.empty()) {
       // The re-apply refused the restore: nothing was stored, and the user

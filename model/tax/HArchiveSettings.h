@@ -162,7 +162,8 @@ class HArchiveSettings {
 // tables) into the client, with the re-apply of the restored symbols'
 // corporate actions from each trade's date, in one database transaction
 // that rolls back whole at the first table that fails or when the re-apply
-// is refused or fails. Takes and deletes the tree. 1 when everything
+// is refused or fails. Takes the tree, and deletes it or hands it back in
+// the notes when given. 1 when everything
 // committed, 0 otherwise; the entries stored are counted into restored when
 // given.
 //
@@ -189,6 +190,8 @@ struct ArchiveRestoreNotes {
   std::size_t held = 0;
   std::size_t leftForActions = 0;
   std::size_t madeAgain = 0;
+  // The tree, handed back for the caller to let go of where it costs least.
+  std::unique_ptr<HTag> tree;
 };
 
 int RestoreArchiveWorker(std::unique_ptr<HTag> tree, const platform::ProgressReport& progress,

@@ -298,12 +298,9 @@ void HGroupManager::RegroupDirtyWork(bool storedNamesOnly) {
   bool washed = false;
   // A read of trades failed.
   bool readFailed = false;
-  // Each symbol is matched as its rows come in; the wash pass runs once
-  // every dirty symbol is matched (below): a symbol's wash changes only its
-  // own pairs, and no matching reads what it changes.
-  auto groupSymbol = [&](const std::string& symbol, const std::vector<const HRow*>& list) {
-    MatchTrades(symbol, list);
-  };
+  // The wash pass runs once every dirty symbol is matched (below): a
+  // symbol's wash changes only its own pairs, and no matching reads what it
+  // changes.
   // Every symbol of the symbol table is dirty: the client's trades are read
   // in one pass as they are stored and put in order here, which costs far
   // less than the server's join with the list and sort. It gives the rows
@@ -341,40 +338,41 @@ void HGroupManager::RegroupDirtyWork(bool storedNamesOnly) {
     return true;
   };
   auto regroupBatch = [&]() {
-    // Symbols before `next` are done; rows of symbol `current` are gathered.
+    // The rows of each symbol as they come in (ordered by symbol: a row of
+    // a symbol listed before the last one read is passed over); `next` is
+    // the symbol whose rows are read now, every one before it done.
     size_t next = 0;
-    std::vector<HRow> rows;
-    std::vector<const HRow*> list;
-    auto finishUpTo = [&](size_t end) {
-      for (; next < end && next < batch.size(); ++next) {
-        list.clear();
-        for (const HRow& r : rows) list.push_back(&r);
-        groupSymbol(batch[next], list);
-        rows.clear();
-      }
-    };
+    std::vector<std::vector<HRow>> rows(batch.size());
     HGroupDAO store;
     if (std::any_of(batch.begin(), batch.end(), [](const std::string& symbol) { return !ReadAllowed(symbol); })) {
       readFailed = true;
       batch.clear();
       return;
     }
-    const bool read = store.GetSymbolsTrades(batch, "", byAccount, [&](const HRow& r) {
+    // The rows' values are read side by side, each run keeping its own
+    // stretch of the rows, which are then taken in order.
+    const size_t parts = WorkersFor(std::numeric_limits<size_t>::max());
+    std::vector<std::vector<std::pair<size_t, HRow>>> stretches(parts);
+    const bool read = store.GetSymbolsTradesInParts(batch, "", byAccount, parts, [&](size_t part, const HRow& r) {
       if (r.empty() || !IsSqlInteger(r.back())) return;
       const std::int64_t k = StrToInt64(r.back());
-      if (k < 0 || static_cast<size_t>(k) >= batch.size() || static_cast<size_t>(k) < next) return;
-      // Symbols listed before this row's and not yet done have no rows.
-      if (static_cast<size_t>(k) > next) {
-        if (!rows.empty()) finishUpTo(next + 1);
-        list.clear();
-        for (; next < static_cast<size_t>(k); ++next) groupSymbol(batch[next], list);
-      }
-      rows.push_back(r);
+      if (k < 0 || static_cast<size_t>(k) >= batch.size()) return;
+      stretches[part].emplace_back(static_cast<size_t>(k), r);
     });
-    // A read that failed part-way leaves the symbols not yet matched
-    // without their trades: the grouping is rebuilt, never shown so.
+    for (auto& stretch : stretches) {
+      for (auto& [k, r] : stretch) {
+        if (k < next) continue;
+        next = k;
+        rows[next].push_back(std::move(r));
+      }
+      std::vector<std::pair<size_t, HRow>>().swap(stretch);
+    }
+    // The symbols are matched side by side once their rows are in. A read
+    // that failed part-way leaves the symbols not yet matched without their
+    // trades (those before the one it was reading are matched): the
+    // grouping is rebuilt, never shown so.
     if (!read) readFailed = true;
-    else finishUpTo(batch.size());
+    MatchRowsSideBySide(batch, rows, read ? batch.size() : next);
     batch.clear();
   };
   const std::vector<std::string> dirty(m_dirtySymbols.begin(), m_dirtySymbols.end());
@@ -494,6 +492,50 @@ bool HGroupManager::MatchSideBySide(const std::vector<std::string>& listed, Clie
     throw;
   }
   return false;
+}
+
+void HGroupManager::MatchRowsSideBySide(const std::vector<std::string>& listed,
+                                        std::vector<std::vector<std::vector<std::string>>>& rows,
+                                        std::size_t count) {
+  count = std::min({count, listed.size(), rows.size()});
+  if (count == 0) return;
+  HTaxGroup* groups = CurrentGroups();
+  // Made here, before the threads read them.
+  HSymbolCache::Instance();
+  HSecurityTypeRules::Instance();
+  std::vector<std::vector<HTaxGroupPair*>> made(count);
+  std::vector<std::unique_ptr<HTaxGroup::Prepared>> prepared(count);
+  try {
+    RunOnWorkers(count, WorkersFor(count), [&](size_t, size_t position) {
+      std::vector<MatchTrade> trades;
+      trades.reserve(rows[position].size());
+      for (const HRow& row : rows[position]) {
+        MatchTrade t;
+        if (t.Read(row)) trades.push_back(std::move(t));
+      }
+      std::vector<HRow>().swap(rows[position]);
+      if (trades.empty()) return;
+      std::vector<const MatchTrade*> list;
+      list.reserve(trades.size());
+      for (const MatchTrade& t : trades) list.push_back(&t);
+      made[position] = MatchHeld(listed[position], list, *groups);
+      prepared[position] = HTaxGroup::Prepare(made[position]);
+    });
+  } catch (...) {
+    for (auto& pairs : made)
+      for (HTaxGroupPair* pair : pairs) delete pair;
+    throw;
+  }
+  size_t adding = 0;
+  try {
+    for (; adding < made.size(); ++adding) {
+      AddMade(*groups, made[adding], prepared[adding]);
+      std::vector<HTaxGroupPair*>().swap(made[adding]);
+    }
+  } catch (...) {
+    DeleteUntaken(*groups, made, adding);
+    throw;
+  }
 }
 
 bool HGroupManager::MatchAndWashSideBySide(const std::vector<std::string>& listed, ClientTradeRows& trades) {

@@ -297,6 +297,10 @@ class HGroupManager {
   // wash, the listed symbols' wash pass runs too; true when it ran. The
   // rows are let go of once matched.
   bool MatchSideBySide(const std::vector<std::string>& listed, ClientTradeRows& trades, bool wash);
+  // The same without the wash pass over the first `count` listed symbols,
+  // each with its rows as read (rows[i] of listed[i]), which are let go of.
+  void MatchRowsSideBySide(const std::vector<std::string>& listed,
+                           std::vector<std::vector<std::vector<std::string>>>& rows, std::size_t count);
   // The same with the wash pass: each symbol is washed as soon as it is
   // matched, and the pairs are added while the last symbols are washed.
   bool MatchAndWashSideBySide(const std::vector<std::string>& listed, ClientTradeRows& trades);

@@ -809,8 +809,13 @@ bool HTransDAO::InsertTreeAsStored(HTag* tableTag, IdMaps& maps, const std::stri
   return InsertTreeRows(tableTag, maps, {}, true, oldIdColumn);
 }
 
+bool HTransDAO::InsertTreeAsStored(HTag* tableTag, IdMaps& maps, const std::string& oldIdColumn,
+                                   const MadeByOf& madeBy) {
+  return InsertTreeRows(tableTag, maps, {}, true, oldIdColumn, madeBy);
+}
+
 bool HTransDAO::InsertTreeRows(HTag* tableTag, IdMaps& maps, const RefusedElement& refused, bool asStored,
-                               const std::string& oldIdColumn) {
+                               const std::string& oldIdColumn, const MadeByOf& madeBy) {
   auto accountMap = maps.find(kAccountsMap);
   if (accountMap == maps.end()) return true;
   if (!tableTag) return false;
@@ -881,7 +886,23 @@ bool HTransDAO::InsertTreeRows(HTag* tableTag, IdMaps& maps, const RefusedElemen
       else
         oldIds.literals.push_back("NULL");
     }
-    if (!table || !table->insertAll(rows, false, &newIds, oldIds) || newIds.size() != prepared.size()) {
+    std::vector<DBTableBase::ExtraColumn> extras{oldIds};
+    if (madeBy) {
+      // The marks of the rows stored with an id of the tree.
+      std::set<std::int64_t> stored;
+      for (const Prepared& row : prepared)
+        if (row.hasOldId) stored.insert(row.oldId);
+      std::map<std::int64_t, std::int64_t> marks;
+      madeBy(stored, marks);
+      DBTableBase::ExtraColumn& made = extras.emplace_back();
+      made.name = "trans_made_by";
+      made.literals.reserve(prepared.size());
+      for (const Prepared& row : prepared) {
+        const auto mark = row.hasOldId ? marks.find(row.oldId) : marks.end();
+        made.literals.push_back(mark == marks.end() ? std::string("NULL") : std::to_string(mark->second));
+      }
+    }
+    if (!table || !table->insertAll(rows, false, &newIds, extras) || newIds.size() != prepared.size()) {
       m_db->EndTransaction(2);
       return false;
     }

@@ -184,6 +184,12 @@ class HTransDAO {
   // value of that column it carries. Every insert of a tree keeps the
   // trans_restored_from a row carries.
   bool InsertTreeAsStored(HTag* tableTag, IdMaps& maps, const std::string& oldIdColumn);
+  // The same, each trade stored with the mark of the action that made it
+  // (trans_made_by) that madeBy gives it: madeBy is handed the tree ids of
+  // the rows about to be stored and fills in the marks by tree id (a row
+  // it gives none is stored unmarked).
+  using MadeByOf = std::function<void(const std::set<std::int64_t>& stored, std::map<std::int64_t, std::int64_t>& marks)>;
+  bool InsertTreeAsStored(HTag* tableTag, IdMaps& maps, const std::string& oldIdColumn, const MadeByOf& madeBy);
   // Whether InsertTreeAsStored queues each restored trade's symbol from its
   // date (the default). A prior-year archive whose trades come back linked to
   // their events asks for none: it queues what it must itself.
@@ -416,7 +422,7 @@ class HTransDAO {
   bool InsertRow(const TransRecord& rec, bool withRecon, std::uint64_t& id);
   bool InsertElement(HTag* element, const std::string& table, std::uint64_t& id);
   bool InsertTreeRows(HTag* tableTag, IdMaps& maps, const RefusedElement& refused, bool asStored,
-                      const std::string& oldIdColumn = std::string());
+                      const std::string& oldIdColumn = std::string(), const MadeByOf& madeBy = {});
   bool Run(const std::string& sql);
   bool Select(const std::string& sql, DBQueryResult& out, bool dates, bool enums, bool amounts);
   // Runs `head in (literals)` in parts of a few hundred values, every part's

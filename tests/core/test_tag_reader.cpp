@@ -284,3 +284,85 @@ TEST(HTagReader, ATextHeldWholeReadsAsTheSameTextInBlocks) {
       EXPECT_EQ(fromWhole.GetErrorPosition(), fromBlocks.GetErrorPosition()) << each;
   }
 }
+
+// A text read in parts side by side gives exactly what the whole read gives:
+// the same tree, or no tree and the same place where reading stopped; over
+// whole, cut and damaged documents, values and comments that hold "<" and
+// tags where a part may start, nesting at the limit and beyond it, split
+// into few parts and into many.
+TEST(HTagReader, ATextReadInPartsReadsAsTheWholeRead) {
+  const std::string text = Xml(*SampleTree(60));
+  auto nested = [](std::size_t depth, const std::string& inside) {
+    std::string out = "<top>" + inside;
+    for (std::size_t i = 0; i < depth; ++i) out += "<d>";
+    for (std::size_t i = 0; i < depth; ++i) out += "</d>";
+    return out + inside + "</top>";
+  };
+  std::string rows;
+  for (int i = 0; i < 40; ++i) rows += "\t<e v=\"" + std::to_string(i) + "\"></e>\n";
+  std::vector<std::string> texts = {
+      text,
+      "",
+      "<a>",
+      "<a></a></a>",
+      "<a></a><b></b>",
+      "</a><a></a>",
+      "<a><b></b></c>",
+      "<a>" + rows + "</a>" + rows,
+      "<a>" + rows + "</a><a>" + rows + "</a>",
+      "<a x=\"1<b>2</b>3\">" + rows + "<c y=\"<d></d>\"></c>" + rows + "</a>",
+      "<a>" + rows + "<!-- <b></b> <c> " + rows + " -->" + rows + "</a>",
+      "<a>" + rows + "<?pi <b></b> ?>" + rows + "<!DOCTYPE <x> >" + rows + "</a>",
+      "<a>" + rows + "<t>text < more</t>" + rows + "</a>",
+      "<a>" + rows + "<s/>" + rows + "<u v=\"1\"/></a>",
+      nested(HTagReader::kMaxDepth - 1, rows),
+      nested(HTagReader::kMaxDepth, rows),
+      nested(HTagReader::kMaxDepth + 3, rows),
+  };
+  for (std::size_t length = 0; length < text.size(); length += 211) texts.push_back(text.substr(0, length));
+  std::mt19937 random(20090107);
+  const char noise[] = {'<', '>', '/', '"', '=', '&', ' ', 'a', '!', '-'};
+  for (int round = 0; round < 300; ++round) {
+    std::string damaged = text;
+    for (int change = 0; change < 1 + static_cast<int>(random() % 3); ++change) {
+      const std::size_t at = random() % damaged.size();
+      if (random() % 2)
+        damaged[at] = noise[random() % sizeof(noise)];
+      else
+        damaged.erase(at, 1 + random() % 8);
+    }
+    texts.push_back(damaged);
+  }
+  for (const std::string& each : texts) {
+    HTextString whole(each);
+    HTagReader reader;
+    std::unique_ptr<HTag> expected;
+    const bool read = reader.Parse(whole, expected);
+    const std::size_t stopped = reader.GetErrorPosition();
+    for (const std::size_t parts : {2, 3, 7, 16, 200}) {
+      HTextString source(each);
+      HTagReader inParts;
+      std::unique_ptr<HTag> tree;
+      ASSERT_EQ(inParts.ParseInParts(source, tree, parts, 1), read) << parts << " parts of " << each;
+      if (read)
+        EXPECT_EQ(Xml(*tree), Xml(*expected)) << parts << " parts of " << each;
+      else
+        EXPECT_EQ(inParts.GetErrorPosition(), stopped) << parts << " parts of " << each;
+    }
+  }
+}
+
+// A text held in blocks, or too short for parts, reads as Parse reads it.
+TEST(HTagReader, ATextNotHeldWholeOrShortIsReadWhole) {
+  const std::string text = Xml(*SampleTree(30));
+  HChunkBuffer blocks;
+  blocks.Append(text);
+  HTextString whole(text);
+  HTagReader reader;
+  std::unique_ptr<HTag> fromBlocks, fromShort, expected;
+  ASSERT_TRUE(reader.Parse(whole, expected));
+  ASSERT_TRUE(reader.ParseInParts(blocks, fromBlocks, 8, 1));
+  EXPECT_EQ(Xml(*fromBlocks), Xml(*expected));
+  ASSERT_TRUE(reader.ParseInParts(whole, fromShort, 8));
+  EXPECT_EQ(Xml(*fromShort), Xml(*expected));
+}

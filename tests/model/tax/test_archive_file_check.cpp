@@ -97,4 +97,54 @@ TEST_F(ArchiveFileCheckTest, TheFirstUnnamedTradeOfTheActionIsNamedByItsIdsText)
   }
 }
 
+// A year's trades are looked at in parts side by side: where several
+// trades of a large file are faulty, the refusal names the first of them in
+// the file's order, whatever part it lies in and whatever fault the later
+// ones have.
+TEST_F(ArchiveFileCheckTest, TheFirstFaultyTradeOfALargeFileIsNamed) {
+  constexpr int kTrades = 12000;
+  auto plain = [](int i) { return Trade(std::to_string(100 + i), TransPosOpen, "2005-02-01 10:00:00", false); };
+  struct Fault {
+    int at;
+    const char* column;
+    const char* value;
+  };
+  struct LargeCase {
+    const char* name;
+    std::vector<Fault> faults;
+    const char* problem;
+  };
+  const LargeCase cases[] = {
+      {"no fault", {}, ""},
+      {"a bad price late, an unknown account earlier",
+       {{11000, "trans_unitprice", "-1"}, {5000, "acct_id", "9"}},
+       "its trade 5100 names an account it does not hold"},
+      {"no trade date in the first part, a bad quantity in the last",
+       {{11999, "trans_qty", "x"}, {7, "trans_dttrade", ""}},
+       "its trade 107 has no trade date"},
+      {"a bad quantity at the end of a part, an unknown account just after it",
+       {{2048, "acct_id", "9"}, {2047, "trans_qty", "nan"}},
+       "the row of its table \"trans_table\" with trans_id \"2147\" holds the trans_qty \"nan\", which is not a "
+       "number"},
+      {"an unknown column late, a bad price early",
+       {{9000, "trans_wrong", "1"}, {300, "trans_unitprice", "-1"}},
+       "its table \"trans_table\" holds the column \"trans_wrong\", which this version does not know"},
+      {"two unknown columns, the earlier one named",
+       {{9000, "trans_later", "1"}, {4000, "trans_earlier", "1"}},
+       "its table \"trans_table\" holds the column \"trans_earlier\", which this version does not know"},
+  };
+  for (const LargeCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    HTag root("Database");
+    Table(root, "accts_table", {{{"acct_id", "1"}, {"acct_name", "Main"}}});
+    std::vector<Row> trades;
+    for (int i = 0; i < kTrades; ++i) trades.push_back(plain(i));
+    for (const Fault& fault : c.faults) trades[fault.at][fault.column] = fault.value;
+    Table(root, "trans_table", trades);
+    std::string problem;
+    EXPECT_EQ(CheckArchiveTree(&root, problem), std::string(c.problem).empty());
+    EXPECT_EQ(problem, c.problem);
+  }
+}
+
 }  // namespace

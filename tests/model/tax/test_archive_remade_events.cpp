@@ -445,3 +445,26 @@ TEST_F(ArchiveRemadeEvents, AnEventOnTheLotOfASplitDeletedSinceStaysOutWhereTheR
 }
 
 }  // namespace
+
+// The trades two splits made (each split's closing trade and the lot it
+// made, the second split over the lot the first made) come back from the
+// archive marked by the split that made each, as they were marked before
+// they were archived, and the trades no split made come back unmarked.
+TEST_F(ArchiveRemadeEvents, TheTradesSplitsMadeComeBackMarkedByTheSplitThatMadeEach) {
+  SplitHeld();
+  CorpActionRow second = qmtest::SplitRow("AAA", "AAA", "09/04/2012", "3", "1");
+  ASSERT_TRUE(CorpEventTable::Instance()->insert(second));
+  ApplyDataChanges();
+  Trade("AAA", TransActionSale, 600, 25, "2012-10-01 10:00:00");
+  const auto marks = [](const char* id) {
+    return ScalarOf(std::string("select group_concat(concat(") + id + ", ':', ifnull(trans_made_by, '-')) order by " +
+                    id + " separator ' ') from trans_table");
+  };
+  const std::string before = marks("trans_id");
+  ASSERT_EQ(ScalarOf("select count(distinct trans_made_by) from trans_table"), "2") << before;
+  ASSERT_EQ(ScalarOf("select count(*) from trans_table where trans_made_by is not null"), "4") << before;
+  ArchiveYear("marks.ar");
+  RestoreYear("marks.ar");
+  EXPECT_EQ(ScalarOf("select count(*) from trans_table where trans_restored_from is null"), "0");
+  EXPECT_EQ(marks("trans_restored_from"), before);
+}
