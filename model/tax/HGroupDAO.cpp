@@ -432,14 +432,6 @@ bool HGroupDAO::GetSymbolsTrades(const std::vector<std::string>& symbols, const 
   return m_db->SelectEach(SymbolsTradesStatement(symbols, upToDate, byAccount), onRow, false, false, false);
 }
 
-bool HGroupDAO::GetSymbolsTradesInParts(const std::vector<std::string>& symbols, const std::string& upToDate,
-                                        bool byAccount, std::size_t parts,
-                                        const std::function<void(std::size_t, const HRow&)>& onRow) {
-  if (symbols.empty()) return true;
-  return m_db->SelectEachInParts(SymbolsTradesStatement(symbols, upToDate, byAccount), parts, onRow, false, false,
-                                 false);
-}
-
 namespace {
 // The columns the matching reads of each trade (those of GetSymbolTrades,
 // kMadeByAction last; the symbol, type and contract size are not used and

@@ -144,11 +144,6 @@ class HGroupDAO {
   // are handed to onRow one at a time, in that order.
   bool GetSymbolsTrades(const std::vector<std::string>& symbols, const std::string& upToDate, bool byAccount,
                         const std::function<void(const HRow&)>& onRow);
-  // The same rows, their values read in `parts` runs side by side: the runs
-  // cover the rows in order, each its own stretch, and onRow is told which
-  // run read the row (it must not run statements of its own).
-  bool GetSymbolsTradesInParts(const std::vector<std::string>& symbols, const std::string& upToDate, bool byAccount,
-                               std::size_t parts, const std::function<void(std::size_t, const HRow&)>& onRow);
   // Every trade of the current client that GetSymbolsTrades reads, of every
   // symbol, in one pass over the trades and in no particular order: its
   // first 21 columns, then the trade's symbol exactly as stored and its trade

@@ -349,24 +349,13 @@ void HGroupManager::RegroupDirtyWork(bool storedNamesOnly) {
       batch.clear();
       return;
     }
-    // The rows' values are read side by side, each run keeping its own
-    // stretch of the rows, which are then taken in order.
-    const size_t parts = WorkersFor(std::numeric_limits<size_t>::max());
-    std::vector<std::vector<std::pair<size_t, HRow>>> stretches(parts);
-    const bool read = store.GetSymbolsTradesInParts(batch, "", byAccount, parts, [&](size_t part, const HRow& r) {
+    const bool read = store.GetSymbolsTrades(batch, "", byAccount, [&](const HRow& r) {
       if (r.empty() || !IsSqlInteger(r.back())) return;
       const std::int64_t k = StrToInt64(r.back());
-      if (k < 0 || static_cast<size_t>(k) >= batch.size()) return;
-      stretches[part].emplace_back(static_cast<size_t>(k), r);
+      if (k < 0 || static_cast<size_t>(k) >= batch.size() || static_cast<size_t>(k) < next) return;
+      next = static_cast<size_t>(k);
+      rows[next].push_back(r);
     });
-    for (auto& stretch : stretches) {
-      for (auto& [k, r] : stretch) {
-        if (k < next) continue;
-        next = k;
-        rows[next].push_back(std::move(r));
-      }
-      std::vector<std::pair<size_t, HRow>>().swap(stretch);
-    }
     // The symbols are matched side by side once their rows are in. A read
     // that failed part-way leaves the symbols not yet matched without their
     // trades (those before the one it was reading are matched): the
