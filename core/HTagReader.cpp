@@ -162,18 +162,7 @@ class TagParser {
       while (!m_Cursor.AtEnd() && m_Cursor.Get() != '<') m_Cursor.Advance();
       if (m_Cursor.Pos() > end) return false;
       if (m_Cursor.AtEnd() || m_Cursor.Pos() == end) break;
-      char next = m_Cursor.Peek(1);
-      if (next == 0) return false;
-      bool ok;
-      if (next == '!')
-        ok = SkipDeclaration();
-      else if (next == '?')
-        ok = m_Cursor.SkipPast("?>");
-      else if (next == '/')
-        ok = ReadEndTag();
-      else
-        ok = ReadStartTag();
-      if (!ok) return false;
+      if (!ReadMarkup()) return false;
     }
     part.open = m_Open;
     part.read = true;
@@ -195,21 +184,21 @@ class TagParser {
     for (;;) {
       while (!m_Cursor.AtEnd() && m_Cursor.Get() != '<') m_Cursor.Advance();
       if (m_Cursor.AtEnd()) break;
-      char next = m_Cursor.Peek(1);
-      if (next == 0) return false;  // a lone "<" at the end
-      bool ok;
-      if (next == '!')
-        ok = SkipDeclaration();
-      else if (next == '?')
-        ok = m_Cursor.SkipPast("?>");
-      else if (next == '/')
-        ok = ReadEndTag();
-      else
-        ok = ReadStartTag();
-      if (!ok) return false;
+      if (!ReadMarkup()) return false;
     }
     // Elements still open at the end: the text was cut short.
     return m_Open.empty();
+  }
+
+  // Reads what starts at the "<" under the cursor: a declaration, a
+  // processing instruction, an end tag or a start tag.
+  bool ReadMarkup() {
+    const char next = m_Cursor.Peek(1);
+    if (next == 0) return false;  // a lone "<" at the end
+    if (next == '!') return SkipDeclaration();
+    if (next == '?') return m_Cursor.SkipPast("?>");
+    if (next == '/') return ReadEndTag();
+    return ReadStartTag();
   }
 
   bool SkipDeclaration() {

@@ -214,6 +214,29 @@ void DeleteUntaken(HTaxGroup& groups, std::vector<std::vector<HTaxGroupPair*>>& 
   }
 }
 
+// Adds every symbol's pairs to the grouping in the order of the list. On a
+// failure the pairs the grouping did not take are deleted, and the failure
+// is thrown on.
+void AddAllMade(HTaxGroup& groups, std::vector<std::vector<HTaxGroupPair*>>& made,
+                std::vector<std::unique_ptr<HTaxGroup::Prepared>>& prepared) {
+  size_t adding = 0;
+  try {
+    for (; adding < made.size(); ++adding) {
+      AddMade(groups, made[adding], prepared[adding]);
+      std::vector<HTaxGroupPair*>().swap(made[adding]);
+    }
+  } catch (...) {
+    DeleteUntaken(groups, made, adding);
+    throw;
+  }
+}
+
+// Deletes the pairs made before any was added to the grouping.
+void DeleteMade(std::vector<std::vector<HTaxGroupPair*>>& made) {
+  for (auto& pairs : made)
+    for (HTaxGroupPair* pair : pairs) delete pair;
+}
+
 // Adds the pair to the collection. On a failure the pair is deleted unless
 // the collection had filed it before it failed (it then goes with the
 // collection), and the failure is thrown on.
@@ -464,22 +487,12 @@ bool HGroupManager::MatchSideBySide(const std::vector<std::string>& listed, Clie
       prepared[position] = HTaxGroup::Prepare(made[position]);
     });
   } catch (...) {
-    for (auto& pairs : made)
-      for (HTaxGroupPair* pair : pairs) delete pair;
+    DeleteMade(made);
     throw;
   }
   // The pairs hold what they need of the rows.
   trades.Clear();
-  size_t adding = 0;
-  try {
-    for (; adding < made.size(); ++adding) {
-      AddMade(*groups, made[adding], prepared[adding]);
-      std::vector<HTaxGroupPair*>().swap(made[adding]);
-    }
-  } catch (...) {
-    DeleteUntaken(*groups, made, adding);
-    throw;
-  }
+  AddAllMade(*groups, made, prepared);
   return false;
 }
 
@@ -511,20 +524,10 @@ void HGroupManager::MatchRowsSideBySide(const std::vector<std::string>& listed,
       prepared[position] = HTaxGroup::Prepare(made[position]);
     });
   } catch (...) {
-    for (auto& pairs : made)
-      for (HTaxGroupPair* pair : pairs) delete pair;
+    DeleteMade(made);
     throw;
   }
-  size_t adding = 0;
-  try {
-    for (; adding < made.size(); ++adding) {
-      AddMade(*groups, made[adding], prepared[adding]);
-      std::vector<HTaxGroupPair*>().swap(made[adding]);
-    }
-  } catch (...) {
-    DeleteUntaken(*groups, made, adding);
-    throw;
-  }
+  AddAllMade(*groups, made, prepared);
 }
 
 bool HGroupManager::MatchAndWashSideBySide(const std::vector<std::string>& listed, ClientTradeRows& trades) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 #include <random>
 #include <sstream>
@@ -50,6 +51,27 @@ std::unique_ptr<HTag> SampleTree(int elements) {
   symbols->SetAttribute("name", "sym_table");
   root->AddChild(symbols);
   return root;
+}
+
+// Copies of the text, each damaged by 1 to `changes` random edits: a
+// character replaced by one of `noise`, or a run of up to 8 taken out.
+std::vector<std::string> DamagedCopies(const std::string& text, std::uint32_t seed, const std::string& noise,
+                                       int changes) {
+  std::mt19937 random(seed);
+  std::vector<std::string> copies;
+  for (int round = 0; round < 300; ++round) {
+    std::string damaged = text;
+    const int edits = changes > 1 ? 1 + static_cast<int>(random() % static_cast<unsigned>(changes)) : 1;
+    for (int change = 0; change < edits; ++change) {
+      const std::size_t at = random() % damaged.size();
+      if (random() % 2)
+        damaged[at] = noise[random() % noise.size()];
+      else
+        damaged.erase(at, 1 + random() % 8);
+    }
+    copies.push_back(damaged);
+  }
+  return copies;
 }
 
 }  // namespace
@@ -259,17 +281,7 @@ TEST(HTagReader, ATextHeldWholeReadsAsTheSameTextInBlocks) {
   const std::string text = Xml(*SampleTree(40));
   std::vector<std::string> texts = {text, "", "<a>", "<a x=\"1", "<a></a></a>", "<a><!-- x </a>"};
   for (std::size_t length = 0; length < text.size(); length += 97) texts.push_back(text.substr(0, length));
-  std::mt19937 random(20090106);
-  const char noise[] = {'<', '>', '/', '"', '=', '&', ' ', 'a'};
-  for (int round = 0; round < 300; ++round) {
-    std::string damaged = text;
-    const std::size_t at = random() % damaged.size();
-    if (random() % 2)
-      damaged[at] = noise[random() % sizeof(noise)];
-    else
-      damaged.erase(at, 1 + random() % 8);
-    texts.push_back(damaged);
-  }
+  for (std::string& damaged : DamagedCopies(text, 20090106, "<>/\"=& a", 1)) texts.push_back(std::move(damaged));
   for (const std::string& each : texts) {
     HChunkBuffer blocks;
     blocks.Append(each);
@@ -320,19 +332,7 @@ TEST(HTagReader, ATextReadInPartsReadsAsTheWholeRead) {
       nested(HTagReader::kMaxDepth + 3, rows),
   };
   for (std::size_t length = 0; length < text.size(); length += 211) texts.push_back(text.substr(0, length));
-  std::mt19937 random(20090107);
-  const char noise[] = {'<', '>', '/', '"', '=', '&', ' ', 'a', '!', '-'};
-  for (int round = 0; round < 300; ++round) {
-    std::string damaged = text;
-    for (int change = 0; change < 1 + static_cast<int>(random() % 3); ++change) {
-      const std::size_t at = random() % damaged.size();
-      if (random() % 2)
-        damaged[at] = noise[random() % sizeof(noise)];
-      else
-        damaged.erase(at, 1 + random() % 8);
-    }
-    texts.push_back(damaged);
-  }
+  for (std::string& damaged : DamagedCopies(text, 20090107, "<>/\"=& a!-", 3)) texts.push_back(std::move(damaged));
   for (const std::string& each : texts) {
     HTextString whole(each);
     HTagReader reader;
