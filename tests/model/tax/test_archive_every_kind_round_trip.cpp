@@ -6,7 +6,7 @@
 // covered puts exercised, calls exercised, puts assigned, options expired,
 // losses washed by a purchase within 30 days, and twin trades. Each year is
 // archived in turn through the program's own (enciphered) file, then the
-// files are restored (in the order written, or the other way round): the
+// files are restored in an order of the seed's: the
 // home equals the home before, to the cent (every year's gain/loss lines,
 // the lots held with their accounts and prices, the events and their
 // links), also after the next start. A few seeds run by default; the
@@ -532,8 +532,8 @@ TEST_F(ArchiveEveryKindRoundTrip, EveryYearArchivedAndRestoredComesBackToTheCent
     ASSERT_LT(StrToInt(ScalarOf("select count(*) from trans_table")), StrToInt(before.trades));
     NextStart();
 
-    // Restored in the order written, or the other way round.
-    if (seed % 2 == 0) std::reverse(files.begin(), files.end());
+    // Restored in an order of the seed's.
+    std::shuffle(files.begin(), files.end(), random);
     for (const std::string& file : files) {
       qmtest::Messages().Clear();
       HArchiveSettings restore;
