@@ -4,7 +4,8 @@
 // that pays more than the basis), liquidations, lots journaled in on an
 // action's day, Journal Outs, Cash Returned, covered calls assigned and
 // covered puts exercised, calls exercised, puts assigned, options expired,
-// losses washed by a purchase within 30 days, and twin trades. Each year is
+// losses washed by a purchase within 30 days, twin trades, and lots of an
+// account marked to market at a year's end. Each year is
 // archived in turn through the program's own (enciphered) file, then the
 // files are restored in an order of the seed's: the
 // home equals the home before, to the cent (every year's gain/loss lines,
@@ -34,6 +35,7 @@
 #include "model/events/CorpEventTable.h"
 #include "model/events/EventRecord.h"
 #include "model/events/EventTable.h"
+#include "model/events/HM2MEventProcessor.h"
 #include "model/events/HOptionEventProcessor.h"
 #include "model/tax/HArchiveSettings.h"
 #include "model/tax/HGroupManager.h"
@@ -97,12 +99,13 @@ enum Kind {
   kOptionExpired,
   kWashSale,
   kTwins,
+  kMarkToMarket,
   kKinds
 };
 const char* const kKindNames[] = {"split", "reverse split with cash", "merger with cash", "spin-off",
                                   "return of capital", "liquidation", "Journal In on an action's day", "Journal Out",
                                   "Cash Returned", "covered call", "covered put", "call exercised", "put assigned",
-                                  "option expired", "wash sale", "twins"};
+                                  "option expired", "wash sale", "twins", "mark-to-market"};
 
 // Seeds run: a few by default, more through the environment.
 int SeedCount() {
@@ -121,6 +124,9 @@ class ArchiveEveryKindRoundTrip : public qmtest::ScreenEngineTest {
                                       std::to_string(++m_homes));
     ASSERT_TRUE(qmtest::AddAccountWithDefaults(1, "Main"));
     ASSERT_TRUE(qmtest::AddAccountWithDefaults(2, "Second"));
+    // The account that marks its lots to market at a year's end.
+    ASSERT_TRUE(qmtest::AddAccountWithDefaults(3, "Marked"));
+    ASSERT_TRUE(Exec("update accts_table set acct_mtom = 1 where acct_id = 3"));
     NextStart();
     // Wash sales on, as the client's preference.
     CClientPreferences* prefs = HSession::Instance()->GetPreferences();
@@ -411,6 +417,27 @@ class ArchiveEveryKindRoundTrip : public qmtest::ScreenEngineTest {
         SellHeld(stock, account, std::max(last, loss + 30), price + pick(-5, 15), pick(0, 1) == 1);
         break;
       }
+      case kMarkToMarket: {
+        // The account's lots marked at the end of their year and reopened
+        // the next day at the mark; sold after it.
+        const int year = DateOf(start).GetYear();
+        const int yearEnd = year == 2011 ? 364 : year == 2012 ? 730 : 1095;
+        for (int i = 0; i < lots; ++i)
+          Trade(stock, TransActionBuy, 10 * pick(1, 10), price + i, DayText(start + i, "10:00:00"), 3);
+        GetGroupManager()->MarkSymbolDirty(stock);
+        GetGroupManager()->RegroupIfDirty();
+        HM2MEventProcessor processor;
+        const HDateTime marked(year, 12, 31, 23, 59, 59);
+        std::map<std::string, double> open;
+        ASSERT_TRUE(processor.CollectOpenPositions(open, "3", marked));
+        ASSERT_EQ(open.size(), 1u);
+        int event = 0;
+        ASSERT_TRUE(processor.ApplyMarkToMarketEvent({{stock, price + pick(-5, 15)}}, 3, marked, event));
+        ApplyDataChanges();
+        SellHeld(stock, 3, yearEnd + pick(1, 60), price + pick(-5, 15), false);
+        SellHeld(stock, 3, pick(0, 2) == 0 ? 3 * 365 + pick(10, 200) : yearEnd + pick(61, 200), price, true);
+        break;
+      }
       case kTwins: {
         const double quantity = 10 * pick(1, 10);
         for (int twin = 0; twin < 2; ++twin)
@@ -470,7 +497,9 @@ class ArchiveEveryKindRoundTrip : public qmtest::ScreenEngineTest {
         ScalarOf("select count(*) from grp_table where grp_type = 7") + ", fixed pairs " +
         ScalarOf("select count(*) from grp_table where grp_type = 0") + ", option and journal events " +
         ScalarOf("select group_concat(event_type order by event_type) from event_table") + ", their pairs " +
-        ScalarOf("select count(*) from grp_table where grp_type in (3, 4, 6)");
+        ScalarOf("select count(*) from grp_table where grp_type in (3, 4, 6)") + ", marks " +
+        ScalarOf("select count(*) from m2m_event_table") + " with links " +
+        ScalarOf("select count(*) from m2m_trans_table");
     home.trades = ScalarOf("select count(*) from trans_table");
     return home;
   }
