@@ -1,5 +1,6 @@
 // The prior-year archive over seeded random histories that hold every kind
-// of event the program stores, wash sales on: splits, reverse splits with
+// of event the program stores, wash sales on: splits (some followed by a
+// reverse split of the lots they made), reverse splits with
 // cash in lieu, mergers with cash, spin-offs, returns of capital (also one
 // that pays more than the basis), liquidations, lots journaled in on an
 // action's day, Journal Outs, Cash Returned, covered calls assigned and
@@ -280,7 +281,16 @@ class ArchiveEveryKindRoundTrip : public qmtest::ScreenEngineTest {
         split.multiple = half ? "3" : "2";
         split.divisor = half ? "2" : "1";
         AddAction(stock, act, split);
-        sellBoth(stock);
+        if (pick(0, 1) == 1) {
+          // A chain: a reverse split of the lots the split made, the
+          // fractions kept.
+          ActionFields reverse;
+          reverse.type = CorpEventTypeRevSplit;
+          reverse.divisor = "2";
+          AddAction(stock, act + pick(5, 30), reverse);
+        }
+        SellHeld(stock, account, act + pick(31, 60), price + pick(-5, 15), false);
+        SellHeld(stock, account, std::max(last, act + 61), price + pick(-5, 15), true);
         break;
       }
       case kReverseSplitWithCash: {
@@ -414,7 +424,7 @@ class ArchiveEveryKindRoundTrip : public qmtest::ScreenEngineTest {
         const int loss = pick(0, 2) == 0 ? std::min(3 * 365 - 1, ((act + 30) / 365) * 365 + 360) : act;
         Trade(stock, TransActionSale, 100, price, DayText(loss, "15:00:00"), account);
         Trade(stock, TransActionBuy, 100, price + 2, DayText(loss + pick(1, 25), "10:00:00"), account);
-        SellHeld(stock, account, std::max(last, loss + 30), price + pick(-5, 15), pick(0, 1) == 1);
+        SellHeld(stock, account, std::max(last, loss + 30), price + pick(-5, 15), true);
         break;
       }
       case kMarkToMarket: {
