@@ -15,6 +15,7 @@
 #include <QThread>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <exception>
 
 #include "platform/ProgressJob.h"
@@ -23,8 +24,9 @@
 #include "ui/controls/GuardedApplication.h"
 
 namespace {
-// How many progress loops run now on the user-interface thread.
+// How many progress loops run now on the user-interface thread, and whose.
 int g_loopsRunning = 0;
+std::vector<CProgressDialog*> g_runningDialogs;
 
 // Input the window system's connection holds back (typed while a job ran
 // with the input held) is looked at again only when the event loop is woken
@@ -221,6 +223,7 @@ void CProgressDialog::RunModal() {
     explicit LoopMark(CProgressDialog& d) : dialog(d) {
       dialog.m_inLoop = true;
       ++g_loopsRunning;
+      g_runningDialogs.push_back(&dialog);
     }
     ~LoopMark() {
       dialog.m_timer.stop();
@@ -232,6 +235,9 @@ void CProgressDialog::RunModal() {
       }
       dialog.m_draining = false;
       dialog.m_loop = nullptr;
+      dialog.m_overJob.clear();
+      g_runningDialogs.erase(std::remove(g_runningDialogs.begin(), g_runningDialogs.end(), &dialog),
+                             g_runningDialogs.end());
       --g_loopsRunning;
       dialog.m_inLoop = false;
       TakeHeldInputSoon();
@@ -317,6 +323,68 @@ void CProgressDialog::CloseWindow() {
   }
   QDialog::done(QDialog::Rejected);
   if (m_loop) m_loop->exit();
+}
+
+CProgressDialog::WindowOverJob::WindowOverJob(QWidget* window) : m_window(window) {
+  if (!window || !qApp || QThread::currentThread() != qApp->thread()) return;
+  for (CProgressDialog* dialog : g_runningDialogs) m_dialogs.emplace_back(dialog);
+  for (const QPointer<CProgressDialog>& dialog : m_dialogs)
+    if (dialog) dialog->OpenOverJob(window);
+}
+
+CProgressDialog::WindowOverJob::~WindowOverJob() {
+  for (const QPointer<CProgressDialog>& dialog : m_dialogs)
+    if (dialog) dialog->CloseOverJob(m_window);
+}
+
+void CProgressDialog::OpenOverJob(QWidget* window) {
+  if (!m_inLoop) return;
+  // What was typed before the window shows was typed for what stood in
+  // front then; handed on once it shows, it would reach it (a Return would
+  // answer it) or be dropped. It is taken now and kept as keys typed during
+  // the job are: at the job's window once that has the keyboard, at the
+  // window below while the job's window has yet to show.
+  if (isVisible() && QGuiApplication::focusWindow() != windowHandle())
+    WaitWithInputHeld(kKeyboardWaitMs, [this] {
+      return !isVisible() || QGuiApplication::focusWindow() == windowHandle();
+    });
+  const bool draining = m_draining;
+  m_draining = !isVisible();
+  try {
+    TakeHeldInput();
+  } catch (...) {
+    KeepLoopFailure(platform::DescribeThrown(std::current_exception()));
+  }
+  m_draining = draining;
+  m_overJob.emplace_back(window);
+}
+
+void CProgressDialog::CloseOverJob(QWidget* window) {
+  m_overJob.erase(std::remove_if(m_overJob.begin(), m_overJob.end(),
+                                 [window](const QPointer<QWidget>& w) { return !w || w.data() == window; }),
+                  m_overJob.end());
+}
+
+bool CProgressDialog::ForWindowOverJob(QObject* receiver) const {
+  if (m_overJob.empty() || !receiver) return false;
+  auto* widget = qobject_cast<QWidget*>(receiver);
+  if (!widget) {
+    // The window system's window of a widget window.
+    auto* window = qobject_cast<QWindow*>(receiver);
+    if (!window) return false;
+    for (QWidget* top : QApplication::topLevelWidgets())
+      if (top->windowHandle() == window) {
+        widget = top;
+        break;
+      }
+    if (!widget) return false;
+  }
+  // The window itself, or one it opened (a list's pop-up, a menu).
+  for (QWidget* window = widget->window(); window;
+       window = window->parentWidget() ? window->parentWidget()->window() : nullptr)
+    for (const QPointer<QWidget>& over : m_overJob)
+      if (over == window) return true;
+  return false;
 }
 
 void CProgressDialog::KeepLoopFailure(const std::string& what) {
@@ -602,6 +670,20 @@ bool CProgressDialog::HoldKey(QWidget* receiver, QKeyEvent* key) {
 }
 
 bool CProgressDialog::eventFilter(QObject* watched, QEvent* event) {
+  switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::Wheel:
+      // A message or question of the job takes its own keys and clicks.
+      if (ForWindowOverJob(watched)) return false;
+      break;
+    default:
+      break;
+  }
   if (m_draining) {
     // Before the job's window shows, input reaches only what it would have
     // reached had the window shown at once: the keys for the window below

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <QEventLoop>
 #include <QKeyEvent>
@@ -73,6 +74,14 @@ class QPushButton;
 // However the loop ends, the marks of a running loop are taken back, so the
 // next job's window shows.
 //
+// A message or a question the job shows while it runs (its worker asks
+// through the message presenter) is a window over the job: from just
+// before it shows until it closes, it and the windows it opens get every key
+// and click, whatever the job's window holds back, and none of them is kept
+// for after the job. What was typed before it showed (on its way to the
+// window below, or at the job's window) is kept first, as keys typed while
+// the job's window shows are, and still follows the job.
+//
 // One dialog serves one job at a time; Begin and RunModal are called on the
 // user-interface thread, the rest from the job's worker. Its loop never runs
 // inside another progress loop nor off the user-interface thread: the runner
@@ -114,6 +123,21 @@ class CProgressDialog : public GDialog, public platform::ProgressWindow {
   // window has not had the keyboard back yet, or its starter has not
   // returned to the event loop).
   bool HoldsTypedKeys() const { return !m_inLoop && m_keyPhase != KeyPhase::kIdle; }
+
+  // Marks a window shown over the job whose loop runs now, for its life
+  // (made on the user-interface thread around the window's own loop, before
+  // it shows); does nothing while no job's loop runs.
+  class WindowOverJob {
+   public:
+    explicit WindowOverJob(QWidget* window);
+    ~WindowOverJob();
+    WindowOverJob(const WindowOverJob&) = delete;
+    WindowOverJob& operator=(const WindowOverJob&) = delete;
+
+   private:
+    std::vector<QPointer<CProgressDialog>> m_dialogs;
+    QPointer<QWidget> m_window;
+  };
 
   bool OnInitDialog() override;
   void reject() override {}
@@ -166,6 +190,13 @@ class CProgressDialog : public GDialog, public platform::ProgressWindow {
   bool HoldKey(QWidget* receiver, QKeyEvent* key);
   // Whether the kept keys' field can take the next one now.
   bool FieldTakesKeys() const;
+  // A window over the job is about to show: what was typed before it is
+  // kept, and its input passes from now on. Closed, it no longer does.
+  void OpenOverJob(QWidget* window);
+  void CloseOverJob(QWidget* window);
+  // Whether the input event's receiver is a window over the job or one it
+  // opened.
+  bool ForWindowOverJob(QObject* receiver) const;
 
   QLabel* m_status;
   QProgressBar* m_bar;
@@ -197,6 +228,8 @@ class CProgressDialog : public GDialog, public platform::ProgressWindow {
   // being taken, before this window shows.
   bool m_draining = false;
   QTimer m_keysWait;
+  // The windows shown over the job now (user-interface thread only).
+  std::vector<QPointer<QWidget>> m_overJob;
 
   std::mutex m_lock;  // guards the fields below
   int m_percent = 0;

@@ -13,6 +13,7 @@
 #include <QPushButton>
 
 #include "ui/controls/CGenericInputDialog.h"
+#include "ui/controls/CProgressDialog.h"
 #include "ui/controls/UiThread.h"
 
 namespace {
@@ -126,6 +127,8 @@ int QtMessagePresenter::Show(const std::string& text, const std::string& caption
   CallOnUiThread([&] {
     std::unique_ptr<QMessageBox> box = BuildMessageBox(text, caption, flags, m_parent);
     LogShownMessage(*box);
+    // Shown over a running job, it takes its keys and clicks all the same.
+    CProgressDialog::WindowOverJob overJob(box.get());
     box->exec();
     answer = MessageBoxAnswer(*box, box->clickedButton(), flags);
   });
@@ -148,6 +151,7 @@ bool QtMessagePresenter::AskText(const std::string& prompt, const std::string& c
     } else {
       dialog.setTextValue(QString::fromStdString(answer));
     }
+    CProgressDialog::WindowOverJob overJob(&dialog);
     if (dialog.exec() == QDialog::Accepted) {
       answer = dialog.textValue().toStdString();
       confirmed = true;
@@ -163,6 +167,7 @@ bool QtMessagePresenter::AskNumber(const std::string& prompt, const std::string&
     CGenericInputDialog dialog(value, m_parent);
     if (!prompt.empty()) dialog.SetPrompt(prompt);
     if (!caption.empty()) dialog.setWindowTitle(QString::fromStdString(caption));
+    CProgressDialog::WindowOverJob overJob(&dialog);
     if (dialog.exec() == QDialog::Accepted) {
       value = dialog.Value();
       confirmed = true;

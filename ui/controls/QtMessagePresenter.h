@@ -11,7 +11,8 @@ class QWidget;
 // Message boxes and questions in windows. Callable from any thread: a call
 // from a worker is run on the user-interface thread while the worker waits
 // (that thread must be in an event loop then, as it is while a job's progress
-// dialog runs).
+// dialog runs). Shown while a job runs, a box or question is answered by its
+// own keys and clicks whatever the job's window holds back for after the job.
 class QtMessagePresenter : public platform::MessagePresenter {
  public:
   // The boxes are shown over the parent (not owned; may be null).

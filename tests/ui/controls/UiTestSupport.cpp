@@ -1,6 +1,7 @@
 #include "tests/ui/controls/UiTestSupport.h"
 
 #include "ui/controls/ButtonLetters.h"
+#include "ui/controls/CProgressDialog.h"
 #include "ui/controls/ComboTypeAhead.h"
 #include "ui/controls/GuardedApplication.h"
 
@@ -10,6 +11,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialog>
 #include <QPointer>
 #include <QDeadlineTimer>
 #include <QTest>
@@ -107,6 +109,56 @@ void Typist::TypeNext() {
     QTest::keyClick(window, key.toLatin1());
   if (index + 1 == m_keys.size()) m_keysTyped = true;
   if (afterKey) afterKey();
+}
+
+bool AnswerWindow(QWidget* window, const QString& typed, Qt::Key key, const QString& button) {
+  QPointer<QWidget> shown(window);
+  WaitUntil([&] { return !shown || QApplication::activeWindow() == shown; });
+  for (const QChar c : typed) QTest::keyClick(KeyboardWindow(window), c.toLatin1());
+  if (!shown) return true;
+  if (button.isEmpty()) {
+    QTest::keyClick(KeyboardWindow(window), key);
+  } else {
+    QAbstractButton* target = nullptr;
+    for (QAbstractButton* b : window->findChildren<QAbstractButton*>())
+      if (b->isVisible() && b->text().remove(QLatin1Char('&')) == button) target = b;
+    if (!target) return false;
+    QTest::mouseClick(target, Qt::LeftButton);
+  }
+  if (WaitUntil([&] { return !shown || !shown->isVisible(); })) return true;
+  if (auto* dialog = qobject_cast<QDialog*>(shown.data())) dialog->reject();
+  return false;
+}
+
+ModalSteps::ModalSteps() : m_context(new QObject) { Arm(); }
+
+void ModalSteps::Arm() {
+  QTimer::singleShot(5, m_context.get(), [this] { Poll(); });
+}
+
+ModalSteps::~ModalSteps() = default;
+
+void ModalSteps::Then(Step step) { m_steps.push_back(std::move(step)); }
+
+int ModalSteps::Left() const { return static_cast<int>(m_steps.size() - m_next); }
+
+void ModalSteps::Poll() {
+  // The next look is set before this one acts: a timer is not run again
+  // while its own handler runs, and a step may run a loop of its own (a wait,
+  // a window it opens) in which the next window opens.
+  Arm();
+  QWidget* modal = QApplication::activeModalWidget();
+  if (!modal || !modal->isVisible() || dynamic_cast<CProgressDialog*>(modal)) return;
+  for (const QPointer<QWidget>& seen : m_seen)
+    if (seen == modal) return;
+  m_seen.emplace_back(modal);
+  if (m_next >= m_steps.size()) {
+    ++m_unexpected;
+    if (auto* dialog = qobject_cast<QDialog*>(modal)) dialog->reject();
+    return;
+  }
+  Step step = m_steps[m_next++];
+  step(modal);
 }
 
 }  // namespace qmtest

@@ -2,6 +2,9 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <vector>
+
+#include <QPointer>
 
 #include <QString>
 #include <Qt>
@@ -64,6 +67,39 @@ class Typist {
   std::atomic<int> m_typed{0};
   bool m_keysTyped = false;
   std::unique_ptr<QObject> m_timers;
+};
+
+// Answers a window the way a person does once it has the keyboard: types
+// the text where the keyboard is (as the display sends keys), then presses
+// the key, or, with a button's text given, clicks that button (its mnemonic
+// mark left out). Then waits until the window has closed; that wait is a
+// guard of minutes only: a window still shown then is rejected, so that
+// nothing hangs, and the answer is false.
+bool AnswerWindow(QWidget* window, const QString& typed, Qt::Key key, const QString& button = QString());
+
+// Acts on each modal window that opens, in order, once it is the active
+// modal window (a job's progress window excepted: a job's messages and
+// questions come over it), each window once. A window with no step left is
+// rejected and counted.
+class ModalSteps {
+ public:
+  using Step = std::function<void(QWidget*)>;
+  ModalSteps();
+  ~ModalSteps();
+  void Then(Step step);
+  // Steps whose window never came, windows that came without a step.
+  int Left() const;
+  int Unexpected() const { return m_unexpected; }
+
+ private:
+  void Arm();
+  void Poll();
+
+  std::unique_ptr<QObject> m_context;
+  std::vector<QPointer<QWidget>> m_seen;
+  std::vector<Step> m_steps;
+  std::size_t m_next = 0;
+  int m_unexpected = 0;
 };
 
 }  // namespace qmtest

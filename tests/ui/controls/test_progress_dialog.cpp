@@ -3,6 +3,7 @@
 #include <atomic>
 #include <functional>
 #include <new>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -837,6 +838,165 @@ TEST_F(ProgressDialogTest, AThrowInAnEventHandlerInTheJobsLoopIsToldAndTheNextJo
     EXPECT_TRUE(ok);
     ExpectToldAndNextJobShows(*m_dialog, "Loading transactions",
                               where == Where::kTimer ? "a heading out of range" : "not enough memory");
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Sends the steps to the window that has the keyboard, as the display sends
+// typed keys: a text key by key, a key, a key with its modifiers.
+void TypeWhereTheKeyboardIs(QWidget* pointed, const std::vector<KeyStep>& steps) {
+  for (const KeyStep& step : steps) {
+    if (const auto* text = std::get_if<const char*>(&step)) {
+      for (const char* c = *text; *c; ++c) QTest::keyClick(qmtest::KeyboardWindow(pointed), *c);
+    } else if (const auto* key = std::get_if<Qt::Key>(&step)) {
+      QTest::keyClick(qmtest::KeyboardWindow(pointed), *key);
+    } else {
+      const QKeyCombination chord = std::get<QKeyCombination>(step);
+      QTest::keyClick(qmtest::KeyboardWindow(pointed), chord.key(), chord.keyboardModifiers());
+    }
+  }
+}
+
+// The button of a message or question whose text (mnemonic marks left out)
+// is the one given.
+QPushButton* ButtonOf(QWidget* window, const QString& text) {
+  for (QPushButton* button : window->findChildren<QPushButton*>())
+    if (button->isVisible() && button->text().remove(QLatin1Char('&')) == text) return button;
+  return nullptr;
+}
+
+// A message or question a job's worker shows while the job runs, answered as
+// a person answers it: by keys typed where the keyboard is, or by typing
+// what it asks for and clicking its button. It comes before the job's window
+// has shown (at once) or once it shows, after keys were typed for the field
+// that had the focus as the job began. The message takes its own keys and
+// clicks, the job gets the answer and ends, the keys typed before the
+// message reach the field after the job and none of the message's own do,
+// and the next job shows its window and ends.
+TEST_F(ProgressDialogTest, AJobsMessagesAndQuestionsTakeTheirOwnKeysAndClicks) {
+  QtMessagePresenter presenter;
+  platform::SetMessagePresenter(&presenter);
+  enum class Kind { kTell, kAsk, kRefusal, kPassphrase, kNumber };
+  enum class When { kAtOnce, kOnceShown };
+  enum class Way { kKey, kClick };
+  struct Case {
+    const char* what;
+    Kind kind;
+    std::vector<KeyStep> typed;  // into the question before it is answered
+    std::vector<KeyStep> keys;   // the keys that answer it
+    const char* button;          // the button that answers it
+    std::string answer;          // what the worker gets
+  };
+  const Case cases[] = {
+      {"a job that tells", Kind::kTell, {}, {Qt::Key_Return}, "OK", "1"},
+      {"a job that asks", Kind::kAsk, {}, {"n"}, "No", "7"},
+      {"a refusal", Kind::kRefusal, {}, {Qt::Key_Escape}, "OK", "1"},
+      {"a passphrase asked", Kind::kPassphrase, {"s3cret"}, {Qt::Key_Return}, "OK", "s3cret"},
+      {"a number asked", Kind::kNumber, {QKeyCombination(Qt::ControlModifier, Qt::Key_A), "12.5"},
+       {Qt::Key_Return}, "OK", "12.5"},
+  };
+  for (const Case& c : cases) {
+    for (const When when : {When::kAtOnce, When::kOnceShown}) {
+      for (const Way way : {Way::kKey, Way::kClick}) {
+        SCOPED_TRACE(std::string(c.what) + (when == When::kAtOnce ? ", at once" : ", once the job's window shows") +
+                     (way == Way::kKey ? ", answered by keys" : ", answered by a click"));
+        QWidget window;
+        auto* field = new QLineEdit(&window);
+        field->setGeometry(10, 10, 140, 24);
+        ASSERT_TRUE(ShownWithFocusOn(window, field));
+        std::atomic<bool> typedAhead{false};
+        if (when == When::kAtOnce) {
+          // Typed as the job starts, before its window shows.
+          QMetaObject::invokeMethod(
+              qApp,
+              [&] {
+                TypeWhereTheKeyboardIs(&window, {"ab"});
+                typedAhead = true;
+              },
+              Qt::QueuedConnection);
+        } else {
+          WhileShown([&] {
+            TypeWhereTheKeyboardIs(&window, {"ab"});
+            typedAhead = true;
+          });
+        }
+        bool answered = false;
+        qmtest::WhenModal(
+            [&](QWidget* modal) {
+              // Keys go where the keyboard is: once the question has it.
+              EXPECT_TRUE(qmtest::WaitUntil([&] { return QApplication::activeWindow() == modal; }));
+              TypeWhereTheKeyboardIs(&window, c.typed);
+              if (way == Way::kKey) {
+                TypeWhereTheKeyboardIs(&window, c.keys);
+              } else {
+                QPushButton* button = ButtonOf(modal, c.button);
+                EXPECT_NE(button, nullptr) << c.button;
+                if (button) QTest::mouseClick(button, Qt::LeftButton);
+              }
+              // A guard only: a question that never takes its answer would
+              // hold the job, and the test, for ever.
+              answered = qmtest::WaitUntil([&] { return !modal->isVisible(); });
+              if (!answered) static_cast<QDialog*>(modal)->reject();
+            },
+            [&](QWidget* w) { return w != m_dialog.get() && w != &window; });
+        std::string got;
+        const bool ok = platform::RunWithProgress("Symbol Update", [&](const platform::ProgressReport&) {
+          while (!typedAhead) std::this_thread::yield();
+          switch (c.kind) {
+            case Kind::kTell:
+              got = std::to_string(platform::PresentMessage("Backup Successful!", "Quillmark",
+                                                            platform::kMbOk | platform::kMbIconInformation));
+              return true;
+            case Kind::kAsk:
+              got = std::to_string(platform::PresentMessage("Replace the existing trades?", "Quillmark",
+                                                            platform::kMbYesNo | platform::kMbIconQuestion));
+              return true;
+            case Kind::kRefusal:
+              got = std::to_string(platform::PresentMessage("The symbols could not be moved.", "Quillmark",
+                                                            platform::kMbOk | platform::kMbIconError));
+              return false;
+            case Kind::kPassphrase: {
+              std::string text;
+              if (platform::AskText("Passphrase for the backup:", "Backup passphrase", true, text)) got = text;
+              return true;
+            }
+            case Kind::kNumber: {
+              double value = 3;
+              if (platform::AskNumber("Settlement price:", "", value)) {
+                std::ostringstream out;
+                out << value;
+                got = out.str();
+              }
+              return true;
+            }
+          }
+          return false;
+        });
+        EXPECT_TRUE(answered) << "the " << (c.kind == Kind::kTell || c.kind == Kind::kRefusal ? "message" : "question")
+                              << " took no " << (way == Way::kKey ? "key" : "click")
+                              << ": it was still shown two minutes later (closed by the test)";
+        EXPECT_EQ(ok, c.kind != Kind::kRefusal);
+        EXPECT_EQ(got, c.answer);
+        EXPECT_FALSE(m_dialog->isVisible());
+        // The keys typed for the field before the message came reach it, and
+        // none typed at the message does.
+        EXPECT_TRUE(qmtest::WaitUntil([&] { return !m_dialog->HoldsTypedKeys() && field->text() == "ab"; }))
+            << "the field shows \"" << field->text().toStdString() << "\"";
+        EXPECT_EQ(field->text().toStdString(), "ab");
+        // The next job shows its window and ends.
+        std::atomic<bool> nextShown{false};
+        WhileShown([&] { nextShown = true; });
+        EXPECT_TRUE(platform::RunWithProgress("Importing File...", [&](const platform::ProgressReport&) {
+          while (!nextShown) std::this_thread::yield();
+          return true;
+        }));
+        EXPECT_FALSE(m_dialog->isVisible());
+        EXPECT_FALSE(platform::IsJobRunning());
+      }
+    }
   }
 }
 

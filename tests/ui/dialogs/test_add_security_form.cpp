@@ -2,20 +2,33 @@
 // with real key events, the text limits, and the option ROI dialog opening
 // it for an undefined option, which it then lists once saved.
 #include <string>
+#include <vector>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
 
 #include "core/EnumTypes.h"
 #include "core/Enumerations.h"
+#include "import/prices/ServiceUrls.h"
+#include "platform/MessageBox.h"
+#include "platform/ProgressJob.h"
 #include "model/accounts/HSymbolCache.h"
 #include "performance/COptionsROIEntryDlg.h"
 #include "performance/PerfEditDialogs.h"
 #include "screens/edit/CAddSecurityDlg.h"
+#include "tests/screens/ScreenTestSupport.h"
 #include "tests/ui/dialogs/ImportFormsTestSupport.h"
+#include "ui/controls/CProgressDialog.h"
+#include "ui/controls/QtMessagePresenter.h"
 #include "ui/dialogs/edit/CAddSecurityForm.h"
 #include "ui/dialogs/edit/COptionsROIEntryForm.h"
 
@@ -196,6 +209,96 @@ TEST_F(AddSecurityFormTest, AnUndefinedOptionTypedIntoTheRoiDialogIsDefinedHere)
   EXPECT_EQ(qmtest::ScalarOf("select concat_ws(',', sym_under, sym_strike, sym_type) from sym_table where "
                              "sym_name = 'IBM 110C'"),
             "IBM,110000000,1");
+}
+
+}  // namespace
+
+namespace {
+
+// A loopback port that nobody listens at: bound, so that no other program
+// takes it while the test runs, and never listening, so a connection to it
+// is refused at once.
+class UnreachablePort {
+ public:
+  UnreachablePort() {
+    m_socket = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof(address);
+    if (m_socket >= 0 && ::bind(m_socket, reinterpret_cast<sockaddr*>(&address), size) == 0 &&
+        ::getsockname(m_socket, reinterpret_cast<sockaddr*>(&address), &size) == 0)
+      m_port = ntohs(address.sin_port);
+  }
+  ~UnreachablePort() {
+    if (m_socket >= 0) ::close(m_socket);
+  }
+  int Port() const { return m_port; }
+
+ private:
+  int m_socket = -1;
+  int m_port = 0;
+};
+
+// Update All with the service unreachable, in the window, with the program's
+// own progress window and message boxes: the job's message comes while the
+// job runs and is answered by a key, then, at the next Update All, by a
+// click. Each time the job ends and the window takes the next command.
+TEST_F(AddSecurityFormTest, UpdateAllWithTheServiceUnreachableIsToldAndItsMessageAnsweredByAKeyAndAClick) {
+  setenv("no_proxy", "127.0.0.1,localhost", 1);
+  setenv("NO_PROXY", "127.0.0.1,localhost", 1);
+  ASSERT_TRUE(qmtest::InsertAccount(1, "Main"));
+  TransRecord trade = qmtest::TradeRecord("IBM", TransActionBuy, 10, 150, "2024-01-05 10:00:00");
+  ASSERT_FALSE(qmtest::StoreTrade(trade).empty());
+  UnreachablePort port;
+  ASSERT_NE(port.Port(), 0);
+  const std::string url = "http://127.0.0.1:" + std::to_string(port.Port()) + "/sm";
+  SetServiceUrlLookup([url](const std::string& key, std::string* out) {
+    if (key != "security_update") return false;
+    *out = url;
+    return true;
+  });
+  CProgressDialog progressDialog;
+  platform::WorkerProgressRunner runner(&progressDialog);
+  platform::SetProgressRunner(&runner);
+  QtMessagePresenter presenter;
+  platform::SetMessagePresenter(&presenter);
+
+  std::vector<std::string> told;
+  bool answeredByKey = false, answeredByClick = false;
+  int jobsEnded = 0;
+  qmtest::ModalSteps answers;
+  auto tell = [&](bool& answered, bool byKey) {
+    return [&, byKey](QWidget* box) {
+      if (auto* message = qobject_cast<QMessageBox*>(box)) told.push_back(message->text().toStdString());
+      answered = byKey ? qmtest::AnswerWindow(box, "", Qt::Key_Return)
+                       : qmtest::AnswerWindow(box, "", Qt::Key_unknown, "OK");
+    };
+  };
+  answers.Then([&](QWidget* form) {
+    // Update All, then the same once its message was answered.
+    for (int i = 0; i < 2; ++i) {
+      Click(form, Dlg::kUpdateAllButton);
+      if (!platform::IsJobRunning()) ++jobsEnded;
+    }
+    Click(form, Dlg::kCloseButton);
+  });
+  answers.Then(tell(answeredByKey, true));
+  answers.Then(tell(answeredByClick, false));
+  Dlg dialog;
+  EXPECT_EQ(dialog.DoModal(), platform::kIdCancel);
+  platform::SetMessagePresenter(&qmtest::Messages());
+  platform::SetProgressRunner(nullptr);
+  SetServiceUrlLookup(nullptr);
+
+  EXPECT_TRUE(answeredByKey) << "the message took no key: still shown two minutes later (closed by the test)";
+  EXPECT_TRUE(answeredByClick) << "the message took no click: still shown two minutes later (closed by the test)";
+  EXPECT_EQ(told, (std::vector<std::string>{"Error Connecting to Security Master server.",
+                                            "Error Connecting to Security Master server."}));
+  EXPECT_EQ(jobsEnded, 2);
+  EXPECT_EQ(answers.Left(), 0);
+  EXPECT_EQ(answers.Unexpected(), 0);
+  EXPECT_FALSE(progressDialog.isVisible());
 }
 
 }  // namespace

@@ -9,6 +9,8 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QInputDialog>
+#include <QMessageBox>
 #include <QKeySequence>
 #include <QComboBox>
 #include <QLineEdit>
@@ -56,6 +58,10 @@
 #include "ui/shell/app/AppSettings.h"
 #include "ui/shell/frame/CMainFrame.h"
 #include "ui/shell/frame/FileCommands.h"
+#include "ui/controls/CProgressDialog.h"
+#include "ui/controls/QtMessagePresenter.h"
+#include "tests/ui/controls/UiTestSupport.h"
+#include "platform/ProgressJob.h"
 
 namespace fs = std::filesystem;
 using C = CFileCommands;
@@ -1018,6 +1024,104 @@ TEST(QtFileDialogsTest, TheDialogShowsTheRequestAndAddsTheDefaultExtension) {
     EXPECT_EQ(filter.toStdString(), "Backup File (*.bk)");
     EXPECT_EQ(patterns, QStringList{QStringLiteral("*.[Bb][Kk]")});
     if (accept) EXPECT_EQ(path, fs::canonical(folder).string() + "/QM_Backup_20260304 050607.bk");
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The File menu's backup and restore with the program's own windows: its
+// progress window under each job and its message boxes and questions, each
+// answered as a person answers it.
+class FileCommandsInWindowsTest : public FileCommandsTest {
+ protected:
+  void SetUp() override {
+    FileCommandsTest::SetUp();
+    m_progress = std::make_unique<CProgressDialog>();
+    m_runner = std::make_unique<platform::WorkerProgressRunner>(m_progress.get());
+    platform::SetProgressRunner(m_runner.get());
+    platform::SetMessagePresenter(&m_presenter);
+  }
+  void TearDown() override {
+    platform::SetMessagePresenter(&qmtest::Messages());
+    platform::SetProgressRunner(nullptr);
+    FileCommandsTest::TearDown();
+  }
+  std::unique_ptr<CProgressDialog> m_progress;
+  std::unique_ptr<platform::WorkerProgressRunner> m_runner;
+  QtMessagePresenter m_presenter;
+};
+
+// Save As (Backup) > Retain Passwords: the warning, the passphrase and its
+// confirmation (asked by the backup's job while it runs) and the success
+// are each answered by keys, or by typing and clicking; the backup is
+// written, and Open (Restore Backup) takes it back with its passphrase,
+// asked by the restore's job, the account's sign-on name and number with it.
+TEST_F(FileCommandsInWindowsTest, ABackupThatKeepsThePasswordsIsWrittenAndOpenedAgainWithItsPassphrase) {
+  ASSERT_TRUE(qmtest::InsertAccount(1, "Main"));
+  ASSERT_TRUE(qmtest::Exec("update accts_table set acct_username = 'trader7', acct_num = 'X-1001' where acct_id = 1"));
+  frame->show();
+  const QString passphrase = "s3cret phrase";
+  int n = 0;
+  for (const bool byClick : {false, true}) {
+    SCOPED_TRACE(byClick ? "answered by clicks" : "answered by keys");
+    std::vector<std::string> seen;
+    int answered = 0, steps = 0;
+    qmtest::ModalSteps answers;
+    // A box or question: what it says, what is typed into it, the key or the
+    // button that answers it.
+    auto step = [&](const QString& typed, Qt::Key key, const QString& button) {
+      ++steps;
+      answers.Then([&, typed, key, button](QWidget* window) {
+        if (auto* box = qobject_cast<QMessageBox*>(window))
+          seen.push_back(box->text().toStdString());
+        else if (auto* question = qobject_cast<QInputDialog*>(window))
+          seen.push_back(question->windowTitle().toStdString() + ": " + question->labelText().toStdString());
+        if (byClick ? qmtest::AnswerWindow(window, typed, Qt::Key_unknown, button)
+                    : qmtest::AnswerWindow(window, typed, key))
+          ++answered;
+        else
+          ADD_FAILURE() << "\"" << seen.back() << "\" took no " << (byClick ? "click" : "key")
+                        << ": still shown two minutes later (closed by the test)";
+      });
+    };
+    step("", Qt::Key_Return, "OK");                  // the warning
+    step(passphrase, Qt::Key_Return, "OK");          // the passphrase
+    step(passphrase, Qt::Key_Return, "OK");          // again
+    step("", Qt::Key_Return, "OK");                  // done
+    const std::string path = folder + "/kept" + std::to_string(++n) + "/data.bk";
+    Run(C::kCmdBackupWithPasswords, path);
+    EXPECT_EQ(answered, steps);
+    EXPECT_EQ(answers.Left(), 0);
+    ASSERT_EQ(seen.size(), 4u) << testing::PrintToString(seen);
+    EXPECT_EQ(seen[0], C::kPrivateBackupWarning);
+    EXPECT_EQ(seen[1].rfind("Backup passphrase: ", 0), 0u) << seen[1];
+    EXPECT_EQ(seen[2], "Backup passphrase: Enter the passphrase again to confirm it.");
+    EXPECT_EQ(seen[3], "Backup Successful!");
+    ASSERT_TRUE(fs::exists(path));
+    EXPECT_FALSE(platform::IsJobRunning());
+
+    // Changed after the backup, then replaced by it.
+    ASSERT_TRUE(qmtest::InsertAccount(2, "Later"));
+    ASSERT_TRUE(qmtest::Exec("update accts_table set acct_username = 'changed' where acct_id = 1"));
+    seen.clear();
+    answered = 0;
+    steps = 0;
+    step("", Qt::Key_Y, "Yes");               // replace everything?
+    step(passphrase, Qt::Key_Return, "OK");  // the backup's passphrase
+    step("", Qt::Key_Return, "OK");          // done
+    Run(C::kCmdRestoreBackup, path);
+    EXPECT_EQ(answered, steps);
+    EXPECT_EQ(answers.Left(), 0);
+    EXPECT_EQ(answers.Unexpected(), 0);
+    ASSERT_EQ(seen.size(), 3u) << testing::PrintToString(seen);
+    EXPECT_EQ(seen[2], "Restore Successful!");
+    EXPECT_EQ(Accounts(), "1");
+    EXPECT_EQ(ScalarOf("select concat(acct_name, '|', acct_username, '|', acct_num) from accts_table"),
+              "Main|trader7|X-1001");
+    EXPECT_FALSE(m_progress->isVisible());
+    EXPECT_FALSE(platform::IsJobRunning());
   }
 }
 
