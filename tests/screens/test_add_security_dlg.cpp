@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -543,28 +545,13 @@ TEST_F(AddSecurityUpdateTest, RecordedEquivalentsAreListedUnderTheirSymbolAndKep
   EXPECT_EQ(ScalarOf("select sym_qm_sym from sym_table where sym_name = 'XYZ'"), "XYZ");
 }
 
-
-// A symbol the service knows under another name moves with the actions that
-// made its lots: AAA merged into BBB, BBB split 2 for 1, and a later sale of
-// BBB. The service names BBB as BBX.
-class AddSecurityMoveTest : public AddSecurityUpdateTest {
+// What the tests of a symbol's move read and do: the action's link rows and
+// the grouping as the screens read them, and a start of the program.
+class MoveTestBase : public AddSecurityUpdateTest {
  protected:
   void SetUp() override {
     AddSecurityUpdateTest::SetUp();
     platform::SetStandardBiasOverride(0);
-    AddStock("('AAA', 'AAA', 0, 'Aaa Inc.', 'USD', null, null, null, null), "
-             "('BBB', 'BBB', 0, 'Bbb Inc.', 'USD', null, null, null, null)");
-    Buy("AAA", 100, 10, "2010-01-05 10:00:00");
-    Buy("AAA", 50, 12, "2010-02-05 10:00:00");
-    Buy("BBB", 40, 20, "2010-03-05 10:00:00");
-    Buy("BBB", 60, 25, "2010-04-05 10:00:00");
-    ASSERT_TRUE(Exec("insert into corp_event_table (event_type, event_multiple, event_divisor, event_date, "
-                     "ca_record_date, sym_name, sym_name_to, frac_mgmt_type, ca_seq_num, ca_num, ca_applied) values "
-                     "(2, 1000000, 1000000, '2010-06-01 12:00:00', '2010-06-01 12:00:00', 'AAA', 'BBB', 0, 1, 1, 0), "
-                     "(0, 2000000, 1000000, '2010-09-01 12:00:00', '2010-09-01 12:00:00', 'BBB', 'BBB', 0, 1, 2, 0)"));
-    TransRecord sold = qmtest::TradeRecord("BBB", TransActionSale, 300, 30, "2012-01-10 10:00:00");
-    sale = qmtest::StoreTrade(sold);
-    ASSERT_TRUE(StartEngine());
   }
   void TearDown() override {
     platform::ClearStandardBiasOverride();
@@ -574,18 +561,23 @@ class AddSecurityMoveTest : public AddSecurityUpdateTest {
     TransRecord rec = qmtest::TradeRecord(symbol, TransActionBuy, qty, price, when);
     ASSERT_FALSE(qmtest::StoreTrade(rec).empty());
   }
-  // The service's answer: BBB is BBX.
-  void ServeTheMove(qmtest::LoopbackPeer& peer) {
+  // The service's answer: the symbol is known as another.
+  void ServeMove(qmtest::LoopbackPeer& peer, const std::string& from, const std::string& to) {
     qmtest::PeerReply probe;
     probe.body = "{}";
     peer.SetReply("POST", "/sm", probe);
     qmtest::PeerReply answer;
-    answer.body =
-        "{\"BrokerSecurityDetails\": [{\"broker_symbol\": \"BBB\", \"id\": \"7\", \"security\": {\"qm_symbol\": "
-        "\"BBX\", \"security_type\": \"Stock\", \"cusip\": \"MASTER\", \"id\": \"7\"}}]}";
+    answer.body = "{\"BrokerSecurityDetails\": [{\"broker_symbol\": \"" + from +
+                  "\", \"id\": \"7\", \"security\": {\"qm_symbol\": \"" + to +
+                  "\", \"security_type\": \"Stock\", \"cusip\": \"MASTER\", \"id\": \"7\"}}]}";
     peer.SetReply("POST", "/sm", answer);
     ASSERT_TRUE(peer.Start(m_folder));
     ServeAt(peer.Url("/sm"));
+  }
+  static std::string Renamed(std::string text, const std::string& from, const std::string& to) {
+    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+      text.replace(at, from.size(), to);
+    return text;
   }
   // Every link row of the actions with its trades' symbols.
   static std::string Links() {
@@ -649,6 +641,30 @@ class AddSecurityMoveTest : public AddSecurityUpdateTest {
     qmtest::ForgetProgramWide();
     ASSERT_TRUE(StartEngine());
   }
+};
+
+// A symbol the service knows under another name moves with the actions that
+// made its lots: AAA merged into BBB, BBB split 2 for 1, and a later sale of
+// BBB. The service names BBB as BBX.
+class AddSecurityMoveTest : public MoveTestBase {
+ protected:
+  void SetUp() override {
+    MoveTestBase::SetUp();
+    AddStock("('AAA', 'AAA', 0, 'Aaa Inc.', 'USD', null, null, null, null), "
+             "('BBB', 'BBB', 0, 'Bbb Inc.', 'USD', null, null, null, null)");
+    Buy("AAA", 100, 10, "2010-01-05 10:00:00");
+    Buy("AAA", 50, 12, "2010-02-05 10:00:00");
+    Buy("BBB", 40, 20, "2010-03-05 10:00:00");
+    Buy("BBB", 60, 25, "2010-04-05 10:00:00");
+    ASSERT_TRUE(Exec("insert into corp_event_table (event_type, event_multiple, event_divisor, event_date, "
+                     "ca_record_date, sym_name, sym_name_to, frac_mgmt_type, ca_seq_num, ca_num, ca_applied) values "
+                     "(2, 1000000, 1000000, '2010-06-01 12:00:00', '2010-06-01 12:00:00', 'AAA', 'BBB', 0, 1, 1, 0), "
+                     "(0, 2000000, 1000000, '2010-09-01 12:00:00', '2010-09-01 12:00:00', 'BBB', 'BBB', 0, 1, 2, 0)"));
+    TransRecord sold = qmtest::TradeRecord("BBB", TransActionSale, 300, 30, "2012-01-10 10:00:00");
+    sale = qmtest::StoreTrade(sold);
+    ASSERT_TRUE(StartEngine());
+  }
+  void ServeTheMove(qmtest::LoopbackPeer& peer) { ServeMove(peer, "BBB", "BBX"); }
 
   std::string sale;
 };
@@ -669,8 +685,7 @@ TEST_F(AddSecurityMoveTest, TheMovedSymbolsActionsKeepTheirLotsAndFiguresAtOnce)
   dialog.OnUpdateAll();
   ASSERT_EQ(Shown(), Strings{Dlg::kUpdatedMessage});
   // Every lot the actions made stays under its id, renamed with its symbol.
-  std::string renamed = links;
-  for (size_t at = renamed.find("BBB"); at != std::string::npos; at = renamed.find("BBB", at)) renamed.replace(at, 3, "BBX");
+  const std::string renamed = Renamed(links, "BBB", "BBX");
   EXPECT_EQ(Links(), renamed);
   EXPECT_EQ(ScalarOf("select count(*) from trans_table where sym_name = 'BBB'"), "0");
   EXPECT_EQ(ScalarOf("select group_concat(ca_applied order by event_id) from corp_event_table"), "1,1");
@@ -714,8 +729,7 @@ TEST_F(AddSecurityMoveTest, AJournalOutOfAMadeLotMovesWithTheLot) {
   dialog.OnInitDialog();
   dialog.OnUpdateAll();
   ASSERT_EQ(Shown(), Strings{Dlg::kUpdatedMessage});
-  std::string renamed = links;
-  for (size_t at = renamed.find("BBB"); at != std::string::npos; at = renamed.find("BBB", at)) renamed.replace(at, 3, "BBX");
+  const std::string renamed = Renamed(links, "BBB", "BBX");
   EXPECT_EQ(Links(), renamed);
   EXPECT_EQ(ScalarOf("select concat(trans_id, '/', gen_trans_id) from event_table"), journal);
   EXPECT_EQ(ScalarOf("select group_concat(distinct sym_name) from trans_table where trans_id in (" +
@@ -754,4 +768,62 @@ TEST_F(AddSecurityMoveTest, AMoveThatFailsLeavesTheGroupingsAsTheStore) {
   Restart();
   EXPECT_EQ(Grouping(), before);
 }
+
+// Seeded random histories of two symbols, one merged into the other and the
+// other split, with sales after: the service moves one of them under a new
+// name. What Update All leaves at once is what a start then finds: every
+// lot the actions made under its id, and the same grouping.
+class AddSecurityRandomMoveTest : public MoveTestBase, public testing::WithParamInterface<unsigned> {};
+
+TEST_P(AddSecurityRandomMoveTest, AMoveLeavesWhatAStartFinds) {
+  std::mt19937 random(GetParam());
+  const auto pick = [&random](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+  AddStock("('AAA', 'AAA', 0, 'Aaa Inc.', 'USD', null, null, null, null), "
+           "('BBB', 'BBB', 0, 'Bbb Inc.', 'USD', null, null, null, null)");
+  const auto day = [](int month, int date) {
+    char text[32];
+    std::snprintf(text, sizeof text, "2010-%02d-%02d 10:00:00", month, date);
+    return std::string(text);
+  };
+  for (int i = 0, n = pick(1, 3); i < n; ++i) Buy("AAA", 20 * pick(2, 10), pick(5, 50), day(1 + i, pick(1, 28)));
+  for (int i = 0, n = pick(0, 3); i < n; ++i) Buy("BBB", 20 * pick(2, 10), pick(5, 50), day(1 + i, pick(1, 28)));
+  if (pick(0, 1)) Buy("BBB", 20 * pick(2, 10), pick(5, 50), day(7, pick(1, 28)));
+  const int mergers[][2] = {{1, 1}, {3, 2}, {1, 2}};
+  const int splits[][2] = {{2, 1}, {3, 2}};
+  const auto& merger = mergers[pick(0, 2)];
+  const auto& split = splits[pick(0, 1)];
+  ASSERT_TRUE(Exec("insert into corp_event_table (event_type, event_multiple, event_divisor, event_date, "
+                   "ca_record_date, sym_name, sym_name_to, frac_mgmt_type, ca_seq_num, ca_num, ca_applied) values "
+                   "(2, " + std::to_string(merger[0] * 1000000) + ", " + std::to_string(merger[1] * 1000000) +
+                   ", '2010-06-01 12:00:00', '2010-06-01 12:00:00', 'AAA', 'BBB', 0, 1, 1, 0), (0, " +
+                   std::to_string(split[0] * 1000000) + ", " + std::to_string(split[1] * 1000000) +
+                   ", '2010-09-01 12:00:00', '2010-09-01 12:00:00', 'BBB', 'BBB', 0, 1, 2, 0)"));
+  // At least 30 shares are held after both actions: the sales take at most
+  // that.
+  for (int i = 0, n = pick(0, 2); i < n; ++i) {
+    TransRecord sold = qmtest::TradeRecord("BBB", TransActionSale, 5 * pick(1, 3), pick(5, 60),
+                                           i == 0 ? "2010-12-01 10:00:00" : "2012-01-10 10:00:00");
+    ASSERT_FALSE(qmtest::StoreTrade(sold).empty());
+  }
+  ASSERT_TRUE(StartEngine());
+  const bool source = pick(0, 1) == 1;
+  const std::string from = source ? "AAA" : "BBB", to = source ? "AAX" : "BBX";
+  const std::string links = Links();
+
+  qmtest::LoopbackPeer peer;
+  ServeMove(peer, from, to);
+  qmtest::RecordingProgress progress;
+  Dlg dialog;
+  dialog.OnInitDialog();
+  dialog.OnUpdateAll();
+  ASSERT_EQ(Shown(), Strings{Dlg::kUpdatedMessage}) << from;
+  EXPECT_EQ(Links(), Renamed(links, from, to)) << from;
+  EXPECT_EQ(ScalarOf("select count(*) from trans_table where sym_name = '" + from + "'"), "0");
+  const std::string atOnce = Grouping();
+  Restart();
+  EXPECT_EQ(Links(), Renamed(links, from, to)) << from;
+  EXPECT_EQ(Grouping(), atOnce) << from;
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, AddSecurityRandomMoveTest, testing::Range(1u, 11u));
 }  // namespace
