@@ -11,10 +11,12 @@
 #include "ledgerbase/Database.h"
 #include "ledgerbase/SqlLiteral.h"
 #include "ledgerbase/TransactionScope.h"
+#include "model/accounts/HSymbolCache.h"
 #include "model/accounts/HSymbolRecord.h"
 #include "model/events/CorpActionEngine.h"
 #include "model/events/CorpEventTable.h"
 #include "model/events/StoreWithReapply.h"
+#include "model/tax/HGroupManager.h"
 #include "model/transactions/HTransDAO.h"
 #include "services/ServicesSymboDAO.h"
 
@@ -143,13 +145,37 @@ bool ServicesSymboDAO::MoveArchivedSymbols(const std::set<std::string>& archived
     if (!db->Execute(sql)) return false;
   }
   // The actions are applied again under their new names: the cache reads
-  // them before the commit, and again should the move not land.
+  // them before the commit, and the groupings hold the moved symbols' pairs
+  // under the new names too, so that the re-apply finds each action's own
+  // lots and pairs and makes them again in place. Should the move not land,
+  // both are read again from the store as it stays.
   // (Without an engine nothing applies them here: a cache that is not
   // there needs no reading.)
   if (!CorpEventTable::Reload() && CorpActionEngine::Instance()) return false;
-  db->AtOutermostEnd([](bool committed) {
-    if (!committed) CorpEventTable::Reload();
+  HGroupManager* manager = GetGroupManager();
+  std::set<std::string> renamed;
+  for (const HRow& row : moves)
+    if (row.size() >= 2) renamed.insert({row[0], row[1]});
+  // The symbol cache knows the new names before their trades are matched.
+  const auto rereadSymbols = [renamed] {
+    HSymbolCache::Instance(false);
+    HSymbolCache::Invalidate(SymbolReloadListed, renamed);
+    HSymbolCache::Instance(false);
+  };
+  const bool inUse = manager || CorpActionEngine::Instance();
+  db->AtOutermostEnd([inUse, rereadSymbols](bool committed) {
+    if (committed || !inUse) return;
+    rereadSymbols();
+    if (CorpActionEngine* engine = CorpActionEngine::Instance()) {
+      engine->ReloadAfterRollback();
+      return;
+    }
+    if (HGroupManager* groups = GetGroupManager()) groups->LoadGroups();
   });
+  if (inUse) rereadSymbols();
+  if (manager)
+    for (const HRow& row : moves)
+      if (row.size() >= 2) manager->MoveSymbol(row[0], row[1]);
   if (unit.Commit()) return true;
   m_MoveRefusal = CommitFailureText("");
   return false;

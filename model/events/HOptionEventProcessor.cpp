@@ -1,11 +1,14 @@
 #include "model/events/HOptionEventProcessor.h"
 
-#include <functional>
-
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <functional>
+#include <map>
 #include <memory>
+#include <set>
+#include <string>
 
 #include "core/HFieldRecord.h"
 #include "core/Messages.h"
@@ -474,13 +477,31 @@ void HOptionEventProcessor::ProrateCoverLot(TransRecord& lot, double shares) {
 
 void HOptionEventProcessor::AddPairs(std::vector<HTaxGroupPair*>& pairs) {
   HGroupManager* manager = GetGroupManager();
+  std::map<std::string, std::set<std::int64_t>> handed;
   for (HTaxGroupPair* pair : pairs) {
-    if (manager)
+    if (manager) {
+      handed[pair->m_Equity].insert(pair->m_Id);
       manager->AddFixedGroup(pair);
-    else
+    } else {
       delete pair;
+    }
   }
   pairs.clear();
+  // Written inside a caller's transaction, the event stands only once that
+  // transaction commits: should the caller roll it back (a designation left
+  // unfinished), its pairs leave the fixed grouping again and their symbols
+  // are grouped anew, as the store then holds them.
+  Database* db = Database::Instance();
+  if (handed.empty() || !db || !db->InTransaction()) return;
+  db->AtOutermostEnd([handed](bool committed) {
+    if (committed) return;
+    HGroupManager* groups = GetGroupManager();
+    if (!groups) return;
+    for (const auto& [symbol, ids] : handed) {
+      groups->RemoveFixedGroups(symbol, ids);
+      groups->MarkSymbolDirty(symbol);
+    }
+  });
 }
 
 void HOptionEventProcessor::DeletePairs(std::vector<HTaxGroupPair*>& pairs) {

@@ -139,6 +139,30 @@ void HGroupManager::AddGroup(HTaxGroupPair* pair) {
   MarkSymbolDirty(symbol);
 }
 
+void HGroupManager::MoveSymbol(const std::string& from, const std::string& to) {
+  if (from.empty() || to.empty() || from == to) return;
+  std::vector<HTaxGroup*> groupings{m_pFixedGroups, m_pKeptGroups, m_pGroups};
+  if (HGroupLocker* locker = HGroupLocker::Instance()) groupings.push_back(locker->GetKeptGroups());
+  std::set<HTaxGroup*> done;
+  for (HTaxGroup* groups : groupings) {
+    if (!groups || !done.insert(groups).second) continue;
+    std::vector<HTaxGroupPair*> moved;
+    auto range = groups->SymbolRange(from);
+    for (auto it = range.first; it != range.second; ++it)
+      if (it->second) moved.push_back(it->second->Clone());
+    if (moved.empty()) continue;
+    groups->RemoveSymbol(from);
+    for (HTaxGroupPair* pair : moved) {
+      pair->m_Equity = to;
+      for (HTranItem* item : {pair->m_Open, pair->m_Close})
+        if (item && item->m_strEquity == from) item->m_strEquity = to;
+      groups->Add(pair);
+    }
+  }
+  MarkSymbolDirty(from);
+  MarkSymbolDirty(to);
+}
+
 bool HGroupManager::IsShortTransaction(const std::string& transId) const {
   if (!m_pGroups) return false;
   const HTaxGroupPair* pair = m_pGroups->FindByTransaction(transId);

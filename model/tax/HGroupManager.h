@@ -89,6 +89,13 @@ class HGroupManager {
   // Adds the pair to the current grouping (which takes it) and marks its
   // symbol dirty; the next regroup rebuilds the symbol's automatic pairs.
   void AddGroup(HTaxGroupPair* pair);
+  // The store renamed a symbol's trades (the security-master service's move
+  // of a symbol it knows under another name): the pairs of the old symbol in
+  // the fixed, kept and current groupings go under the new one, numbered and
+  // locked as they were, their items' symbol with them, and both symbols are
+  // marked dirty. Without this the groupings would count the renamed trades
+  // as held by pairs of a symbol that has none left.
+  void MoveSymbol(const std::string& from, const std::string& to);
 
   // The pairs the user left off the tax forms. Every regroup and every
   // grouping set here marks them again (m_Included false); the data set's

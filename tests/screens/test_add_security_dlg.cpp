@@ -6,15 +6,26 @@
 // against the security-master service on loopback.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "core/HDateTime.h"
 #include "core/TextConv.h"
-#include "model/accounts/HSymbolRecord.h"
 #include "import/prices/ServiceUrls.h"
+#include "model/accounts/HSymbolRecord.h"
+#include "model/events/EventRecord.h"
+#include "model/events/EventTable.h"
+#include "model/tax/HGroupManager.h"
+#include "model/tax/HTaxGroup.h"
+#include "model/tax/HTaxGroupPair.h"
+#include "model/transactions/HTranItem.h"
+#include "platform/TimeZone.h"
+#include "screens/EngineStartup.h"
 #include "screens/edit/CAddSecurityDlg.h"
 #include "tests/screens/ScreenTestSupport.h"
 #include "tests/support/LoopbackPeer.h"
@@ -534,4 +545,285 @@ TEST_F(AddSecurityUpdateTest, RecordedEquivalentsAreListedUnderTheirSymbolAndKep
   EXPECT_EQ(ScalarOf("select sym_qm_sym from sym_table where sym_name = 'XYZ'"), "XYZ");
 }
 
+// What the tests of a symbol's move read and do: the action's link rows and
+// the grouping as the screens read them, and a start of the program.
+class MoveTestBase : public AddSecurityUpdateTest {
+ protected:
+  void SetUp() override {
+    AddSecurityUpdateTest::SetUp();
+    platform::SetStandardBiasOverride(0);
+  }
+  void TearDown() override {
+    platform::ClearStandardBiasOverride();
+    AddSecurityUpdateTest::TearDown();
+  }
+  static void Buy(const std::string& symbol, double qty, double price, const std::string& when) {
+    TransRecord rec = qmtest::TradeRecord(symbol, TransActionBuy, qty, price, when);
+    ASSERT_FALSE(qmtest::StoreTrade(rec).empty());
+  }
+  // The service's answer: the symbol is known as another.
+  void ServeMove(qmtest::LoopbackPeer& peer, const std::string& from, const std::string& to) {
+    qmtest::PeerReply probe;
+    probe.body = "{}";
+    peer.SetReply("POST", "/sm", probe);
+    qmtest::PeerReply answer;
+    answer.body = "{\"BrokerSecurityDetails\": [{\"broker_symbol\": \"" + from +
+                  "\", \"id\": \"7\", \"security\": {\"qm_symbol\": \"" + to +
+                  "\", \"security_type\": \"Stock\", \"cusip\": \"MASTER\", \"id\": \"7\"}}]}";
+    peer.SetReply("POST", "/sm", answer);
+    ASSERT_TRUE(peer.Start(m_folder));
+    ServeAt(peer.Url("/sm"));
+  }
+  static std::string Renamed(std::string text, const std::string& from, const std::string& to) {
+    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+      text.replace(at, from.size(), to);
+    return text;
+  }
+  // Every link row of the actions with its trades' symbols.
+  static std::string Links() {
+    return ScalarOf(
+        "select group_concat(concat_ws('/', c.event_id, c.orig_trans_id, c.close_trans_id, c.open_trans_id, "
+        "ifnull(o.sym_name, '-'), ifnull(t.sym_name, '-')) order by c.event_id, c.close_trans_id separator ' ') "
+        "from ca_trans_table c left join trans_table o on o.trans_id = c.open_trans_id left join trans_table t on "
+        "t.trans_id = c.close_trans_id");
+  }
+  // The current grouping as the screens read it: each pair by its symbol,
+  // trades, quantity and gains by term.
+  static std::string Grouping() {
+    HGroupManager* manager = GetGroupManager();
+    if (!manager) return "no grouping";
+    manager->RegroupIfDirty();
+    HTaxGroup* groups = manager->GetGroups();
+    if (!groups) return "no grouping";
+    std::vector<std::string> pairs;
+    for (auto it = groups->begin(); it != groups->end(); ++it) {
+      const HTaxGroupPair* pair = it->second;
+      if (!pair) continue;
+      pairs.push_back(pair->m_Equity + " " + (pair->m_Open ? pair->m_Open->m_Id : "-") + ">" +
+                      (pair->m_Close ? pair->m_Close->m_Id : "-") + " " + std::to_string(pair->m_GroupType) + " " +
+                      FormatNumber(pair->m_Quantity, false, 6, true) + " st " +
+                      FormatNumber(pair->m_Gains.m_dShort, false, 2, false) + " lt " +
+                      FormatNumber(pair->m_Gains.m_dLong + pair->m_Gains.m_dVeryLong, false, 2, false));
+    }
+    std::sort(pairs.begin(), pairs.end());
+    std::string text;
+    for (const std::string& pair : pairs) text += pair + "\n";
+    return text;
+  }
+  // The long-term gain of the user's sale.
+  static double SaleGain(const std::string& saleId) {
+    double gain = 0;
+    HTaxGroup* groups = GetGroupManager() ? GetGroupManager()->GetGroups() : nullptr;
+    if (!groups) return -1;
+    for (auto it = groups->begin(); it != groups->end(); ++it)
+      if (it->second && it->second->m_Close && it->second->m_Close->m_Id == saleId)
+        gain += it->second->m_Gains.m_dLong + it->second->m_Gains.m_dVeryLong;
+    return gain;
+  }
+  // The open lots of the symbol in the current grouping: "quantity @ price".
+  static std::vector<std::string> OpenLots(const std::string& symbol) {
+    std::vector<std::string> lots;
+    HTaxGroup* groups = GetGroupManager() ? GetGroupManager()->GetGroups() : nullptr;
+    if (!groups) return lots;
+    auto range = groups->SymbolRange(symbol);
+    for (auto it = range.first; it != range.second; ++it) {
+      const HTaxGroupPair* pair = it->second;
+      if (!pair || !pair->m_Open || pair->m_Close || pair->m_GroupType != GroupTypeOpenOnly) continue;
+      lots.push_back(FormatNumber(pair->m_Open->m_QuantityUsed, false, 6, true) + " @ " +
+                     FormatNumber(pair->m_Open->m_UnitPrice, false, 6, true));
+    }
+    std::sort(lots.begin(), lots.end());
+    return lots;
+  }
+  // A start of the program on the same data.
+  static void Restart() {
+    StopEngine();
+    qmtest::ForgetProgramWide();
+    ASSERT_TRUE(StartEngine());
+  }
+};
+
+// A symbol the service knows under another name moves with the actions that
+// made its lots: AAA merged into BBB, BBB split 2 for 1, and a later sale of
+// BBB. The service names BBB as BBX.
+class AddSecurityMoveTest : public MoveTestBase {
+ protected:
+  void SetUp() override {
+    MoveTestBase::SetUp();
+    AddStock("('AAA', 'AAA', 0, 'Aaa Inc.', 'USD', null, null, null, null), "
+             "('BBB', 'BBB', 0, 'Bbb Inc.', 'USD', null, null, null, null)");
+    Buy("AAA", 100, 10, "2010-01-05 10:00:00");
+    Buy("AAA", 50, 12, "2010-02-05 10:00:00");
+    Buy("BBB", 40, 20, "2010-03-05 10:00:00");
+    Buy("BBB", 60, 25, "2010-04-05 10:00:00");
+    ASSERT_TRUE(Exec("insert into corp_event_table (event_type, event_multiple, event_divisor, event_date, "
+                     "ca_record_date, sym_name, sym_name_to, frac_mgmt_type, ca_seq_num, ca_num, ca_applied) values "
+                     "(2, 1000000, 1000000, '2010-06-01 12:00:00', '2010-06-01 12:00:00', 'AAA', 'BBB', 0, 1, 1, 0), "
+                     "(0, 2000000, 1000000, '2010-09-01 12:00:00', '2010-09-01 12:00:00', 'BBB', 'BBB', 0, 1, 2, 0)"));
+    TransRecord sold = qmtest::TradeRecord("BBB", TransActionSale, 300, 30, "2012-01-10 10:00:00");
+    sale = qmtest::StoreTrade(sold);
+    ASSERT_TRUE(StartEngine());
+  }
+  void ServeTheMove(qmtest::LoopbackPeer& peer) { ServeMove(peer, "BBB", "BBX"); }
+
+  std::string sale;
+};
+
+TEST_F(AddSecurityMoveTest, TheMovedSymbolsActionsKeepTheirLotsAndFiguresAtOnce) {
+  const std::string links = Links();
+  ASSERT_EQ(ScalarOf("select count(*) from ca_trans_table where event_id = (select event_id from corp_event_table "
+                     "where event_type = 0)"),
+            "4");
+  // The sale takes the merged lots first: 200 @ 5 and 100 @ 6, held over a
+  // year.
+  ASSERT_DOUBLE_EQ(SaleGain(sale), 7400);
+  qmtest::LoopbackPeer peer;
+  ServeTheMove(peer);
+  qmtest::RecordingProgress progress;
+  Dlg dialog;
+  dialog.OnInitDialog();
+  dialog.OnUpdateAll();
+  ASSERT_EQ(Shown(), Strings{Dlg::kUpdatedMessage});
+  // Every lot the actions made stays under its id, renamed with its symbol.
+  const std::string renamed = Renamed(links, "BBB", "BBX");
+  EXPECT_EQ(Links(), renamed);
+  EXPECT_EQ(ScalarOf("select count(*) from trans_table where sym_name = 'BBB'"), "0");
+  EXPECT_EQ(ScalarOf("select group_concat(ca_applied order by event_id) from corp_event_table"), "1,1");
+  // The figures at once: the sale grouped against the split's lots, the
+  // rest open under the new name.
+  EXPECT_DOUBLE_EQ(SaleGain(sale), 7400);
+  EXPECT_EQ(OpenLots("BBX"), (std::vector<std::string>{"120 @ 12.5", "80 @ 10"}));
+  const std::string atOnce = Grouping();
+  // A start finds nothing to mend and groups the same.
+  Restart();
+  EXPECT_EQ(Links(), renamed);
+  EXPECT_EQ(Grouping(), atOnce);
+}
+
+// A Journal Out of a lot the split made (20 of its 80 shares) moves with it:
+// the split makes the lot again under the new name, kept under its id, so
+// the journal's event keeps its lot.
+TEST_F(AddSecurityMoveTest, AJournalOutOfAMadeLotMovesWithTheLot) {
+  const std::string lot = ScalarOf(
+      "select c.open_trans_id from ca_trans_table c, trans_table o, corp_event_table e where o.trans_id = "
+      "c.orig_trans_id and e.event_id = c.event_id and e.event_type = 0 and o.sym_name = 'BBB' and o.trans_qty = "
+      "40000000");
+  ASSERT_FALSE(lot.empty());
+  JournalEventRecord record;
+  record.Set(EventRecord::kTransId, lot);
+  record.Set(EventRecord::kEventType, "0");
+  record.Set(EventRecord::kEventDate, "03/01/2011 12:00:00");
+  record.Set(EventRecord::kEventQty, "20");
+  record.Set(EventRecord::kSymbol, "BBB");
+  EventTable events;
+  ASSERT_TRUE(events.InsertJournalEvent(record));
+  ApplyDataChanges();
+  const std::string journal = ScalarOf("select concat(trans_id, '/', gen_trans_id) from event_table");
+  const std::string links = Links();
+  ASSERT_EQ(OpenLots("BBB"), (std::vector<std::string>{"120 @ 12.5", "60 @ 10"}));
+
+  qmtest::LoopbackPeer peer;
+  ServeTheMove(peer);
+  qmtest::RecordingProgress progress;
+  Dlg dialog;
+  dialog.OnInitDialog();
+  dialog.OnUpdateAll();
+  ASSERT_EQ(Shown(), Strings{Dlg::kUpdatedMessage});
+  const std::string renamed = Renamed(links, "BBB", "BBX");
+  EXPECT_EQ(Links(), renamed);
+  EXPECT_EQ(ScalarOf("select concat(trans_id, '/', gen_trans_id) from event_table"), journal);
+  EXPECT_EQ(ScalarOf("select group_concat(distinct sym_name) from trans_table where trans_id in (" +
+                     ScalarOf("select concat(trans_id, ',', gen_trans_id) from event_table") + ")"),
+            "BBX");
+  EXPECT_DOUBLE_EQ(SaleGain(sale), 7400);
+  EXPECT_EQ(OpenLots("BBX"), (std::vector<std::string>{"120 @ 12.5", "60 @ 10"}));
+  const std::string atOnce = Grouping();
+  Restart();
+  EXPECT_EQ(Links(), renamed);
+  EXPECT_EQ(Grouping(), atOnce);
+}
+
+// A move that fails on its way (here the removal of the old symbol's row is
+// refused) stores nothing, and the groupings and the symbol cache are read
+// again as the store stays: the same as a start finds them.
+TEST_F(AddSecurityMoveTest, AMoveThatFailsLeavesTheGroupingsAsTheStore) {
+  const std::string links = Links();
+  const std::string before = Grouping();
+  ASSERT_TRUE(Exec("create trigger keep_symbols before delete on sym_table for each row signal sqlstate '45000' set "
+                   "message_text = 'refused by test'"));
+  qmtest::LoopbackPeer peer;
+  ServeTheMove(peer);
+  qmtest::RecordingProgress progress;
+  Dlg dialog;
+  dialog.OnInitDialog();
+  dialog.OnUpdateAll();
+  Exec("drop trigger keep_symbols");
+  for (const std::string& text : Shown()) EXPECT_NE(text, Dlg::kUpdatedMessage);
+  EXPECT_EQ(Links(), links);
+  EXPECT_EQ(ScalarOf("select count(*) from trans_table where sym_name = 'BBX'"), "0");
+  EXPECT_TRUE(HSymbolCache::Instance(false)->HasSymbol("BBB"));
+  EXPECT_FALSE(HSymbolCache::Instance(false)->HasSymbol("BBX"));
+  EXPECT_EQ(Grouping(), before);
+  EXPECT_DOUBLE_EQ(SaleGain(sale), 7400);
+  Restart();
+  EXPECT_EQ(Grouping(), before);
+}
+
+// Seeded random histories of two symbols, one merged into the other and the
+// other split, with sales after: the service moves one of them under a new
+// name. What Update All leaves at once is what a start then finds: every
+// lot the actions made under its id, and the same grouping.
+class AddSecurityRandomMoveTest : public MoveTestBase, public testing::WithParamInterface<unsigned> {};
+
+TEST_P(AddSecurityRandomMoveTest, AMoveLeavesWhatAStartFinds) {
+  std::mt19937 random(GetParam());
+  const auto pick = [&random](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+  AddStock("('AAA', 'AAA', 0, 'Aaa Inc.', 'USD', null, null, null, null), "
+           "('BBB', 'BBB', 0, 'Bbb Inc.', 'USD', null, null, null, null)");
+  const auto day = [](int month, int date) {
+    char text[32];
+    std::snprintf(text, sizeof text, "2010-%02d-%02d 10:00:00", month, date);
+    return std::string(text);
+  };
+  for (int i = 0, n = pick(1, 3); i < n; ++i) Buy("AAA", 20 * pick(2, 10), pick(5, 50), day(1 + i, pick(1, 28)));
+  for (int i = 0, n = pick(0, 3); i < n; ++i) Buy("BBB", 20 * pick(2, 10), pick(5, 50), day(1 + i, pick(1, 28)));
+  if (pick(0, 1)) Buy("BBB", 20 * pick(2, 10), pick(5, 50), day(7, pick(1, 28)));
+  const int mergers[][2] = {{1, 1}, {3, 2}, {1, 2}};
+  const int splits[][2] = {{2, 1}, {3, 2}};
+  const auto& merger = mergers[pick(0, 2)];
+  const auto& split = splits[pick(0, 1)];
+  ASSERT_TRUE(Exec("insert into corp_event_table (event_type, event_multiple, event_divisor, event_date, "
+                   "ca_record_date, sym_name, sym_name_to, frac_mgmt_type, ca_seq_num, ca_num, ca_applied) values "
+                   "(2, " + std::to_string(merger[0] * 1000000) + ", " + std::to_string(merger[1] * 1000000) +
+                   ", '2010-06-01 12:00:00', '2010-06-01 12:00:00', 'AAA', 'BBB', 0, 1, 1, 0), (0, " +
+                   std::to_string(split[0] * 1000000) + ", " + std::to_string(split[1] * 1000000) +
+                   ", '2010-09-01 12:00:00', '2010-09-01 12:00:00', 'BBB', 'BBB', 0, 1, 2, 0)"));
+  // At least 30 shares are held after both actions: the sales take at most
+  // that.
+  for (int i = 0, n = pick(0, 2); i < n; ++i) {
+    TransRecord sold = qmtest::TradeRecord("BBB", TransActionSale, 5 * pick(1, 3), pick(5, 60),
+                                           i == 0 ? "2010-12-01 10:00:00" : "2012-01-10 10:00:00");
+    ASSERT_FALSE(qmtest::StoreTrade(sold).empty());
+  }
+  ASSERT_TRUE(StartEngine());
+  const bool source = pick(0, 1) == 1;
+  const std::string from = source ? "AAA" : "BBB", to = source ? "AAX" : "BBX";
+  const std::string links = Links();
+
+  qmtest::LoopbackPeer peer;
+  ServeMove(peer, from, to);
+  qmtest::RecordingProgress progress;
+  Dlg dialog;
+  dialog.OnInitDialog();
+  dialog.OnUpdateAll();
+  ASSERT_EQ(Shown(), Strings{Dlg::kUpdatedMessage}) << from;
+  EXPECT_EQ(Links(), Renamed(links, from, to)) << from;
+  EXPECT_EQ(ScalarOf("select count(*) from trans_table where sym_name = '" + from + "'"), "0");
+  const std::string atOnce = Grouping();
+  Restart();
+  EXPECT_EQ(Links(), Renamed(links, from, to)) << from;
+  EXPECT_EQ(Grouping(), atOnce) << from;
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, AddSecurityRandomMoveTest, testing::Range(1u, 11u));
 }  // namespace

@@ -78,9 +78,10 @@ class UnfinishedAssignmentTest : public qmtest::ScreenEngineTest {
     for (const auto& m : Messages().Messages()) out.push_back(m.text);
     return out;
   }
-  // The call assigned on 01/16/2009 with the designation played by play;
-  // the first dialog as it shows afterwards.
-  void Assign(const std::function<void(Dlg2&)>& play) {
+  // The call assigned on that day of January 2009 (the 16th unless said)
+  // with the designation played by play; the first dialog as it shows
+  // afterwards.
+  void Assign(const std::function<void(Dlg2&)>& play, int day = 16) {
     ASSERT_TRUE(StartEngine());
     Dlg dialog;
     dialog.OnInitDialog();
@@ -89,7 +90,7 @@ class UnfinishedAssignmentTest : public qmtest::ScreenEngineTest {
       if (dialog.OptionRows()[i][0] == call) row = static_cast<int>(i);
     ASSERT_GE(row, 0);
     dialog.OnOptionSelected(row);
-    dialog.OnDateChanged(HDateTime(2009, 1, 16).GetValue());
+    dialog.OnDateChanged(HDateTime(2009, 1, day).GetValue());
     bool shown = false;
     host.onSecond = [&](Dlg2& second) {
       shown = true;
@@ -378,5 +379,107 @@ TEST_F(UnfinishedAssignmentTest, TheDialogsHoldTheirFollowUpsUntilTheyClose) {
   EXPECT_EQ(postedWhileOpen, 0);
   EXPECT_EQ(optionOpen, "0 of 1");
 }
+
+}  // namespace
+
+namespace {
+
+// However the assignment ends unfinished, the grouping the window's
+// follow-up leaves is the one a fresh grouping of the store makes: the call
+// stays open in it at once, not only after the next start. The sale stage
+// may fail on its way, or be refused at its commit (a split of the
+// underlying after the assignment whose pair is locked cannot be applied
+// again), before the window is closed.
+struct UnfinishedGrouping {
+  const char* name;
+  bool failSale;
+  bool refuseSale;
+  int day;
+};
+
+class UnfinishedAssignmentGrouping : public UnfinishedAssignmentTest,
+                                     public testing::WithParamInterface<UnfinishedGrouping> {
+ protected:
+  // The pairs of the call and its underlying as the grouping holds them.
+  static std::string Pairs() {
+    HGroupManager* manager = GetGroupManager();
+    if (!manager || !manager->GetGroups()) return "no grouping";
+    std::vector<std::string> pairs;
+    for (const char* symbol : {"XYZC", "XYZ"}) {
+      auto range = manager->GetGroups()->SymbolRange(symbol);
+      for (auto it = range.first; it != range.second; ++it) {
+        const HTaxGroupPair* pair = it->second;
+        if (!pair) continue;
+        pairs.push_back(pair->m_Equity + " " + (pair->m_Open ? pair->m_Open->m_Id : "-") + ">" +
+                        (pair->m_Close ? pair->m_Close->m_Id : "-") + " " + std::to_string(pair->m_GroupType) + " " +
+                        FormatNumber(pair->m_Quantity, false, 6, true));
+      }
+    }
+    std::sort(pairs.begin(), pairs.end());
+    std::string text;
+    for (const std::string& pair : pairs) text += pair + "\n";
+    return text;
+  }
+  // The call's contracts the grouping shows open.
+  std::string CallOpen() const {
+    HGroupManager* manager = GetGroupManager();
+    if (!manager || !manager->GetGroups()) return "no grouping";
+    double open = 0;
+    auto range = manager->GetGroups()->SymbolRange("XYZC");
+    for (auto it = range.first; it != range.second; ++it)
+      if (it->second && it->second->m_Open && !it->second->m_Close && it->second->m_Open->m_Id == call)
+        open += it->second->m_Open->m_QuantityUsed;
+    return FormatNumber(open, false, 6, true);
+  }
+};
+
+TEST_P(UnfinishedAssignmentGrouping, TheGroupingShowsTheCallOpenAtOnce) {
+  const UnfinishedGrouping c = GetParam();
+  if (c.refuseSale) {
+    HoldALotSplitLater();
+    ASSERT_TRUE(StartEngine());
+    ASSERT_TRUE(Exec("update grp_table set grp_locked = 1 where grp_type = " + std::to_string(GroupTypeQMManagedCA)));
+    GetGroupManager()->LoadGroups();
+  }
+  Assign(
+      [&](Dlg2& second) {
+        GenerateTheBuy(second);
+        ApplyDataChanges();
+        if (c.failSale) {
+          triggers.push_back("refuse_events");
+          ASSERT_TRUE(Exec("create trigger refuse_events before insert on event_table for each row begin signal "
+                           "sqlstate '45000' set message_text = 'refused by test'; end"));
+          second.OnOK();
+          EXPECT_FALSE(second.HasEnded());
+          Exec("drop trigger refuse_events");
+        }
+        if (c.refuseSale) {
+          second.OnOK();
+          EXPECT_FALSE(second.HasEnded());
+        }
+        second.OnClose();
+      },
+      c.day);
+  ApplyDataChanges();
+  ASSERT_EQ(Count("event_table"), "0");
+  const std::string followed = Pairs();
+  EXPECT_EQ(CallOpen(), "1");
+  // A fresh grouping of what the store holds.
+  HGroupManager* manager = GetGroupManager();
+  ASSERT_NE(manager, nullptr);
+  manager->LoadGroups();
+  manager->RegroupIfDirty();
+  EXPECT_EQ(followed, Pairs());
+  EXPECT_EQ(CallOpen(), "1");
+}
+
+INSTANTIATE_TEST_SUITE_P(Endings, UnfinishedAssignmentGrouping,
+                         testing::Values(UnfinishedGrouping{"Closed", false, false, 16},
+                                         UnfinishedGrouping{"FailedSaleThenClosed", true, false, 16},
+                                         UnfinishedGrouping{"RefusedSaleThenClosed", false, true, 16},
+                                         UnfinishedGrouping{"ClosedOnTheExpiryDay", false, false, 17}),
+                         [](const testing::TestParamInfo<UnfinishedGrouping>& info) {
+                           return std::string(info.param.name);
+                         });
 
 }  // namespace

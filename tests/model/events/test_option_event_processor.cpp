@@ -1,11 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "core/TextConv.h"
 #include "ledgerbase/DBQueryResult.h"
+#include "ledgerbase/Database.h"
+#include "ledgerbase/TransactionScope.h"
+#include "model/tax/HGroupManager.h"
+#include "model/tax/HTaxGroup.h"
+#include "model/tax/HTaxGroupPair.h"
+#include "model/transactions/HTranItem.h"
 #include "model/events/EventTableOptionDeletion.h"
 #include "model/events/HOptionEventProcessor.h"
 #include "model/transactions/HTransDAO.h"
@@ -458,4 +465,65 @@ TEST_F(OptionEventProcessorTest, IndexOptionExpiryAsksTheValue) {
             "NULL");
 }
 
+
+// An event recorded inside a caller's transaction is stored only when that
+// transaction commits: the pairs the processor gave the groupings go again
+// when the caller rolls it back (a designation closed unfinished), so the
+// grouping that follows shows the written call open, as a fresh grouping of
+// the store does; and they stay when it commits.
+TEST_F(OptionEventProcessorTest, PairsOfAnEventRolledBackByItsCallerLeaveTheGroupings) {
+  for (const bool commit : {false, true}) {
+    SCOPED_TRACE(commit);
+    const int base = commit ? 110 : 100;
+    Add({.id = base + 1, .symbol = "QQC", .action = TransActionSaleCallToOpen, .when = kOpened, .qty = 1,
+         .price = 1, .total = 100});
+    Add({.id = base + 2, .symbol = "QQ", .action = TransActionBuy, .when = "2003-06-02 10:00:00", .qty = 100,
+         .price = 40, .total = 4000});
+    Add({.id = base + 3, .symbol = "QQ", .action = TransActionSale, .when = kExpiry, .qty = 100, .price = 55,
+         .total = 5600, .exAssAdj = 100});
+    LoadManager();
+    const std::string option = std::to_string(base + 1), lot = std::to_string(base + 2);
+    {
+      TransactionScope caller(Database::Instance());
+      ASSERT_TRUE(caller.IsOpen());
+      HOptionEventProcessor processor;
+      processor.SetStockTrade(100, std::to_string(base + 3));
+      processor.SetCoverLot(lot);
+      ASSERT_TRUE(processor.SetEvent(EventTypeAssign, ExpiryDate(), nullptr, option, 1, 0));
+      ASSERT_NE(FixedPairOf(option), nullptr);
+      if (commit) {
+        ASSERT_TRUE(caller.Commit());
+      } else {
+        caller.Rollback();
+      }
+    }
+    HGroupManager* manager = GetGroupManager();
+    ASSERT_NE(manager, nullptr);
+    EXPECT_EQ(FixedPairOf(option) != nullptr, commit);
+    EXPECT_EQ(FixedPairOf(lot) != nullptr, commit);
+    // The follow-up's grouping against a fresh one of the store.
+    const auto grouping = [&] {
+      manager->RegroupIfDirty();
+      std::vector<std::string> pairs;
+      for (const char* symbol : {"QQC", "QQ"}) {
+        auto range = manager->GetGroups()->SymbolRange(symbol);
+        for (auto it = range.first; it != range.second; ++it)
+          if (it->second && it->second->m_Open)
+            pairs.push_back(std::string(symbol) + " " + it->second->m_Open->m_Id + ">" +
+                            (it->second->m_Close ? it->second->m_Close->m_Id : "-") + " " +
+                            FormatNumber(it->second->m_Quantity, false, 6, true));
+      }
+      std::sort(pairs.begin(), pairs.end());
+      return pairs;
+    };
+    const std::vector<std::string> followed = grouping();
+    EXPECT_EQ(std::count(followed.begin(), followed.end(), "QQC " + option + ">- 1"), commit ? 0 : 1)
+        << testing::PrintToString(followed);
+    manager->LoadGroups();
+    EXPECT_EQ(followed, grouping());
+    Exec("delete from grp_table");
+    Exec("delete from event_table");
+    Exec("delete from trans_table");
+  }
+}
 }  // namespace
