@@ -35,6 +35,7 @@
 #include "model/events/RefusedReapplyRows.h"
 #include "model/events/StoreWithReapply.h"
 #include "model/tax/HGroupManager.h"
+#include "model/transactions/ImportRowsReport.h"
 #include "model/transactions/TransRecord.h"
 #include "model/transactions/TransTimeUpdater.h"
 #include "platform/MessageBox.h"
@@ -160,13 +161,21 @@ bool HTransImporter::ImportWithServices(std::string path, std::string acctId, st
   // What the import stores is counted, to be named when a later step fails.
   const std::int64_t before = StoredTransactionCount();
   // A worker that cannot be started counts as a failed import.
+  // What the import stored and left out, which it leaves on its thread.
+  ImportRowsReport rows;
   const bool ok = platform::RunWithProgress("Importing File...", [&](const platform::ProgressReport& report) {
     report.SetPercent(0);
     report.SetStatusText("Importing File...");
-    return ServicesImportThread(path, acctId, acctName, report);
+    TakeImportRowsReport();
+    const bool imported = ServicesImportThread(path, acctId, acctName, report);
+    rows = TakeImportRowsReport();
+    return imported;
   });
 
-  const std::string detail = "For details, see log in: " + folder;
+  // The closing message says how many transactions were stored and names
+  // each row left out, with the action and the lot that refused it.
+  const std::string told = rows.Text();
+  const std::string detail = (told.empty() ? std::string() : told + "\n\n") + "For details, see log in: " + folder;
   // What the import stored stays stored whatever fails after it.
   const std::string failure = RunAfterStoring([] {
     ReloadManagers();
@@ -175,7 +184,7 @@ bool HTransImporter::ImportWithServices(std::string path, std::string acctId, st
   if (ok) {
     bool warning = false;
     const std::string text = WithCorporateActionNotices("File Import Successful.\n" + detail, &warning);
-    ShowMessage(text, warning ? platform::kMbIconWarning : platform::kMbIconInformation);
+    ShowMessage(text, warning || !rows.Whole() ? platform::kMbIconWarning : platform::kMbIconInformation);
   } else {
     ShowMessageCaption(WithCorporateActionNotices("File Import Failed.\n" + detail), "Error",
                        platform::kMbIconWarning);
@@ -319,7 +328,7 @@ bool HTransImporter::CommitImport(const platform::ProgressReport& report) {
         // A row the database refuses (a number beyond its column, a text over
         // its length) is left out and named; the others are stored.
         ok = loader->Store(std::move(part), false, [&](std::size_t row, const std::string& reason) {
-          WriteRowLine(m_Refused, rows[start + row], "not stored: " + reason);
+          WriteRowLine(m_Refused, rows[start + row], "not stored: " + reason, true);
           ++m_RefuseCount;
         });
         if (prepare) prepare->Wait();
@@ -385,7 +394,7 @@ bool HTransImporter::CommitImport(const platform::ProgressReport& report) {
       const HDateTime traded(row.size() > needed ? Trim(row[static_cast<std::size_t>(dateColumn)]) : std::string());
       if (row.size() > needed && leftOut.LeavesOut(symbol, traded)) {
         WriteRowLine(m_LeftOut, row,
-                     "not stored: the corporate actions of " + symbol + " could not be applied again with it");
+                     "not stored: the corporate actions of " + symbol + " could not be applied again with it", true);
         ++m_LeftOutCount;
         m_LeftOutNames.push_back(RowName(row));
       } else {
