@@ -21,6 +21,7 @@
 #include "model/events/CorpEventTable.h"
 #include "model/events/StoreWithReapply.h"
 #include "model/transactions/HTransDAO.h"
+#include "model/transactions/ImportRowsReport.h"
 #include "model/transactions/TransTimeUpdater.h"
 #include "platform/ProgressJob.h"
 
@@ -339,6 +340,9 @@ void HOfxResponse::NoteRefusedTransaction(HTag* tranList, const DBData& record, 
 void HOfxResponse::NoteLeftOutTransaction(HTag* tranList, const DBData& record, const std::string& noted) {
   // The entry is found again by its FITID (the income of a reinvestment
   // carries the purchase's id with ":INC").
+  // The entry in words, for the closing message.
+  const std::string name = ImportRowName(record.GetField("trans_action"), record.GetField("trans_qty"),
+                                         record.GetField("sym_name"), record.GetField("trans_dttrade"));
   std::string fitId = record.GetField("trans_note_id");
   for (int pass = 0; pass < 2; ++pass) {
     if (tranList) {
@@ -350,6 +354,7 @@ void HOfxResponse::NoteLeftOutTransaction(HTag* tranList, const DBData& record, 
             if (OfxChildText(entry, path) != fitId) continue;
             NoteSkipped(entry, kind, noted);
             m_notImported.back().fitId = record.GetField("trans_note_id");
+            m_notImported.back().name = name;
             return;
           }
         }
@@ -364,6 +369,7 @@ void HOfxResponse::NoteLeftOutTransaction(HTag* tranList, const DBData& record, 
   skipped.fitId = record.GetField("trans_note_id");
   skipped.security = record.GetField("sym_name");
   skipped.reason = noted;
+  skipped.name = name;
   m_notImported.push_back(skipped);
 }
 
