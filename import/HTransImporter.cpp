@@ -386,13 +386,48 @@ bool HTransImporter::CommitImport(const platform::ProgressReport& report) {
       m_StoreError = outcome.RefusalText();
       return false;
     }
+    // Of the rows before the actions, only those the re-apply refuses are
+    // left out: a good row among them is stored, as it would be alone.
+    const std::size_t needed = static_cast<std::size_t>(std::max(symbolColumn, dateColumn));
+    std::vector<std::size_t> candidates, unitRows;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      const HRow& row = rows[i];
+      if (row.size() <= needed || !outcome.symbols.count(row[static_cast<std::size_t>(symbolColumn)])) continue;
+      const HDateTime traded(Trim(row[static_cast<std::size_t>(dateColumn)]));
+      if (leftOut.LeavesOut(row[static_cast<std::size_t>(symbolColumn)], traded))
+        candidates.push_back(i);
+      else
+        unitRows.push_back(i);
+    }
+    std::vector<std::size_t> order(candidates.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::set<std::size_t> refusedRows;
+    for (std::size_t at : RefusedReapplyRows::Refused(order, [&](const std::vector<std::size_t>& added) {
+           return RefusedReapplyRows::TryReapply([&] {
+             HTable tried;
+             std::map<std::string, PackedTime> earliest;
+             auto take = [&](std::size_t i) {
+               tried.push_back(rows[i]);
+               const std::string& symbol = rows[i][static_cast<std::size_t>(symbolColumn)];
+               const PackedTime date = HDateTime(Trim(rows[i][static_cast<std::size_t>(dateColumn)])).GetValue();
+               auto [it, added] = earliest.emplace(symbol, date);
+               if (!added && date < it->second) it->second = date;
+             };
+             for (std::size_t i : unitRows) take(i);
+             for (std::size_t a : added) take(candidates[a]);
+             if (!db->load(tried, "trans_table")) return false;
+             if (CorpActionEngine* engine = CorpActionEngine::Instance())
+               for (const auto& [symbol, date] : earliest) engine->QueueSymbol(symbol, DateTimeToString(HDateTime(date)));
+             return true;
+           });
+         }))
+      refusedRows.insert(candidates[at]);
     std::vector<HRow> kept;
     kept.reserve(rows.size());
-    for (HRow& row : rows) {
-      const std::size_t needed = static_cast<std::size_t>(std::max(symbolColumn, dateColumn));
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      HRow& row = rows[i];
       const std::string symbol = row.size() > needed ? row[static_cast<std::size_t>(symbolColumn)] : std::string();
-      const HDateTime traded(row.size() > needed ? Trim(row[static_cast<std::size_t>(dateColumn)]) : std::string());
-      if (row.size() > needed && leftOut.LeavesOut(symbol, traded)) {
+      if (refusedRows.count(i)) {
         WriteRowLine(m_LeftOut, row,
                      "not stored: the corporate actions of " + symbol + " could not be applied again with it", true);
         ++m_LeftOutCount;

@@ -1,6 +1,7 @@
 #include "services/FileImporter.h"
 
 #include <filesystem>
+#include <set>
 #include <utility>
 
 #include "core/HDateTime.h"
@@ -331,15 +332,37 @@ FileImporter::WriteResult FileImporter::WriteAttempt(const std::map<std::string,
     return WriteResult::kFailed;
   }
   // The rows that met the refused re-apply are left out and named; a row
-  // dated after every action of its symbol stays.
+  // dated after every action of its symbol stays, and so does a row before
+  // them that the re-apply takes without the rows that refused it.
+  std::vector<std::map<std::string, TransFields>::iterator> candidates;
+  std::map<std::string, TransFields> unitRows;
+  for (auto it = transactions.begin(); it != transactions.end(); ++it) {
+    auto symbol = it->second.find(TransColumnSymName);
+    if (symbol == it->second.end() || !outcome.symbols.count(symbol->second)) continue;
+    auto date = it->second.find(TransColumnDtTrade);
+    if (leftOut.LeavesOut(symbol->second, HDateTime(Trim(date == it->second.end() ? std::string() : date->second))))
+      candidates.push_back(it);
+    else
+      unitRows.insert(*it);
+  }
+  std::set<std::string> refusedKeys;
+  {
+    std::vector<size_t> indexes(candidates.size());
+    for (size_t i = 0; i < indexes.size(); ++i) indexes[i] = i;
+    const std::vector<size_t> refusedRows =
+        RefusedReapplyRows::Refused(indexes, [&](const std::vector<size_t>& added) {
+          std::map<std::string, TransFields> tried = unitRows;
+          for (size_t i : added) tried.insert(*candidates[i]);
+          return RefusedReapplyRows::TryReapply([&] { return WriteSymbols(symbols, dao) && WriteTransactions(tried); });
+        });
+    for (size_t i : refusedRows) refusedKeys.insert(candidates[i]->first);
+  }
   refusal.emplace_back('E', outcome.notices);
   if (!outcome.notices.empty() && m_Notices.find(outcome.notices) == std::string::npos)
     m_Notices += (m_Notices.empty() ? "" : "\n\n") + outcome.notices;
   for (auto it = transactions.begin(); it != transactions.end();) {
     auto symbol = it->second.find(TransColumnSymName);
-    auto date = it->second.find(TransColumnDtTrade);
-    if (symbol == it->second.end() ||
-        !leftOut.LeavesOut(symbol->second, HDateTime(Trim(date == it->second.end() ? std::string() : date->second)))) {
+    if (symbol == it->second.end() || !refusedKeys.count(it->first)) {
       ++it;
       continue;
     }
