@@ -30,6 +30,9 @@ class RefusedReapplyRows {
   bool Take(const std::set<std::string>& symbols, const std::string& notice);
   // Whether a row of the symbol traded at the date is left out.
   bool LeavesOut(const std::string& symbol, const HDateTime& traded) const;
+  // Whether a refusal named the symbol (its rows before its latest action,
+  // or all of them, are the candidates to leave out).
+  bool Names(const std::string& symbol) const { return m_lastAction.count(symbol) || m_whole.count(symbol); }
   // The notice of the refusal that named the symbol ("" when none did).
   std::string NoticeOf(const std::string& symbol) const;
   // Whether any symbol was taken.
