@@ -35,6 +35,7 @@
 #include "model/events/RefusedReapplyRows.h"
 #include "model/events/StoreWithReapply.h"
 #include "model/tax/HGroupManager.h"
+#include "model/transactions/ImportRowsReport.h"
 #include "model/transactions/TransRecord.h"
 #include "model/transactions/TransTimeUpdater.h"
 #include "platform/MessageBox.h"
@@ -160,13 +161,21 @@ bool HTransImporter::ImportWithServices(std::string path, std::string acctId, st
   // What the import stores is counted, to be named when a later step fails.
   const std::int64_t before = StoredTransactionCount();
   // A worker that cannot be started counts as a failed import.
+  // What the import stored and left out, which it leaves on its thread.
+  ImportRowsReport rows;
   const bool ok = platform::RunWithProgress("Importing File...", [&](const platform::ProgressReport& report) {
     report.SetPercent(0);
     report.SetStatusText("Importing File...");
-    return ServicesImportThread(path, acctId, acctName, report);
+    TakeImportRowsReport();
+    const bool imported = ServicesImportThread(path, acctId, acctName, report);
+    rows = TakeImportRowsReport();
+    return imported;
   });
 
-  const std::string detail = "For details, see log in: " + folder;
+  // The closing message says how many transactions were stored and names
+  // each row left out, with the action and the lot that refused it.
+  const std::string told = rows.Text();
+  const std::string detail = (told.empty() ? std::string() : told + "\n\n") + "For details, see log in: " + folder;
   // What the import stored stays stored whatever fails after it.
   const std::string failure = RunAfterStoring([] {
     ReloadManagers();
@@ -175,7 +184,7 @@ bool HTransImporter::ImportWithServices(std::string path, std::string acctId, st
   if (ok) {
     bool warning = false;
     const std::string text = WithCorporateActionNotices("File Import Successful.\n" + detail, &warning);
-    ShowMessage(text, warning ? platform::kMbIconWarning : platform::kMbIconInformation);
+    ShowMessage(text, warning || !rows.Whole() ? platform::kMbIconWarning : platform::kMbIconInformation);
   } else {
     ShowMessageCaption(WithCorporateActionNotices("File Import Failed.\n" + detail), "Error",
                        platform::kMbIconWarning);
@@ -319,7 +328,7 @@ bool HTransImporter::CommitImport(const platform::ProgressReport& report) {
         // A row the database refuses (a number beyond its column, a text over
         // its length) is left out and named; the others are stored.
         ok = loader->Store(std::move(part), false, [&](std::size_t row, const std::string& reason) {
-          WriteRowLine(m_Refused, rows[start + row], "not stored: " + reason);
+          WriteRowLine(m_Refused, rows[start + row], "not stored: " + reason, true);
           ++m_RefuseCount;
         });
         if (prepare) prepare->Wait();
@@ -377,15 +386,50 @@ bool HTransImporter::CommitImport(const platform::ProgressReport& report) {
       m_StoreError = outcome.RefusalText();
       return false;
     }
+    // Of the rows before the actions, only those the re-apply refuses are
+    // left out: a good row among them is stored, as it would be alone.
+    const std::size_t needed = static_cast<std::size_t>(std::max(symbolColumn, dateColumn));
+    std::vector<std::size_t> candidates, unitRows;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      const HRow& row = rows[i];
+      if (row.size() <= needed || !outcome.symbols.count(row[static_cast<std::size_t>(symbolColumn)])) continue;
+      const HDateTime traded(Trim(row[static_cast<std::size_t>(dateColumn)]));
+      if (leftOut.LeavesOut(row[static_cast<std::size_t>(symbolColumn)], traded))
+        candidates.push_back(i);
+      else
+        unitRows.push_back(i);
+    }
+    std::vector<std::size_t> order(candidates.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::set<std::size_t> refusedRows;
+    for (std::size_t at : RefusedReapplyRows::Refused(order, [&](const std::vector<std::size_t>& added) {
+           return RefusedReapplyRows::TryReapply([&] {
+             HTable tried;
+             std::map<std::string, PackedTime> earliest;
+             auto take = [&](std::size_t i) {
+               tried.push_back(rows[i]);
+               const std::string& symbol = rows[i][static_cast<std::size_t>(symbolColumn)];
+               const PackedTime date = HDateTime(Trim(rows[i][static_cast<std::size_t>(dateColumn)])).GetValue();
+               auto [it, added] = earliest.emplace(symbol, date);
+               if (!added && date < it->second) it->second = date;
+             };
+             for (std::size_t i : unitRows) take(i);
+             for (std::size_t a : added) take(candidates[a]);
+             if (!db->load(tried, "trans_table")) return false;
+             if (CorpActionEngine* engine = CorpActionEngine::Instance())
+               for (const auto& [symbol, date] : earliest) engine->QueueSymbol(symbol, DateTimeToString(HDateTime(date)));
+             return true;
+           });
+         }))
+      refusedRows.insert(candidates[at]);
     std::vector<HRow> kept;
     kept.reserve(rows.size());
-    for (HRow& row : rows) {
-      const std::size_t needed = static_cast<std::size_t>(std::max(symbolColumn, dateColumn));
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      HRow& row = rows[i];
       const std::string symbol = row.size() > needed ? row[static_cast<std::size_t>(symbolColumn)] : std::string();
-      const HDateTime traded(row.size() > needed ? Trim(row[static_cast<std::size_t>(dateColumn)]) : std::string());
-      if (row.size() > needed && leftOut.LeavesOut(symbol, traded)) {
+      if (refusedRows.count(i)) {
         WriteRowLine(m_LeftOut, row,
-                     "not stored: the corporate actions of " + symbol + " could not be applied again with it");
+                     "not stored: the corporate actions of " + symbol + " could not be applied again with it", true);
         ++m_LeftOutCount;
         m_LeftOutNames.push_back(RowName(row));
       } else {

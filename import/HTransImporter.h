@@ -183,13 +183,17 @@ class HTransImporter {
   // Normalises the symbol rows and sorts the names into known and new ones.
   // Always true.
   bool ClassifySymbols();
-  // Writes the rejected-row line of the row and counts it.
-  void RejectRow(const HRow& row);
+  // Writes the rejected-row line of the row, with why, and counts it.
+  void RejectRow(const HRow& row, const std::string& reason = std::string());
   // Writes the rejected-row line of a row that SaveNewSymbols takes out of
   // the import, with the reason, and counts it.
   void DropRow(const HRow& row, const std::string& reason);
-  // The 17 fields of a rejected-row line, the description field given.
-  static void WriteRowLine(std::ostream& out, const HRow& row, const std::string& description);
+  // A rejected-row line: the row as the file gave it (the action as its
+  // word, the account as the file's text, the symbol's description from the
+  // file) in the 17 fields of the error file, then why it was not imported
+  // in an 18th field of its own. accountIsId: the account cell already holds
+  // the account id the file's text was mapped to (at the commit).
+  void WriteRowLine(std::ostream& out, const HRow& row, const std::string& reason, bool accountIsId = false) const;
   // Every sym_name of sym_table; false when the query fails.
   bool GetKnownSymbols(std::set<std::string>& names);
 
@@ -244,6 +248,9 @@ class HTransImporter {
   std::set<std::string> m_KnownSymbols;
   std::set<std::string> m_NewSymbols;
   std::map<std::string, std::string> m_NewSymbolDescriptions;
+  // Every symbol of the file (as the check normalises it) to the first
+  // description the file gives for it, for the rejected-row lines.
+  std::map<std::string, std::string> m_FileDescriptions;
 
  private:
   void Build(const HTable& fileRows, HTable* taken, const std::map<std::string, int>& designation,

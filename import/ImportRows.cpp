@@ -9,6 +9,7 @@
 #include "ledgerbase/DBQueryResult.h"
 #include "ledgerbase/DBSchema.h"
 #include "ledgerbase/Database.h"
+#include "ledgerbase/HEnum.h"
 #include "model/accounts/HSymboDAO.h"
 #include "model/accounts/HSymbolCache.h"
 #include "model/transactions/TransActionRules.h"
@@ -205,28 +206,57 @@ bool HTransImporter::Parse() {
   return kept;
 }
 
-void HTransImporter::WriteRowLine(std::ostream& out, const HRow& row, const std::string& description) {
+void HTransImporter::WriteRowLine(std::ostream& out, const HRow& row, const std::string& reason,
+                                  bool accountIsId) const {
   static const int kLineCells[] = {
       TransColumnDtTrade,  TransColumnDtSettle, TransColumnAction,   TransColumnQty,      TransColumnSymName,
       -1,                  TransColumnUnitPrice, TransColumnCommission, TransColumnSecFee, TransColumnMiscFee,
       TransColumnFedTax,   TransColumnExAssAdj, TransColumnBaseAdj,  TransColumnTotal,    TransColumnAcctId,
       TransColumnNoteId,   TransColumnNoteUser};
+  auto cell = [&row](int column) -> std::string {
+    return column >= 0 && static_cast<std::size_t>(column) < row.size() ? row[static_cast<std::size_t>(column)]
+                                                                        : std::string();
+  };
   // Each value through the field writer of files a spreadsheet opens: a
   // text of the file that would read as a formula is written as text.
   bool first = true;
-  for (int cell : kLineCells) {
+  for (int column : kLineCells) {
     if (!first) out << ", ";
     first = false;
-    if (cell < 0)
-      WriteCsvExportField(out, description, ',');
-    else if (static_cast<std::size_t>(cell) < row.size())
-      WriteCsvExportField(out, row[cell], ',');
+    std::string value = cell(column);
+    if (column < 0) {
+      // The description the file gives for the row's symbol.
+      auto described = m_FileDescriptions.find(NormaliseSymbol(cell(TransColumnSymName)));
+      value = described == m_FileDescriptions.end() ? std::string() : described->second;
+    } else if (column == TransColumnAction && !value.empty() &&
+               value.find_first_not_of("0123456789") == std::string::npos) {
+      // The check replaced the action's word by its number.
+      if (const HEnum* actions = HEnum::GetEnum("TransAction")) {
+        const std::string word = actions->GetFriendlyString(StrToInt(value));
+        if (!word.empty()) value = word;
+      }
+    } else if (column == TransColumnAcctId) {
+      if (accountIsId) {
+        // The file's text that was mapped to the id.
+        for (const auto& [text, id] : m_FileAccounts)
+          if (!id.empty() && id == value) {
+            value = text;
+            break;
+          }
+      }
+      // The check's stand-in for a row without an account.
+      if (value == "BLANK") value.clear();
+    }
+    if (column < 0 || static_cast<std::size_t>(column) < row.size() || column == TransColumnAcctId)
+      WriteCsvExportField(out, value, ',');
   }
+  out << ", ";
+  WriteCsvExportField(out, reason, ',');
   out << "\n";
 }
 
-void HTransImporter::RejectRow(const HRow& row) {
-  WriteRowLine(m_Rejected, row, std::string());
+void HTransImporter::RejectRow(const HRow& row, const std::string& reason) {
+  WriteRowLine(m_Rejected, row, reason);
   ++m_RejectCount;
 }
 
@@ -238,9 +268,15 @@ void HTransImporter::DropRow(const HRow& row, const std::string& reason) {
 bool HTransImporter::ValidateRow(HRow& row, int position, std::size_t symbolLength) {
   if (row.size() < TransColumnCount) row.resize(TransColumnCount);
   const std::string where = std::to_string(position);
-  auto reject = [&](const char* message) {
+  auto reject = [&](const char* message, std::string reason = std::string()) {
     if (message) m_Message = message + where;
-    RejectRow(row);
+    if (reason.empty() && message) {
+      // The message without its closing words ("... in line: ").
+      reason = message;
+      const std::size_t in = reason.rfind(" in line");
+      if (in != std::string::npos) reason.erase(in);
+    }
+    RejectRow(row, reason);
     return false;
   };
 
@@ -281,13 +317,14 @@ bool HTransImporter::ValidateRow(HRow& row, int position, std::size_t symbolLeng
     DropSign(row[cell]);
   row[TransColumnId] = "NULL";
 
-  if (row[TransColumnAction].empty()) return reject(nullptr);
+  if (row[TransColumnAction].empty()) return reject(nullptr, "Missing Action");
   const int action = GetEnumValue("TransAction", row[TransColumnAction]);
-  if (action < 0) return reject(nullptr);
+  if (action < 0) return reject(nullptr, "Action " + row[TransColumnAction] + " is not known");
   const int pos = TransPosOfAction(action);
   const int type = TransTypeOfAction(action);
+  const std::string word = row[TransColumnAction];
   row[TransColumnAction] = std::to_string(action);
-  if (pos == -1 || type == -1) return reject(nullptr);
+  if (pos == -1 || type == -1) return reject(nullptr, "Action " + word + " is not imported");
   row[TransColumnPos] = std::to_string(pos);
   row[TransColumnType] = std::to_string(type);
   row[TransColumnDup] = "0";
@@ -305,6 +342,11 @@ bool HTransImporter::ValidateRow(HRow& row, int position, std::size_t symbolLeng
 
 bool HTransImporter::ValidateRows() {
   m_RejectCount = 0;
+  // The descriptions the file gives for its symbols, for the lines of the
+  // rows that are not imported.
+  for (const HRow& symbolRow : m_SymbolRows)
+    if (symbolRow.size() > 12 && !symbolRow[0].empty() && !symbolRow[12].empty())
+      m_FileDescriptions.emplace(NormaliseSymbol(symbolRow[0]), symbolRow[12]);
   std::vector<HRow>& rows = m_Rows.m_Rows;
   std::size_t kept = 0;
   int position = 1;

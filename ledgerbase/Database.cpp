@@ -533,10 +533,22 @@ bool Database::WriteOutFreshStore() {
   return clean;
 }
 
+namespace {
+// Whether the connection's kept text tells the last failure. The connection
+// keeps the text of the last statement the server refused; a failure that
+// never reached the server (an allocation failure on the way, a COMMIT's
+// among them) leaves the text of an earlier one, which says nothing of it.
+bool TellsLastError(const DBConnection* connection, int lastError) {
+  return connection && !connection->GetErrorText().empty() && connection->GetErrorNumber() == lastError;
+}
+}  // namespace
+
 std::string Database::LastServerText() const {
-  if (m_pConn && !m_pConn->GetErrorText().empty()) return m_pConn->GetErrorText();
+  if (TellsLastError(m_pConn, m_lastError)) return m_pConn->GetErrorText();
   return "error " + std::to_string(m_lastError);
 }
+
+
 
 bool Database::CheckRows(const std::string& sql, long long& rows) {
   // Runs outside the handle numbering: the start-up checks leave no trace
@@ -991,7 +1003,9 @@ bool Database::InsertAndGetId(const std::string& sql, unsigned long long& id) {
 }
 
 std::string Database::LastErrorText() const {
-  if (m_pConn && !m_pConn->GetErrorText().empty()) return m_pConn->GetErrorText();
+  if (TellsLastError(m_pConn, m_lastError)) return m_pConn->GetErrorText();
+  if (m_lastError == CR_OUT_OF_MEMORY)
+    return "there was not enough memory for the statement (error " + std::to_string(m_lastError) + ")";
   return "the database refused it (error " + std::to_string(m_lastError) + ")";
 }
 

@@ -1,6 +1,7 @@
 #include "services/FileImporter.h"
 
 #include <filesystem>
+#include <set>
 #include <utility>
 
 #include "core/HDateTime.h"
@@ -17,6 +18,7 @@
 #include "model/events/RefusedReapplyRows.h"
 #include "model/events/StoreWithReapply.h"
 #include "model/transactions/HTransDAO.h"
+#include "model/transactions/ImportRowsReport.h"
 #include "services/layouts/EtradeHistoryTransaction.h"
 #include "services/layouts/EtradeTaxYearTrade.h"
 #include "services/layouts/FidelityTradeV1.h"
@@ -35,6 +37,16 @@ constexpr unsigned kHeaderSearchLines = 25;
 // The reasons of refused rows that the summary of an import that stored
 // nothing repeats.
 constexpr size_t kSummaryReasons = 3;
+
+// A decoded transaction in words: "Sell 10 IBM of 03/01/2012".
+std::string RowName(const TransFields& record) {
+  auto cell = [&record](int column) {
+    auto it = record.find(column);
+    return it == record.end() ? std::string() : it->second;
+  };
+  return ImportRowName(cell(TransColumnAction), cell(TransColumnQty), cell(TransColumnSymName),
+                       cell(TransColumnDtTrade));
+}
 
 // The transaction of one import: rolled back unless it was committed, also
 // when the import leaves early.
@@ -127,9 +139,22 @@ bool FileImporter::Import(const std::string& file) {
   } else if (CsvParser* parser = FindParser()) {
     ParseFile(*parser);
     result = DecodeAndWrite(*parser, dao);
+    PublishReport();
   }
   Close();
   return result;
+}
+
+void FileImporter::PublishReport() const {
+  ImportRowsReport report;
+  report.decoded = m_Decoded;
+  report.stored = m_Stored ? m_TransactionsWritten : 0;
+  report.unreadLines = m_LinesRefused + (m_RowsParsed > m_Decoded ? m_RowsParsed - m_Decoded : 0);
+  for (const auto& [name, reason] : m_LeftOutRows) report.leftOut.push_back({name, reason});
+  if (m_Stored)
+    for (const auto& [name, reason] : m_InsertRefusedRows) report.leftOut.push_back({name, reason});
+  report.notices = m_Notices;
+  SetImportRowsReport(std::move(report));
 }
 
 bool FileImporter::ReadLine(std::string& line) {
@@ -199,6 +224,11 @@ bool FileImporter::DecodeAndWrite(CsvParser& parser, ServicesSymboDAO& dao) {
   parser.SetProgress(nullptr);
   m_Log->Info(UIntToText(static_cast<unsigned>(symbols.size())) + " unique symbols and " +
               UIntToText(static_cast<unsigned>(transactions.size())) + " unique transactions decoded.\n");
+  m_Decoded = transactions.size();
+  m_Stored = false;
+  m_LeftOutRows.clear();
+  m_InsertRefusedRows.clear();
+  m_Notices.clear();
   if (!ok) return false;
   if (transactions.empty()) {
     // Nothing to store: the import says so rather than succeed.
@@ -223,6 +253,7 @@ bool FileImporter::DecodeAndWrite(CsvParser& parser, ServicesSymboDAO& dao) {
   for (;;) {
     switch (WriteOnce(symbols, transactions, dao, leftOut)) {
       case WriteResult::kStored:
+        m_Stored = true;
         // Told once stored, of every transaction decoded.
         m_Log->Info(UIntToText(m_TransactionsWritten) + " of " + UIntToText(static_cast<unsigned>(decoded)) +
                     " transactions inserted into DB.\n");
@@ -301,18 +332,44 @@ FileImporter::WriteResult FileImporter::WriteAttempt(const std::map<std::string,
     return WriteResult::kFailed;
   }
   // The rows that met the refused re-apply are left out and named; a row
-  // dated after every action of its symbol stays.
+  // dated after every action of its symbol stays, and so does a row before
+  // them that the re-apply takes without the rows that refused it.
+  std::vector<std::map<std::string, TransFields>::iterator> candidates;
+  std::map<std::string, TransFields> unitRows;
+  for (auto it = transactions.begin(); it != transactions.end(); ++it) {
+    auto symbol = it->second.find(TransColumnSymName);
+    if (symbol == it->second.end() || !outcome.symbols.count(symbol->second)) continue;
+    auto date = it->second.find(TransColumnDtTrade);
+    if (leftOut.LeavesOut(symbol->second, HDateTime(Trim(date == it->second.end() ? std::string() : date->second))))
+      candidates.push_back(it);
+    else
+      unitRows.insert(*it);
+  }
+  std::set<std::string> refusedKeys;
+  {
+    std::vector<size_t> indexes(candidates.size());
+    for (size_t i = 0; i < indexes.size(); ++i) indexes[i] = i;
+    const std::vector<size_t> refusedRows =
+        RefusedReapplyRows::Refused(indexes, [&](const std::vector<size_t>& added) {
+          std::map<std::string, TransFields> tried = unitRows;
+          for (size_t i : added) tried.insert(*candidates[i]);
+          return RefusedReapplyRows::TryReapply([&] { return WriteSymbols(symbols, dao) && WriteTransactions(tried); });
+        });
+    for (size_t i : refusedRows) refusedKeys.insert(candidates[i]->first);
+  }
   refusal.emplace_back('E', outcome.notices);
+  if (!outcome.notices.empty() && m_Notices.find(outcome.notices) == std::string::npos)
+    m_Notices += (m_Notices.empty() ? "" : "\n\n") + outcome.notices;
   for (auto it = transactions.begin(); it != transactions.end();) {
     auto symbol = it->second.find(TransColumnSymName);
-    auto date = it->second.find(TransColumnDtTrade);
-    if (symbol == it->second.end() ||
-        !leftOut.LeavesOut(symbol->second, HDateTime(Trim(date == it->second.end() ? std::string() : date->second)))) {
+    if (symbol == it->second.end() || !refusedKeys.count(it->first)) {
       ++it;
       continue;
     }
-    refusal.emplace_back('E', "Left out: " + it->first + " - the corporate actions of " + symbol->second +
-                                  " could not be applied again with it (see above).");
+    const std::string reason = "the corporate actions of " + symbol->second + " could not be applied again with it";
+    const std::string name = RowName(it->second);
+    refusal.emplace_back('E', "Left out: " + name + " (record " + it->first + ") - " + reason + " (see above).");
+    m_LeftOutRows.emplace_back(name, reason);
     it = transactions.erase(it);
   }
   return WriteResult::kRowsRefused;
@@ -359,10 +416,14 @@ bool FileImporter::WriteTransactions(const std::map<std::string, TransFields>& t
   m_TransactionsWritten = 0;
   m_RefusalCount = 0;
   m_RefusalReasons.clear();
+  m_InsertRefusedRows.clear();
   RowBatchWriter writer(
       "trans_table", "trans_schema",
-      [this](const std::string& key, const std::string& reason) {
+      [this, &transactions](const std::string& key, const std::string& reason) {
         LogLine('E', "Failed to insert into DB: " + key + " - " + reason);
+        auto record = transactions.find(key);
+        m_InsertRefusedRows.emplace_back(record == transactions.end() ? key : RowName(record->second),
+                                         "the database refused it: " + reason);
         ++m_RefusalCount;
         // The first few reasons, for the summary of an import that stored nothing.
         if (m_RefusalReasons.size() < kSummaryReasons) m_RefusalReasons.push_back(reason);

@@ -21,7 +21,8 @@ class ServicesSymboDAO;
 // The file is read as outside text (UTF-8 kept, anything else read as
 // Windows-1252; CR LF, LF and CR end lines). Everything one import stores
 // lands in one database transaction: all of it, or nothing when the import is
-// cut short.
+// cut short. What it stored and left out is left for the caller's thread
+// (ImportRowsReport) and named in the log the same way.
 class FileImporter {
  public:
   // The layouts are created with the account id, which every transaction
@@ -103,5 +104,15 @@ class FileImporter {
   unsigned m_TransactionsWritten = 0;
   unsigned m_RefusalCount = 0;
   std::vector<std::string> m_RefusalReasons;
+  // For the closing message: the transactions decoded, whether the last
+  // try was stored, the rows left out with their reasons (those the
+  // database refused in the last try apart) and the refusals' notices.
+  size_t m_Decoded = 0;
+  bool m_Stored = false;
+  std::vector<std::pair<std::string, std::string>> m_LeftOutRows;
+  std::vector<std::pair<std::string, std::string>> m_InsertRefusedRows;
+  std::string m_Notices;
+  // Leaves the report of this import for the caller's thread.
+  void PublishReport() const;
   ImportProgress m_Progress{nullptr};
 };

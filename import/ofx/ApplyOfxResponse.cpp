@@ -21,6 +21,7 @@
 #include "model/events/CorpEventTable.h"
 #include "model/events/StoreWithReapply.h"
 #include "model/transactions/HTransDAO.h"
+#include "model/transactions/ImportRowsReport.h"
 #include "model/transactions/TransTimeUpdater.h"
 #include "platform/ProgressJob.h"
 
@@ -295,10 +296,41 @@ bool HOfxResponse::ProcessTransactionList(HTag* tranList, std::vector<DBData*>& 
   }
   // The new trades that met a refused re-apply of their symbol's corporate
   // actions are left out, with the refusal; a trade dated after every
-  // action of its symbol stays.
-  for (auto it = records.begin(); !m_leftOut.Empty() && it != records.end();) {
+  // action of its symbol stays, and so does a trade before them that the
+  // re-apply takes without the trades that refused it.
+  std::set<const DBData*> refusedRecords;
+  if (!m_leftOut.Empty()) {
+    std::vector<std::size_t> candidates, unit;
+    for (std::size_t i = 0; i < records.size(); ++i) {
+      const std::string symbol = records[i]->GetField("sym_name");
+      if (!m_leftOut.Names(symbol)) continue;
+      if (m_leftOut.LeavesOut(symbol, HDateTime(Trim(records[i]->GetField("trans_dttrade")))))
+        candidates.push_back(i);
+      else
+        unit.push_back(i);
+    }
+    std::vector<std::size_t> order(candidates.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    for (std::size_t at : RefusedReapplyRows::Refused(order, [&](const std::vector<std::size_t>& added) {
+           return RefusedReapplyRows::TryReapply([&] {
+             // Copies, which the store takes as it stores them.
+             std::vector<DBData*> tried;
+             for (std::size_t i : unit) tried.push_back(new DBData(*records[i]));
+             for (std::size_t a : added) tried.push_back(new DBData(*records[candidates[a]]));
+             HTransDAO store;
+             bool refusedAny = false;
+             const bool kept = store.InsertRecords(tried, [&refusedAny](const DBData&, const std::string&) {
+               refusedAny = true;
+             });
+             DeleteAll(tried);
+             return kept && !refusedAny;
+           });
+         }))
+      refusedRecords.insert(records[candidates[at]]);
+  }
+  for (auto it = records.begin(); !refusedRecords.empty() && it != records.end();) {
     const std::string symbol = (*it)->GetField("sym_name");
-    if (!m_leftOut.LeavesOut(symbol, HDateTime(Trim((*it)->GetField("trans_dttrade"))))) {
+    if (!refusedRecords.count(*it)) {
       ++it;
       continue;
     }
@@ -339,6 +371,9 @@ void HOfxResponse::NoteRefusedTransaction(HTag* tranList, const DBData& record, 
 void HOfxResponse::NoteLeftOutTransaction(HTag* tranList, const DBData& record, const std::string& noted) {
   // The entry is found again by its FITID (the income of a reinvestment
   // carries the purchase's id with ":INC").
+  // The entry in words, for the closing message.
+  const std::string name = ImportRowName(record.GetField("trans_action"), record.GetField("trans_qty"),
+                                         record.GetField("sym_name"), record.GetField("trans_dttrade"));
   std::string fitId = record.GetField("trans_note_id");
   for (int pass = 0; pass < 2; ++pass) {
     if (tranList) {
@@ -350,6 +385,7 @@ void HOfxResponse::NoteLeftOutTransaction(HTag* tranList, const DBData& record, 
             if (OfxChildText(entry, path) != fitId) continue;
             NoteSkipped(entry, kind, noted);
             m_notImported.back().fitId = record.GetField("trans_note_id");
+            m_notImported.back().name = name;
             return;
           }
         }
@@ -364,6 +400,7 @@ void HOfxResponse::NoteLeftOutTransaction(HTag* tranList, const DBData& record, 
   skipped.fitId = record.GetField("trans_note_id");
   skipped.security = record.GetField("sym_name");
   skipped.reason = noted;
+  skipped.name = name;
   m_notImported.push_back(skipped);
 }
 

@@ -538,16 +538,39 @@ void CImportOfxDlg::ImportTransactions() {
   if (!m_OptionsWithoutUnderlying.empty()) ShowMessage(kMissingUnderlying, platform::kMbIconInformation);
 }
 
+std::string NotImportedSummary(const std::vector<OfxSkippedEntry>& entries, const std::string& path,
+                               std::size_t named) {
+  if (entries.empty()) return std::string();
+  std::string text = entries.size() == 1 ? std::string("1 entry of the statement was not imported:")
+                                         : std::to_string(entries.size()) + " entries of the statement were not imported:";
+  for (std::size_t i = 0; i < entries.size() && i < named; ++i) {
+    const OfxSkippedEntry& entry = entries[i];
+    std::string what = entry.name;
+    if (what.empty()) what = Trim(entry.kind + " " + (entry.fitId.empty() ? entry.security : entry.fitId));
+    text += "\n  " + what + " - " + entry.reason;
+  }
+  if (entries.size() > named) text += "\n  ...";
+  if (!path.empty()) text += "\nThey are listed in the file " + path;
+  return text;
+}
+
 void CImportOfxDlg::ShowImportSummary(const std::string& followUpFailure) const {
+  // The entries left out are named with why (for a refused re-apply, the
+  // action and the lot that refused it), after what was stored.
+  const std::string notImported = NotImportedSummary(m_NotImported, m_NotImportedPath);
+  auto withNotImported = [&notImported](const std::string& text) {
+    return notImported.empty() ? text : text.empty() ? notImported : text + "\n\n" + notImported;
+  };
   if (!followUpFailure.empty()) {
-    ShowMessage(WithCorporateActionNotices(StoredThenFailedMessage(ImportedMessage(m_Imported), followUpFailure)),
+    ShowMessage(WithCorporateActionNotices(
+                    withNotImported(StoredThenFailedMessage(ImportedMessage(m_Imported), followUpFailure))),
                 platform::kMbIconWarning);
     return;
   }
   bool warning = false;
-  const std::string text = WithCorporateActionNotices(ImportedMessage(m_Imported), &warning);
+  const std::string text = WithCorporateActionNotices(withNotImported(ImportedMessage(m_Imported)), &warning);
   if (text.empty()) return;
-  ShowMessage(text, warning ? platform::kMbIconWarning : platform::kMbIconInformation);
+  ShowMessage(text, warning || !notImported.empty() ? platform::kMbIconWarning : platform::kMbIconInformation);
 }
 
 bool CImportOfxDlg::WriteDuplicatesFile() {

@@ -243,6 +243,12 @@ bool WriteNotImportedEntries(const std::vector<OfxSkippedEntry>& entries, std::s
 // The message that tells the count of entries not imported and the file that
 // lists them ("1 entry ... was", "N entries ... were").
 std::string NotImportedMessage(std::size_t count, const std::string& path);
+// The closing message's part for the entries not imported: how many, each
+// by name (a transaction as "Sell 10 IBM of 03/01/2012", another entry by
+// its kind and id) with its reason, the first `named` of them, and the file
+// that lists them all; empty when there is none.
+std::string NotImportedSummary(const std::vector<OfxSkippedEntry>& entries, const std::string& path,
+                               std::size_t named = 10);
 
 // Appends the entries to the list, each once: a security met again by a later
 // statement or window of the same file or run is not listed a second time.

@@ -19,6 +19,9 @@ struct OfxSkippedEntry {
   std::string kind;       // the aggregate's name ("BUYDEBT", "POSOTHER", "MFINFO", ...)
   std::string security;   // the UNIQUEID of its security, when it names one
   std::string reason;
+  // A transaction entry in words, as an import names a row ("Sell 10 IBM of
+  // 03/01/2012"); empty for other entries.
+  std::string name;
 };
 
 // The setting (section "Settings") that names the host domain of the

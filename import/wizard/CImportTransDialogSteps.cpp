@@ -25,7 +25,7 @@
 
 const char* const CImportTransDialog::kErrorFileHeader =
     "Date Transacted,Date Settled,Action,Quantity,Symbol,Description,Price,Commission,Sec. Fee,Misc. Fee,Fed. "
-    "Tax,Ex./Assign Basis Adj,Basis Adj,Amount,Account,ID,Note";
+    "Tax,Ex./Assign Basis Adj,Basis Adj,Amount,Account,ID,Note,Reason";
 
 namespace {
 

@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <vector>
 
+#include "ledgerbase/Database.h"
+#include "model/events/CorpActionEngine.h"
 #include "model/events/CorpEventTable.h"
+#include "model/events/StoreWithReapply.h"
 
 namespace {
 
@@ -76,4 +79,60 @@ bool RefusedReapplyRows::LeavesOut(const std::string& symbol, const HDateTime& t
 std::string RefusedReapplyRows::NoticeOf(const std::string& symbol) const {
   auto found = m_notices.find(symbol);
   return found == m_notices.end() ? std::string() : found->second;
+}
+
+std::vector<std::size_t> RefusedReapplyRows::Refused(
+    const std::vector<std::size_t>& candidates,
+    const std::function<bool(const std::vector<std::size_t>& added)>& takes) {
+  std::vector<std::size_t> kept, refused;
+  // The blocks still to try, the next one last; each is tried with what was
+  // kept so far.
+  std::vector<std::pair<std::vector<std::size_t>, bool>> todo;  // block, known refused
+  todo.emplace_back(candidates, true);
+  while (!todo.empty()) {
+    auto [block, knownRefused] = std::move(todo.back());
+    todo.pop_back();
+    if (block.empty()) continue;
+    if (!knownRefused) {
+      std::vector<std::size_t> tried = kept;
+      tried.insert(tried.end(), block.begin(), block.end());
+      if (takes(tried)) {
+        kept.swap(tried);
+        continue;
+      }
+    }
+    if (block.size() == 1) {
+      refused.push_back(block.front());
+      continue;
+    }
+    const std::size_t half = block.size() / 2;
+    std::vector<std::size_t> first(block.begin(), block.begin() + static_cast<std::ptrdiff_t>(half));
+    std::vector<std::size_t> second(block.begin() + static_cast<std::ptrdiff_t>(half), block.end());
+    // The first half is tried first, then the second with what it left.
+    todo.emplace_back(std::move(second), false);
+    todo.emplace_back(std::move(first), false);
+  }
+  std::sort(refused.begin(), refused.end());
+  return refused;
+}
+
+bool RefusedReapplyRows::TryReapply(const std::function<bool()>& write) {
+  Database* db = Database::Instance();
+  if (!db || !db->BeginTransaction()) return false;
+  bool written = false, taken = false, threw = false;
+  try {
+    written = write();
+    taken = written && ReapplyAtCommit();
+  } catch (...) {
+    threw = true;
+    taken = false;
+  }
+  db->EndTransaction(2);
+  // A re-apply that was taken (or cut short) changed the events and
+  // groupings in memory with what the rollback took back: they are read
+  // again (a refusal has them read again at the outermost end already).
+  if (taken || threw)
+    if (CorpActionEngine* engine = CorpActionEngine::Instance()) engine->ReloadAfterRollback();
+  TakeCommitOutcome();
+  return taken;
 }

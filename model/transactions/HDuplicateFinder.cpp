@@ -10,7 +10,9 @@
 #include "model/accounts/CClientPreferences.h"
 #include "model/accounts/HSelectionManager.h"
 #include "model/transactions/HTransDAO.h"
+#include "model/transactions/TradeHolds.h"
 #include "model/transactions/TransEditGuard.h"
+#include "model/transactions/TransEditRestriction.h"
 #include "model/transactions/TransStoreSql.h"
 #include "screens/ChangeNotification.h"
 
@@ -38,13 +40,53 @@ enum CandidateCell {
 long long IdOf(const HRow& row) { return std::strtoll(row[CandId].c_str(), nullptr, 10); }
 
 // The trade date of a candidate to the hour. Trades are compared by date and
-// hour alone: an import moves the time of a trade that meets another of its
-// symbol at the same second on by a second (and a sequencing moves it by
-// minutes), so a repeated trade stored that way keeps its hour only.
+// hour: the sequencing moves the time of trades imported without one by
+// minutes, so a repeated trade stored that way keeps its hour only.
 long long HourOf(const HRow& row) {
   const HDateTime when(static_cast<PackedTime>(StrToInt64(row[CandDate])));
   return ((static_cast<long long>(when.GetYear()) * 100 + when.GetMonth()) * 100 + when.GetDay()) * 100 +
          when.GetHour();
+}
+
+// The day of a candidate and its second within the day.
+std::pair<long long, int> SecondOf(const HRow& row) {
+  const HDateTime when(static_cast<PackedTime>(StrToInt64(row[CandDate])));
+  return {(static_cast<long long>(when.GetYear()) * 100 + when.GetMonth()) * 100 + when.GetDay(),
+          (when.GetHour() * 60 + when.GetMinute()) * 60 + when.GetSecond()};
+}
+
+// An import moves a trade that meets a stored one of its account, symbol and
+// position (open or close) at the same second to one second after the latest
+// of them that day, so a repeat stored that way follows its original in a run
+// of trades of that position one second apart, which may cross the hour
+// (10:59:59 and 11:00:00). The runs of the rows (ordered by trade date): for
+// each row the index of the first row of its run and the last second of the
+// run.
+struct SecondRuns {
+  std::vector<size_t> runOf;
+  std::map<size_t, std::pair<long long, int>> runEnd;
+};
+SecondRuns RunsOf(const std::vector<const HRow*>& rows) {
+  SecondRuns runs;
+  runs.runOf.resize(rows.size());
+  // The last row of each position so far.
+  std::map<std::string, size_t> last;
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const HRow& row = *rows[i];
+    runs.runOf[i] = i;
+    if (row.size() < CandCellCount) continue;
+    const auto at = SecondOf(row);
+    auto before = last.find(row[CandPos]);
+    if (before != last.end()) {
+      const auto then = SecondOf(*rows[before->second]);
+      if (then.first == at.first && (at.second == then.second || at.second == then.second + 1))
+        runs.runOf[i] = runs.runOf[before->second];
+    }
+    last[row[CandPos]] = i;
+    auto& end = runs.runEnd[runs.runOf[i]];
+    end = std::max(end, at);
+  }
+  return runs;
 }
 
 // Equal in action, position, type, quantity and price, as texts.
@@ -144,7 +186,10 @@ bool HDuplicateFinder::ScanSymbol(HTable& table, const std::string& acctId, cons
 bool HDuplicateFinder::PairRows(HTable& table, const std::string& acctId, const std::string& symbol,
                                 const std::vector<const HRow*>& rows) {
   if (rows.size() < 2) return true;
-  // Protected transactions are never a reference nor a duplicate.
+  // Protected transactions are never a reference nor a duplicate, except a
+  // lot that a corporate action closed and nothing else holds: its repeat is
+  // listed, with the action that must be undone before it can go, and not
+  // marked.
   std::map<std::string, int> symbolCodes;
   if (!m_accountCodes) {
     std::vector<std::string> ids;
@@ -154,28 +199,94 @@ bool HDuplicateFinder::PairRows(HTable& table, const std::string& acctId, const 
     TransEditGuard::GetRestrictions(ids, symbolCodes);
   }
   const std::map<std::string, int>& codes = m_accountCodes ? *m_accountCodes : symbolCodes;
-  std::vector<const HRow*> kept;
+  auto codeOf = [&codes](const HRow& row) {
+    auto code = codes.find(row[CandId]);
+    return code == codes.end() ? 0 : code->second;
+  };
+  // A code an action's pair or lock gives (the stored groups tell the
+  // action's lock first).
+  auto mayBeActionHeld = [](int code) { return code == 1 || code == 8; };
+  const SecondRuns runs = RunsOf(rows);
+  std::vector<size_t> kept;
   kept.reserve(rows.size());
-  for (const HRow* row : rows) {
-    if (row->size() < CandCellCount) continue;
-    auto code = codes.find((*row)[CandId]);
-    if (code == codes.end() || code->second == 0) kept.push_back(row);
+  std::vector<size_t> maybeHeld;
+  for (size_t i = 0; i < rows.size(); ++i) {
+    if (rows[i]->size() < CandCellCount) continue;
+    const int code = codeOf(*rows[i]);
+    if (code == 0 || mayBeActionHeld(code)) kept.push_back(i);
+    if (mayBeActionHeld(code)) maybeHeld.push_back(i);
   }
+  // What holds those that have a twin of the same day (read only for them).
+  std::set<std::string> actionHeld;
+  if (!maybeHeld.empty()) {
+    auto twinKey = [](const HRow& row) {
+      std::string key = std::to_string(SecondOf(row).first);
+      for (int cell = CandAction; cell <= CandPrice; ++cell) key += '\t' + row[cell];
+      return key;
+    };
+    std::map<std::string, int> sameDay;
+    for (size_t k : kept) ++sameDay[twinKey(*rows[k])];
+    std::vector<std::string> ids;
+    for (size_t i : maybeHeld)
+      if (sameDay[twinKey(*rows[i])] > 1) ids.push_back((*rows[i])[CandId]);
+    std::map<std::string, TradeHolding> holdings;
+    if (!ids.empty() && ReadTradeHoldings(ids, holdings)) {
+      // Only a lot the user brought in that an action closed: the trades an
+      // action generated (its closing trades, its lots) are its own.
+      for (const auto& [id, holding] : holdings)
+        if (holding.holds == kHoldActionOrigin) actionHeld.insert(id);
+    }
+  }
+  auto usable = [&](const HRow& row) { return codeOf(row) == 0 || actionHeld.count(row[CandId]) != 0; };
 
   bool ok = true;
   for (size_t i = 0; i < kept.size(); ++i) {
-    const HRow& a = *kept[i];
-    if (m_recorded.count(IdOf(a))) continue;
-    // The rows come by trade date: those of A's hour follow it.
+    const HRow& a = *rows[kept[i]];
+    if (m_recorded.count(IdOf(a)) || !usable(a)) continue;
+    // The rows come by trade date: those of A's hour follow it, and those of
+    // its run of seconds.
     const long long hour = HourOf(a);
+    const size_t run = runs.runOf[kept[i]];
+    const auto runEnd = runs.runEnd.at(run);
     for (size_t j = i + 1; j < kept.size(); ++j) {
-      const HRow& b = *kept[j];
-      if (HourOf(b) != hour) break;
-      if (m_recorded.count(IdOf(b)) || !SameTrade(a, b)) continue;
-      if (!RecordPair(table, a, b, acctId, symbol)) ok = false;
+      const HRow& b = *rows[kept[j]];
+      const bool sameHour = HourOf(b) == hour;
+      const bool sameRun = runs.runOf[kept[j]] == run;
+      if (!sameHour && !sameRun) {
+        if (SecondOf(b) > runEnd) break;
+        continue;
+      }
+      if (m_recorded.count(IdOf(b)) || !usable(b) || !SameTrade(a, b)) continue;
+      if (codeOf(b) != 0) {
+        if (!RecordHeldPair(table, a, b, symbol)) ok = false;
+      } else if (!RecordPair(table, a, b, acctId, symbol)) {
+        ok = false;
+      }
     }
   }
   return ok;
+}
+
+bool HDuplicateFinder::RecordHeldPair(HTable& table, const HRow& reference, const HRow& duplicate,
+                                      const std::string& symbol) {
+  if (reference.size() < CandCellCount || duplicate.size() < CandCellCount) return false;
+  const long long refKey = IdOf(reference);
+  if (!m_referenceRows.count(refKey)) {
+    m_referenceRows[refKey] = table.size();
+    table.push_back(ResultRow(reference, symbol, true));
+  }
+  HRow row = ResultRow(duplicate, symbol, false);
+  row[ResultIgnore] = "2";
+  row[ResultDelete] = "2";
+  row[ResultClear] = "2";
+  std::string action = HoldingActionName(duplicate[CandId]);
+  if (action.empty()) action = "a corporate action";
+  row.resize(ResultCellCount + 1);
+  row[ResultHeldBy] = action;
+  table.push_back(std::move(row));
+  m_recorded.insert(IdOf(duplicate));
+  m_bFound = true;
+  return true;
 }
 
 bool HDuplicateFinder::WriteAccountMarks(const DBQueryResult& rows) {

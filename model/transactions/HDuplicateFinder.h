@@ -11,7 +11,9 @@ class DBQueryResult;
 // Finds, per account and symbol, transactions that repeat an earlier one
 // (same trade date and hour, action, position, type, quantity and price;
 // minutes and seconds, commission and amount are not compared, as the
-// duplicates dialog tells the user), marks each repeat in the
+// duplicates dialog tells the user; a repeat an import moved on by seconds
+// past the hour, in a run of trades one second apart, counts as of its
+// original's hour), marks each repeat in the
 // store as a duplicate of the earlier one (trans_dup 1, trans_ref_id the
 // earlier id) and lists both for the duplicates dialog.
 //
@@ -24,7 +26,9 @@ class DBQueryResult;
 // reads "1" in Ignore when it was kept before ("0" otherwise), "0" in Delete
 // and Clear, and "Duplicate". Each reference is listed once, directly above
 // its duplicates. Price, commission and amount are shown at the screens
-// precision.
+// precision. A repeat that a corporate action holds is listed too, with "2"
+// in its check cells (no choice), "Duplicate", and a 13th cell naming the
+// action; it is not marked.
 class HDuplicateFinder {
  public:
   // Apply's choices.
@@ -50,6 +54,9 @@ class HDuplicateFinder {
     ResultCommission = 10,
     ResultAmount = 11,
     ResultCellCount = 12,
+    // Only in the row of a repeat a corporate action holds (one cell more):
+    // the action, in words ("the Split of CS on 03/01/2010").
+    ResultHeldBy = 12,
   };
 
   HDuplicateFinder();
@@ -107,6 +114,11 @@ class HDuplicateFinder {
   bool m_batchMarks = false;
   std::vector<std::pair<std::string, std::string>> m_pendingMarks;
 
+  // Lists a repeat that a corporate action holds (a lot it closed) below
+  // its reference, without choices and with
+  // the action that holds it, and leaves its stored state as it is: it
+  // cannot be hidden or deleted while the action stands.
+  bool RecordHeldPair(HTable& table, const HRow& reference, const HRow& duplicate, const std::string& symbol);
   // Pairs the candidate rows of one symbol (ordered by trade date and id).
   bool PairRows(HTable& table, const std::string& acctId, const std::string& symbol,
                 const std::vector<const HRow*>& rows);

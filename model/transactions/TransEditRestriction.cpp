@@ -261,6 +261,13 @@ std::string TransEditRefusalText(const std::string& transId, unsigned msgId) {
   return text;
 }
 
+std::string HoldingActionName(const std::string& transId) {
+  std::string id, action;
+  int role = 0;
+  if (!SqlWholeNumber(transId, id) || !HoldingAction(id, action, role)) return std::string();
+  return action;
+}
+
 int ShowTransEditRefusal(const std::string& transId, unsigned msgId) {
   return ShowMessage(TransEditRefusalText(transId, msgId), platform::kMbOk | platform::kMbIconWarning);
 }

@@ -70,6 +70,10 @@ void RegisterTransEditTexts();
 // what may change (account, note, fees). Without a readable action the text
 // of msgId alone.
 std::string TransEditRefusalText(const std::string& transId, unsigned msgId);
+// The corporate action that holds the trade, in words ("the Split of CS on
+// 03/01/2010"): the latest that closed it or closed a lot with it, else the
+// one that made it; empty when none does or it cannot be read.
+std::string HoldingActionName(const std::string& transId);
 // Shows that refusal (OK, warning icon); returns the box's answer.
 int ShowTransEditRefusal(const std::string& transId, unsigned msgId);
 

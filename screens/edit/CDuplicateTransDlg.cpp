@@ -33,6 +33,10 @@ const char* const CDuplicateTransDlg::kDeleteRefusedMessage =
 const char* const CDuplicateTransDlg::kRowsNotUpdatedMessage =
     "These transactions were not updated and are still listed:";
 const char* const CDuplicateTransDlg::kNoneFoundMessage = "No duplicate transactions were found.";
+const char* const CDuplicateTransDlg::kHeldRepeatsMessage =
+    "These repeated transactions are held by a corporate action, so they are listed but not hidden. Each can be "
+    "deleted only after the action that holds it is undone: delete that action in Edit/Symbol(s) - Corporate "
+    "Actions, then use Find again to delete the repeat.";
 const char* const CDuplicateTransDlg::kUpdateRefusedMessage =
     "The update was not stored: the corporate actions of its trades could not be applied again to it.";
 const char* const CDuplicateTransDlg::kUpdateFailedMessage =
@@ -159,7 +163,19 @@ bool CDuplicateTransDlg::RunFind(const std::vector<std::string>& accounts, bool 
   if (!changedSymbols.empty())
     FollowStoredSymbols("The duplicate marks that the search changed were stored.", changedSymbols);
   if (ok && found.size() == 0) ShowMessage(kNoneFoundMessage, platform::kMbOk | platform::kMbIconInformation);
+  const std::string held = HeldRepeatsText(m_Rows);
+  if (!held.empty()) ShowMessage(held, platform::kMbOk | platform::kMbIconWarning);
   return ok;
+}
+
+std::string CDuplicateTransDlg::HeldRepeatsText(const std::vector<Row>& rows) {
+  std::string text;
+  for (const Row& row : rows) {
+    if (!row.IsHeld()) continue;
+    text += "\n  Trans. ID " + row.cells[kColId] + ": " + row.cells[kColAction] + " " + row.cells[kColQuantity] +
+            " " + row.cells[kColSymbol] + " on " + row.cells[kColDate] + ", held by " + row.heldBy;
+  }
+  return text.empty() ? text : kHeldRepeatsMessage + text;
 }
 
 void CDuplicateTransDlg::FillRows(const HTable& found) {
@@ -167,12 +183,13 @@ void CDuplicateTransDlg::FillRows(const HTable& found) {
   for (const HRow& cells : found) {
     Row row;
     row.cells = cells;
+    if (row.cells.size() > HDuplicateFinder::ResultHeldBy) row.heldBy = row.cells[HDuplicateFinder::ResultHeldBy];
     row.cells.resize(kColumnCount);
     for (int c = 0; c < 3; ++c) {
       const std::string& text = row.cells[static_cast<size_t>(kColIgnore + c)];
       row.checks[c] = text == "0" ? kUnticked : text == "1" ? kTicked : kNoBox;
     }
-    if (!row.IsReference()) row.stored = row.checks[0] == kTicked ? 2 : 1;
+    if (!row.IsReference() && !row.IsHeld()) row.stored = row.checks[0] == kTicked ? 2 : 1;
     m_Rows.push_back(std::move(row));
   }
 }
@@ -210,7 +227,8 @@ bool CDuplicateTransDlg::OnUpdate() {
   std::string serverFailure;
   for (size_t i = 0; i < m_Rows.size() && serverFailure.empty(); ++i) {
     const Row& row = m_Rows[i];
-    if (row.IsReference()) continue;
+    // A held repeat offers no choice: its action must go first.
+    if (row.IsReference() || row.IsHeld()) continue;
     const std::string& id = row.cells[kColId];
     const std::string& symbol = row.cells[kColSymbol];
     int choice = HDuplicateFinder::ChoiceMark;
@@ -289,7 +307,7 @@ bool CDuplicateTransDlg::OnUpdate() {
   int deleted = 0, ignored = 0, cleared = 0, marked = 0;
   for (size_t i = 0; i < m_Rows.size(); ++i) {
     Row& row = m_Rows[i];
-    if (row.IsReference()) continue;
+    if (row.IsReference() || row.IsHeld()) continue;
     row.failure = failures[i];
     const std::string& symbol = row.cells[kColSymbol];
     switch (done[i]) {

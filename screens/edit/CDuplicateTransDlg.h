@@ -43,7 +43,11 @@ class CDuplicateTransDlg : public WizardPageModel {
     // Why the last "Update" could not apply this row's choice (empty when it
     // did or was not asked to).
     std::string failure;
-    bool IsReference() const { return checks[0] == kNoBox; }
+    // A repeat a corporate action holds: the action, in words. It offers no
+    // choice: the action must be undone before it can go.
+    std::string heldBy;
+    bool IsReference() const { return checks[0] == kNoBox && heldBy.empty(); }
+    bool IsHeld() const { return !heldBy.empty(); }
   };
   struct ColumnInfo {
     const char* caption;
@@ -64,6 +68,11 @@ class CDuplicateTransDlg : public WizardPageModel {
   static const char* const kUpdateRefusedMessage;
   // A search that found no duplicate.
   static const char* const kNoneFoundMessage;
+  // Heads the list of repeats a corporate action holds, found by a search.
+  static const char* const kHeldRepeatsMessage;
+  // The message a search shows for the held repeats among its rows (empty
+  // when there is none).
+  static std::string HeldRepeatsText(const std::vector<Row>& rows);
 
   CDuplicateTransDlg();
   ~CDuplicateTransDlg() override;

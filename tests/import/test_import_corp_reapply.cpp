@@ -183,7 +183,13 @@ TEST_F(ImportCorpReapplyTest, ARefusedReapplyIsNamedInTheSummaryAndNeverToldAsAp
   const std::vector<std::string> shown = Shown();
   ASSERT_EQ(shown.size(), 2u);
   EXPECT_NE(shown[0].find("1 entry of the statement was not imported"), std::string::npos) << shown[0];
-  EXPECT_EQ(shown[1], "0 trades imported into Main");
+  // The closing message names the entry left out and the action that
+  // refused it, after what was stored.
+  EXPECT_EQ(shown[1].rfind("0 trades imported into Main\n\n1 entry of the statement was not imported:\n  Buy 40 QQ of 04/02/2012 - the "
+                           "corporate actions of QQ could not be applied again with it: The split of QQ on 06/01/2012 "
+                           "could not be applied again", 0),
+            0u)
+      << shown[1];
   for (const std::string& text : shown)
     EXPECT_EQ(text.find("applied again to trades entered after them"), std::string::npos) << text;
   const std::string::size_type at = shown[0].find("in the file ");

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -16,6 +17,7 @@
 #include "import/HTransImporter.h"
 #include "import/ofx/CImportOfxDlg.h"
 #include "ledgerbase/DBData.h"
+#include "ledgerbase/DBQuery.h"
 #include "model/accounts/CClientPreferences.h"
 #include "model/accounts/HSession.h"
 #include "platform/TimeZone.h"
@@ -322,6 +324,47 @@ TEST_F(ImportOfxDialogTest, ARefusedWriteIsToldAndNothingIsKept) {
     EXPECT_EQ(qmtest::ScalarOf("select count(*) from port_table"), "0");
     EXPECT_TRUE(dialog.GetDuplicates().empty());
     EXPECT_TRUE(dialog.GetNotImportedPath().empty());
+  }
+}
+
+// The COMMIT after the statement's trades are written fails on its way to
+// the server, as an allocation failure would.
+std::atomic<bool> g_tradesWritten{false};
+void FailTheCommitAfterTrades(const std::string& sql) {
+  if (sql.rfind("insert into trans_table", 0) == 0 || sql.rfind("INSERT INTO trans_table", 0) == 0)
+    g_tradesWritten = true;
+  if (sql == "COMMIT" && g_tradesWritten.exchange(false)) throw std::bad_alloc();
+}
+
+// A store that fails at its COMMIT tells the COMMIT's own failure, not the
+// text of an earlier statement the database refused (here an entry it
+// refused for itself, which the statement leaves out); nothing is kept.
+TEST_F(ImportOfxDialogTest, AStoreThatFailsAtItsCommitTellsTheCommitsOwnError) {
+  for (bool earlierRefusal : {false, true}) {
+    SCOPED_TRACE(earlierRefusal);
+    qmtest::Messages().Clear();
+    if (earlierRefusal)
+      ASSERT_TRUE(qmtest::Exec("create trigger qm_test_refuse_trades before insert on trans_table for each row "
+                               "if new.trans_note_id = 'B-1001' then signal sqlstate '45000' set message_text = "
+                               "'refused by test'; end if"));
+    struct Cleanup {
+      bool trigger;
+      ~Cleanup() {
+        DBQuery::SetStatementHook(nullptr);
+        g_tradesWritten = false;
+        if (trigger) qmtest::Exec("drop trigger qm_test_refuse_trades");
+      }
+    } cleanup{earlierRefusal};
+    CImportOfxDlg dialog;
+    ASSERT_TRUE(dialog.LoadFile(ofxtest::FixturePath("statement-102.ofx")));
+    g_tradesWritten = false;
+    DBQuery::SetStatementHook(&FailTheCommitAfterTrades);
+    dialog.OnFinish();
+    DBQuery::SetStatementHook(nullptr);
+    EXPECT_FALSE(dialog.HasEnded());
+    EXPECT_EQ(Shown(), (std::vector<std::string>{std::string(CImportOfxDlg::kStoreFailed) +
+                                                 "\nthere was not enough memory for the statement (error 2008)"}));
+    EXPECT_EQ(qmtest::ScalarOf("select count(*) from trans_table"), "0");
   }
 }
 

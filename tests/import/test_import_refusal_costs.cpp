@@ -213,6 +213,28 @@ TEST_F(ImportRefusalCostsTest, TheWizardLeavesOutTheRefusedSaleNamesItAndStoresT
   EXPECT_EQ(MadeAndUsed(), m_before);
 }
 
+// A good buy of CS before its merger, in the same file as the refused sale,
+// is stored (as it is when imported alone) and not told as refused; only the
+// sale is left out.
+TEST_F(ImportRefusalCostsTest, TheWizardStoresAGoodBuyBeforeTheActionBesideTheRefusedSale) {
+  const std::string before = TradesOf("'CS', 'CT'");
+  EXPECT_EQ(before.find("CS 0 10 2012-03-01"), std::string::npos) << before;
+  EXPECT_EQ(kAnswerOk, RunWizard("03/01/2012,03/06/2012,Buy,10,CS,CS Inc,20,0,0,0,0,0,0,200,Main,2004,\r\n"
+                                 "04/02/2012,04/05/2012,Sell,100,CS,CS Inc,30,0,0,0,0,0,0,3000,Main,2001,\r\n",
+                                 false));
+  const std::string after = TradesOf("'CS', 'CT'");
+  EXPECT_NE(after.find("CS 0 10 2012-03-01"), std::string::npos) << after;
+  EXPECT_EQ(after.find("CS 2 100 2012-04-02"), std::string::npos) << after;
+  const std::string shown = Shown();
+  EXPECT_NE(shown.find("1 transaction(s) were stored and 1 transaction(s) were not stored"), std::string::npos)
+      << shown;
+  EXPECT_NE(shown.find("Sell 100 CS of 04/02/2012"), std::string::npos) << shown;
+  EXPECT_EQ(shown.find("Buy 10 CS of 03/01/2012"), std::string::npos) << shown;
+
+  Restart();
+  EXPECT_EQ(TradesOf("'CS', 'CT'"), after);
+}
+
 TEST_F(ImportRefusalCostsTest, AWizardFileOfOnlyTheRefusedSaleStoresNothingAndSaysWhy) {
   const std::string before = TradesOf("'CS', 'CT'");
   EXPECT_NE(kAnswerOk, RunWizard("04/02/2012,04/05/2012,Sell,100,CS,CS Inc,30,0,0,0,0,0,0,3000,Main,2001,\r\n",
@@ -228,6 +250,32 @@ TEST_F(ImportRefusalCostsTest, AWizardFileOfOnlyTheRefusedSaleStoresNothingAndSa
   Restart();
   EXPECT_EQ(TradesOf("'CS', 'CT'"), before);
   EXPECT_EQ(MadeAndUsed(), m_before);
+}
+
+// The OFX page too stores a good buy of CS before its merger beside the
+// refused sale, and its closing message names only the sale.
+TEST_F(ImportRefusalCostsTest, TheOfxPageStoresAGoodBuyBeforeTheActionBesideTheRefusedSale) {
+  const std::string path = m_folder + "/statement.ofx";
+  std::ofstream(path, std::ios::binary) << Statement(
+      Trade(true, "B-CS", "20120301", "999991001", "10", "20.00", "200.00") +
+          Trade(false, "S-CS", "20120402", "999991001", "-100", "30.00", "3000.00"),
+      Security("999991001", "CS"));
+  const std::string before = TradesOf("'CS', 'CT'");
+  EXPECT_EQ(before.find("CS 0 10 2012-03-01"), std::string::npos) << before;
+
+  qmtest::RecordingProgress progress;
+  ofxtest::ImportAsTheFileMenuDoes(path);
+  const std::string after = TradesOf("'CS', 'CT'");
+  EXPECT_NE(after.find("CS 0 10 2012-03-01"), std::string::npos) << after;
+  EXPECT_EQ(after.find("CS 2 100 2012-04-02"), std::string::npos) << after;
+  const std::string shown = Shown();
+  EXPECT_NE(shown.find("1 trade imported into Main"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("1 entry of the statement was not imported:\n  Sell 100 CS of 04/02/2012 - "), std::string::npos)
+      << shown;
+  EXPECT_EQ(shown.find("Buy 10 CS"), std::string::npos) << shown;
+
+  Restart();
+  EXPECT_EQ(TradesOf("'CS', 'CT'"), after);
 }
 
 TEST_F(ImportRefusalCostsTest, TheOfxPageKeepsTheNewSymbolsAndEveryRowTheRefusalDoesNotMeet) {

@@ -329,12 +329,15 @@ TEST_F(ImportWizardTest, RejectedRowsGoToTheErrorFileAndTheProfileIsNotStored) {
   std::istringstream text(ReadAll(wizard.m_ErrorFilePath));
   for (std::string line; std::getline(text, line);) lines.push_back(line);
   ASSERT_EQ(3u, lines.size());
-  EXPECT_EQ(std::string(kOwnHeading).substr(0, std::string(kOwnHeading).size() - 2), lines[0]);
+  // The file's own heading, and the reason in a column of its own.
+  EXPECT_EQ(std::string(kOwnHeading).substr(0, std::string(kOwnHeading).size() - 2) + ",Reason", lines[0]);
   for (size_t i = 1; i < lines.size(); ++i) {
     size_t fields = 1;
     for (size_t at = lines[i].find(", "); at != std::string::npos; at = lines[i].find(", ", at + 2)) ++fields;
-    EXPECT_EQ(17u, fields) << lines[i];
+    EXPECT_EQ(18u, fields) << lines[i];
   }
+  EXPECT_EQ("03/02/2026, , Fee, 1, IBM, , 0, 0, 0, 0, 0, 0, 0, 5, Main, 2, , Action Fee is not known", lines[1]);
+  EXPECT_EQ("03/03/2026, , Buy, 1, , , 10, 0, 0, 0, 0, 0, 0, 10, Main, 3, , Missing Symbol information", lines[2]);
   EXPECT_EQ(profiles, Scalar("select count(*) from imp_profile_table"));
   EXPECT_EQ("0", Scalar("select count(*) from trans_table"));
 }
@@ -365,7 +368,9 @@ TEST_F(ImportWizardTest, RejectedNotesThatWouldReadAsFormulasAreWrittenAsTextInA
   ASSERT_EQ(5u, lines.size());
   std::set<std::string> written;
   for (size_t i = 1; i < lines.size(); ++i) {
-    written.insert(lines[i].substr(lines[i].rfind(", ") + 2));
+    // The note is the last field of the file's layout; the reason follows.
+    const std::string fields = lines[i].substr(0, lines[i].rfind(", "));
+    written.insert(fields.substr(fields.rfind(", ") + 2));
     // A number stays a number, a negative one too.
     EXPECT_NE(lines[i].find(", 5, Main, -" + std::to_string(i) + ".50, '"), std::string::npos) << lines[i];
   }
@@ -717,10 +722,12 @@ TEST_F(ImportWizardTest, RowsLeftOutAtTheResolveStepGoToTheErrorFileWithTheirRea
   std::istringstream text(ReadAll(wizard.m_ErrorFilePath));
   for (std::string line; std::getline(text, line);) lines.push_back(line);
   ASSERT_EQ(3u, lines.size());
-  EXPECT_EQ(std::string(kOwnHeading).substr(0, std::string(kOwnHeading).size() - 2), lines[0]);
-  EXPECT_EQ("03/03/2026, , Buy, 1, , , 10, 0, 0, 0, 0, 0, 0, 10, Main, 2, ", lines[1]);
-  EXPECT_EQ("03/04/2026 09:00AM, 03/04/2026 09:00AM, 0, 10, ZZNEW, Symbol left undefined, 5, 1, 0, 0, 0, 0, 0, "
-            "51, Main, 3, kept note",
+  EXPECT_EQ(std::string(kOwnHeading).substr(0, std::string(kOwnHeading).size() - 2) + ",Reason", lines[0]);
+  EXPECT_EQ("03/03/2026, , Buy, 1, , , 10, 0, 0, 0, 0, 0, 0, 10, Main, 2, , Missing Symbol information", lines[1]);
+  // The row as the file gave it: its action's word and its description,
+  // the reason apart.
+  EXPECT_EQ("03/04/2026 09:00AM, 03/04/2026 09:00AM, Buy, 10, ZZNEW, New Co, 5, 1, 0, 0, 0, 0, 0, "
+            "51, Main, 3, kept note, Symbol left undefined",
             lines[2]);
   EXPECT_EQ((std::vector<std::string>{"1|IBM"}), Rows("select acct_id, sym_name from trans_table"));
 
@@ -883,7 +890,9 @@ TEST_F(ImportWizardTest, ARowTheDatabaseRefusesIsNamedInTheErrorFileAndTheOthers
     std::istringstream text(ReadAll(wizard.m_ErrorFilePath));
     for (std::string line; std::getline(text, line);) lines.push_back(line);
     ASSERT_EQ(2u, lines.size());
-    EXPECT_NE(lines[1].find(", IBM, not stored: "), std::string::npos) << lines[1];
+    EXPECT_NE(lines[1].find(", Buy, "), std::string::npos) << lines[1];
+    EXPECT_NE(lines[1].find(", IBM, "), std::string::npos) << lines[1];
+    EXPECT_NE(lines[1].find(", Main, 2, , not stored: "), std::string::npos) << lines[1];
     EXPECT_NE(lines[1].find(c.reason), std::string::npos) << lines[1];
     EXPECT_NE(lines[1].find(", 2, "), std::string::npos) << lines[1];
   }

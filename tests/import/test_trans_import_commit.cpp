@@ -170,6 +170,34 @@ TEST_F(TransImportCommitTest, NoRowsCommitsAndStillRegroups) {
   EXPECT_TRUE(Regrouped());
 }
 
+// A row the commit leaves out is written as the file gave it: the action as
+// its word, the account as the file's text (not the number of the account
+// it was mapped to), the symbol's description from the file, and the reason
+// in a field of its own after the 17 of the file's layout.
+TEST_F(TransImportCommitTest, ARowLeftOutAtTheCommitIsWrittenAsTheFileGaveItWithItsReasonApart) {
+  HTransImporter importer;
+  HRow sale = importtest::FileRow({{"trans_dttrade", "3/6/2009"}, {"trans_action", "Sell"}, {"trans_qty", "1e30"},
+                                   {"sym_name", "IBM"}, {"sym_desc", "INTL BUSINESS MACHINES"},
+                                   {"trans_unitprice", "80"}, {"trans_total", "80"}, {"acct_id", "Trading"},
+                                   {"trans_note_id", "N7"}});
+  HRow buy = Trade("3/5/2009", "Buy", "1", "IBM", "80", "80");
+  buy[importtest::OwnLayoutDesignation().at("acct_id")] = "Trading";
+  Build(importer, {sale, buy});
+  ASSERT_TRUE(importer.Parse());
+  // The wizard's account mapping: the file's "Trading" is account 1.
+  for (auto& [text, id] : importer.m_FileAccounts) id = "1";
+  for (HRow& row : importer.m_Rows) row[TransColumnAcctId] = importer.m_FileAccounts[row[TransColumnAcctId]];
+  EXPECT_TRUE(importer.CommitImport());
+  ASSERT_EQ(importer.GetRefuseCount(), 1);
+  const std::string line = importer.GetRefusedRows();
+  const std::string given =
+      "3/6/2009 03:00PM, 3/6/2009 03:00PM, Sell, 1e30, IBM, INTL BUSINESS MACHINES, 80, , , "
+      ", , , , 80, Trading, N7, , not stored: ";
+  EXPECT_EQ(line.substr(0, given.size()), given) << line;
+  EXPECT_NE(line.find("trans_qty"), std::string::npos) << line;
+  EXPECT_EQ(std::count(line.begin(), line.end(), '\n'), 1) << line;
+}
+
 TEST_F(TransImportCommitTest, ARefusedRowIsNamedWithItsReasonAndEveryOtherRowIsStored) {
   ASSERT_TRUE(qmtest::Exec(
       "insert into trans_table (trans_action, trans_pos, trans_type, trans_qty, trans_unitprice, trans_dttrade, "
@@ -397,8 +425,11 @@ TEST_F(ServicesImportTest, ABrokerFileIsImportedAndTheLogIsWhereTheMessageSays) 
 
   ASSERT_EQ(qmtest::Messages().Messages().size(), 1u);
   const auto& shown = qmtest::Messages().Messages()[0];
-  EXPECT_EQ(shown.text, "File Import Successful.\nFor details, see log in: " + folder);
-  EXPECT_EQ(shown.flags & platform::kMbIconInformation, platform::kMbIconInformation);
+  // What was stored is counted; the row of an unknown action that gave no
+  // transaction is told, under a warning.
+  EXPECT_EQ(shown.text, "File Import Successful.\n7 of 7 transactions were stored.\n1 line of the file gave no "
+                        "transaction (named in the log).\n\nFor details, see log in: " + folder);
+  EXPECT_EQ(shown.flags & platform::kMbIconWarning, platform::kMbIconWarning);
   int logs = 0;
   for (const auto& entry : std::filesystem::directory_iterator(folder))
     if (entry.path().filename().string().rfind("Main-", 0) == 0 && entry.path().extension() == ".log") ++logs;

@@ -189,8 +189,9 @@ TEST_F(TransImportRowsTest, RejectedRowsGiveMessagesAndLines) {
   Build(importer, {full, Trade("3/5/2009", "Buy", "1", "", "1", "-1")});
   EXPECT_FALSE(importer.Parse());
   EXPECT_EQ(importer.GetRejectedRows(),
-            "3/5/2009, 3/8/2009, 52, 5, MSFT, , 2, 3, 4, 5, 6, 7, 8, 9, Main, N1, note\n"
-            "3/5/2009, , Buy, 1, , , 1, , , , , , , -1, , , \n");
+            "3/5/2009, 3/8/2009, Ignore, 5, MSFT, Microsoft, 2, 3, 4, 5, 6, 7, 8, 9, Main, N1, note, Action Ignore "
+            "is not imported\n"
+            "3/5/2009, , Buy, 1, , , 1, , , , , , , -1, , , , Missing Symbol information\n");
   EXPECT_EQ(importer.GetMessage(), "Missing Symbol information in line: 2");
   EXPECT_EQ(importer.m_FileAccounts.size(), 1u);
   EXPECT_EQ(importer.m_FileAccounts.count("MAIN"), 1u);

@@ -106,10 +106,10 @@ TEST_F(TransImportSymbolsTest, RowsTakenOutOfTheImportAreWrittenWithTheirReason)
   EXPECT_EQ(importer.GetRejectedRows(), "");
   EXPECT_EQ(importer.GetDropCount(), 2);
   EXPECT_EQ(importer.GetDroppedRows(),
-            "3/5/2009 09:00AM, 3/5/2009 09:00AM, 0, 10, UNDEF, Symbol left undefined, 20, , , , , , , 200, Main, , "
-            "first try\n"
-            "3/7/2009 03:00PM, 3/7/2009 03:00PM, 17, 1, XYZ, Action " +
-                expired + " is an option event the program records itself, 2, , , , , , , 200, BLANK, , \n");
+            "3/5/2009 09:00AM, 3/5/2009 09:00AM, Buy, 10, UNDEF, , 20, , , , , , , 200, Main, , first try, Symbol "
+            "left undefined\n"
+            "3/7/2009 03:00PM, 3/7/2009 03:00PM, " + expired + ", 1, XYZ, , 2, , , , , , , 200, , , , Action " +
+                expired + " is an option event the program records itself\n");
 
   // A second classification starts a new list.
   ASSERT_TRUE(importer.SaveNewSymbols(classification));

@@ -164,6 +164,68 @@ TEST_F(MadeLotToolsTest, FindDuplicatesKeepsALotTheSplitMade) {
   EXPECT_DOUBLE_EQ(OpenQuantity("AAA"), 200.0);
 }
 
+// A statement's buy stored twice, a second apart, before a split: the split
+// closes both and makes a lot of each, so the position is doubled. Find
+// Duplicates lists the repeat below its original, without choices, says
+// that the split holds it and must be undone first, and leaves it unmarked
+// (hiding it would hide a lot the split still splits). With the split
+// deleted, a new Find offers the repeat for deletion, and the position is
+// whole again.
+TEST_F(MadeLotToolsTest, FindDuplicatesListsARepeatASplitHoldsAndSaysTheSplitGoesFirst) {
+  m_small = Trade("AAA", TransActionBuy, 100, 40, "2010-01-05 10:00:00");
+  m_large = Trade("AAA", TransActionBuy, 100, 40, "2010-01-05 10:00:01");
+  Start();
+  ApplySplit("AAA");
+  ASSERT_EQ(Made().size(), 2u);
+  EXPECT_DOUBLE_EQ(OpenQuantity("AAA"), 400.0);
+
+  qmtest::Messages().Clear();
+  CDuplicateTransDlg dialog;
+  dialog.SetChosenAccounts({"1"}, false);
+  dialog.OnShowWindow();
+  std::vector<std::string> listed;
+  for (const auto& row : dialog.Rows())
+    listed.push_back(row.cells[CDuplicateTransDlg::kColId] + " " + row.cells[CDuplicateTransDlg::kColDescription]);
+  EXPECT_EQ(listed, (Strings{m_small + " Reference", m_large + " Duplicate"}));
+  ASSERT_EQ(dialog.Rows().size(), 2u);
+  const auto& held = dialog.Rows()[1];
+  EXPECT_TRUE(held.IsHeld());
+  EXPECT_FALSE(held.IsReference());
+  EXPECT_EQ(held.heldBy, "the Split of AAA on 03/01/2010");
+  for (int column : {CDuplicateTransDlg::kColIgnore, CDuplicateTransDlg::kColDelete, CDuplicateTransDlg::kColClear})
+    EXPECT_EQ(dialog.GetCheck(1, column), CDuplicateTransDlg::kNoBox) << column;
+  EXPECT_TRUE(dialog.DuplicatesFound());
+  const Strings said = MessageTexts();
+  ASSERT_EQ(said.size(), 1u) << ::testing::PrintToString(said);
+  EXPECT_EQ(said[0].find(CDuplicateTransDlg::kNoneFoundMessage), std::string::npos);
+  EXPECT_NE(said[0].find(CDuplicateTransDlg::kHeldRepeatsMessage), std::string::npos) << said[0];
+  EXPECT_NE(said[0].find("Trans. ID " + m_large + ": Buy 100.000000 AAA on 01/05/2010, held by the Split of AAA on "
+                         "03/01/2010"),
+            std::string::npos)
+      << said[0];
+  // Not hidden, and an Update leaves it as it is.
+  EXPECT_EQ(Stored(m_large, "trans_dup"), "0");
+  qmtest::Messages().Clear();
+  dialog.OnUpdate();
+  EXPECT_EQ(Stored(m_large, "trans_dup"), "0");
+  EXPECT_EQ(dialog.Rows().size(), 2u);
+
+  // The split deleted: the repeat is an ordinary duplicate, deleted.
+  ASSERT_TRUE(CorpEventTable::Instance()->erase(m_event));
+  NotifyStoredChange({"AAA"});
+  qmtest::Messages().Clear();
+  CDuplicateTransDlg again;
+  again.SetChosenAccounts({"1"}, false);
+  again.OnShowWindow();
+  ASSERT_EQ(again.Rows().size(), 2u);
+  EXPECT_FALSE(again.Rows()[1].IsHeld());
+  ASSERT_TRUE(again.SetCheck(1, CDuplicateTransDlg::kColDelete, true));
+  EXPECT_TRUE(again.OnUpdate());
+  EXPECT_EQ(Count("trans_table where trans_id = " + m_large), "0");
+  NotifyStoredChange({"AAA"});
+  EXPECT_DOUBLE_EQ(OpenQuantity("AAA"), 100.0);
+}
+
 // Rename moves the trades it may change; the split's lot, its origin and
 // the trade that closed it stay, told by the skipped message with the count
 // of the split's lots; the figures are the same after a new start.

@@ -127,6 +127,52 @@ TEST_F(ServicesReapplyAtCommit, ARefusalLeavesOutOnlyTheRowsItMeetsAndTheLogTell
   EXPECT_EQ(MadeLots(), before);
 }
 
+// A good buy of the refused symbol dated before its split is stored, as it
+// would be imported alone: only the sale that met the refusal is left out.
+TEST_F(ServicesReapplyAtCommit, AGoodRowBeforeTheActionIsStoredBesideTheRowThatMetTheRefusal) {
+  const std::string origin = Trade("IBM", TransActionBuy, "01/10/2012", 100, 40);
+  ASSERT_GT(Insert(Event(CorpEventTypeSplit, "IBM", "IBM", "06/01/2012", 1, "2", "1")), 0);
+  ASSERT_TRUE(m_engine->ApplyAll());
+  m_engine->TakeNotices();
+  const std::string made = Scalar("select open_trans_id from ca_trans_table where orig_trans_id = " + origin);
+  const std::string late = Trade("IBM", TransActionSale, "10/15/2012", 150, 30);
+  ASSERT_TRUE(qmtest::Exec("insert into grp_table (grp_st_gl, grp_lt_gl, grp_vlt_gl, grp_qty, grp_open_qty, "
+                           "trans_id_close, trans_id_open, grp_type, grp_locked) values (0, 0, 0, 150000000, "
+                           "150000000, " + late + ", " + made + ", 0, 0)"));
+  m_manager->LoadGroups();
+
+  const std::string folder = qmtest::MakeTempFolder("reapply-import");
+  const std::string file = brokerfiles::WriteFile(
+      folder, "trades.csv",
+      brokerfiles::Lines({"TransactionDate,TransactionType,SecurityType,Symbol,Quantity,Amount,Price,Commission,Description",
+                          "02/01/2012,Bought,EQ,IBM,5,150.00,30.00,0,IBM CORP",
+                          "03/01/2012,Sold,EQ,IBM,10,350.00,35.00,0,IBM CORP",
+                          "04/02/2012,Bought,EQ,IBM,7,210.00,30.00,0,IBM CORP"}));
+  const std::string logFolder = qmtest::MakeTempFolder("reapply-import-log");
+  EXPECT_TRUE(QmServices::ImportFile(file, logFolder + "/", "1", "Main", nullptr));
+  const std::vector<std::string> log = brokerfiles::LogLines(brokerfiles::OnlyLog(logFolder));
+  const auto count = [&log](const std::string& text) {
+    return std::count_if(log.begin(), log.end(),
+                         [&text](const std::string& line) { return line.find(text) != std::string::npos; });
+  };
+  EXPECT_EQ(count("Left out: "), 1);
+  EXPECT_EQ(count("Left out: Sell 10 IBM of 03/01/2012"), 1);
+  EXPECT_EQ(count("2 of 3 transactions inserted into DB."), 1);
+  // Both buys are stored, and split with the lot bought before them.
+  EXPECT_EQ(Scalar("select group_concat(concat(round(trans_qty / 1000000), ' ', date(trans_dttrade)) order by "
+                   "trans_dttrade) from trans_table where sym_name = 'IBM' and trans_action = " +
+                   std::to_string(TransActionBuy) + " and trans_dttrade > '2012-01-20' and trans_dttrade < "
+                   "'2012-05-01' and trans_id not in (select open_trans_id from ca_trans_table)"),
+            "5 2012-02-01,7 2012-04-02");
+  EXPECT_EQ(Scalar("select count(*) from trans_table where sym_name = 'IBM' and trans_dttrade < '2012-05-01' and "
+                   "trans_action = " + std::to_string(TransActionSale)),
+            "0");
+  const std::string atOnce = MadeLots();
+  EXPECT_EQ(atOnce, "IBM 10@15,IBM 14@15,IBM 200@20");
+  Start();
+  EXPECT_EQ(MadeLots(), atOnce);
+}
+
 TEST_F(ServicesReapplyAtCommit, TheBrokerImportStoresItsRowsWithTheirReapply) {
   Trade("IBM", TransActionBuy, "01/10/2012", 100, 40);
   ASSERT_GT(Insert(Event(CorpEventTypeSplit, "IBM", "IBM", "06/01/2012", 1, "2", "1")), 0);

@@ -125,6 +125,63 @@ TEST_F(DuplicateFinderTest, TradesOfOneHourAreComparedWhateverTheirMinutesAndSec
   EXPECT_EQ(table[2][0], "2203");
 }
 
+// An import moves a trade that meets a stored one of its account, symbol and
+// position at the same second to one second after the latest of that
+// position from then on that day: a repeat of a trade at 10:59:59 lands at
+// 11:00:00 or later in a run of seconds, and is still the same trade.
+TEST_F(DuplicateFinderTest, ARepeatMovedOnBySecondsPastTheHourIsFound) {
+  const int buy = TransActionBuy, sale = TransActionSale;
+  struct Case {
+    const char* name;
+    std::vector<qmtest::ToolRow> rows;
+    std::vector<std::string> listed;
+  };
+  const std::vector<Case> cases = {
+      {"moved one second into the next hour",
+       {{.id = 2501, .action = buy, .when = "2010-03-01 10:59:59"},
+        {.id = 2502, .action = buy, .when = "2010-03-01 11:00:00"}},
+       {"2501 Reference 2", "2502 Duplicate 0"}},
+      {"moved past another buy of the run",
+       {{.id = 2511, .action = buy, .when = "2010-03-01 10:59:58"},
+        {.id = 2512, .action = buy, .when = "2010-03-01 10:59:59", .qty = 5, .total = 500},
+        {.id = 2513, .action = buy, .when = "2010-03-01 11:00:00"}},
+       {"2511 Reference 2", "2513 Duplicate 0"}},
+      {"a sale at the same second belongs to the other position",
+       {{.id = 2521, .action = buy, .when = "2010-03-01 10:59:59"},
+        {.id = 2522, .action = sale, .when = "2010-03-01 11:00:00"},
+        {.id = 2523, .action = buy, .when = "2010-03-01 11:00:00"}},
+       {"2521 Reference 2", "2523 Duplicate 0"}},
+      {"a second missing ends the run",
+       {{.id = 2531, .action = buy, .when = "2010-03-01 10:59:58"},
+        {.id = 2532, .action = buy, .when = "2010-03-01 11:00:00"}},
+       {}},
+      {"a sale does not carry a buy's run",
+       {{.id = 2541, .action = buy, .when = "2010-03-01 10:59:59"},
+        {.id = 2542, .action = sale, .when = "2010-03-01 11:00:00"},
+        {.id = 2543, .action = buy, .when = "2010-03-01 11:00:01"}},
+       {}},
+      {"the next day at the same time",
+       {{.id = 2551, .action = buy, .when = "2010-03-01 23:59:59"},
+        {.id = 2552, .action = buy, .when = "2010-03-02 00:00:00"}},
+       {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(qmtest::Exec("delete from trans_table"));
+    for (const qmtest::ToolRow& row : c.rows) Add(row);
+    UseClient();
+    HDuplicateFinder finder;
+    EXPECT_EQ(ScanTools(finder, false), c.listed);
+    // One symbol alone finds the same.
+    HDuplicateFinder alone;
+    HTable table;
+    ASSERT_TRUE(alone.ScanSymbol(table, "4", "T1", false));
+    std::vector<std::string> listed;
+    for (const HRow& row : table) listed.push_back(row[0] + " " + row[4] + " " + row[1]);
+    EXPECT_EQ(listed, c.listed);
+  }
+}
+
 TEST_F(DuplicateFinderTest, ProtectedTradesAreNeitherReferenceNorDuplicate) {
   Add({.id = 2011});
   Add({.id = 2012});
