@@ -43,14 +43,19 @@ struct PairView {
   double salePerShare = 0.0;
   double washDollars = 0.0;  // W
   double washShares = 0.0;
-  double washSharesLeft = 0.0;  // washed shares no "Wash Adj." row has covered yet
   int lastClass = 1;  // class of the last row added
   double lastLoss = 0.0;    // the loss of the last sale row added less its adjustments
-  double lastShares = 0.0;  // the shares of the last sale row added
 };
 
+// Share counts are held to the millionth and never rounded as money: a
+// count keeps its six decimals in every sum and in every description.
+constexpr int kShareDecimals = 6;
+double Shares(double count) { return RoundTo(count, kShareDecimals); }
+
+// The shares as held, trailing zeros trimmed, whatever decimals the amounts
+// are written with.
 std::string Description(const PairView& v, double shares) {
-  return FormatNumber(shares, false, v.totals->m_nDecimals, true) + " " + v.symbol + v.suffix;
+  return FormatNumber(shares, false, kShareDecimals, true) + " " + v.symbol + v.suffix;
 }
 
 std::string SuffixFor(int securityType, bool isShort) {
@@ -102,8 +107,7 @@ bool Prepare(HReportTotals& totals, const HTaxGroupPair& pair, PairView& v) {
   v.salePerShare = HGainLossLines::SaleProceedsPerShare(pair);
   for (const HTaxSubGroupClose& wash : pair.m_WashSubGroups) {
     v.washDollars = totals.RoundAmount(v.washDollars + wash.m_fWashDollars);
-    v.washShares = totals.RoundAmount(v.washShares + wash.m_fWashShares);
-    v.washSharesLeft += wash.m_fWashShares;
+    v.washShares = Shares(v.washShares + wash.m_fWashShares);
   }
   return true;
 }
@@ -156,33 +160,26 @@ int AddRow(PairView& v, int c, const std::string& description, const Dates& date
 
 // A sale row of the shares, its figures rounded by the line rule.
 HReportTotals::LineFigures AddSale(PairView& v, int c, const std::string& description, const Dates& dates,
-                                   double sales, double cost, double shares, double quantity) {
+                                   double sales, double cost, double quantity) {
   const HReportTotals::LineFigures line = v.totals->RoundLine(sales, cost);
   AddRow(v, c, description, dates, v.totals->FormatCell(line.sales), line.cost, line.gain, quantity, false,
          line.sales);
   v.lastLoss = line.gain < 0.0 ? -line.gain : 0.0;
-  v.lastShares = shares;
   return line;
 }
 
 // A sale row of a part of a lot, with the figures the lot's split gave it.
 void AddPart(PairView& v, int c, const std::string& description, const Dates& dates, const HLotSplit::Part& part,
-             double shares, double quantity) {
+             double quantity) {
   AddRow(v, c, description, dates, v.totals->FormatCell(part.sales), part.cost, part.gain, quantity, false,
          part.sales);
   v.lastLoss = part.gain < 0.0 ? -part.gain : 0.0;
-  v.lastShares = shares;
 }
 
-// True when the washed shares not yet adjusted cover the shares.
-bool AllWashed(const PairView& v, double shares) { return RoundTo(v.washSharesLeft, 6) >= RoundTo(shares, 6); }
-
-// A "Wash Adj." row adjusting the sale row before it by a (cost -a, gain a),
-// which covers the shares of that row or as many washed shares as are left.
+// A "Wash Adj." row adjusting the sale row before it by a (cost -a, gain a).
 void AddWashAdj(PairView& v, int c, const Dates& dates, double a, double quantity) {
   AddRow(v, c, kWashAdj, dates, std::string(), -a, a, quantity, true, 0.0);
   v.lastLoss = std::max(0.0, v.lastLoss - a);
-  v.washSharesLeft = std::max(0.0, v.washSharesLeft - v.lastShares);
 }
 
 // Date layouts of the row kinds.
@@ -226,31 +223,35 @@ void CloseTotals(HReportTotals& t, int lastClass) {
 }
 
 // The basis-adjusted portions of the pair, each with a "Wash Adj." row when
-// it is a loss and disallowed loss remains; gives the remaining quantity.
-// roundEach: the remaining quantity is rounded before each subtraction.
-double AddBasisPortions(PairView& v, bool roundEach) {
+// it is a loss and disallowed loss remains, as parts of the pair's split;
+// gives the shares left.
+double AddBasisPortions(PairView& v, HLotSplit& split) {
   HReportTotals& t = *v.totals;
   double remaining = v.pair->m_Quantity;
   for (const HTaxSubGroupOpen& basis : v.pair->m_BasisSubGroups) {
     const double n = basis.m_fBasisAdjShares;
     const std::string s = DateToText(basis.m_AcquiredDate);
     const int c = ClassFrom(v, basis.m_AcquiredDate);
-    const double g = AddSale(v, c, Description(v, n), BasisPortionDates(v, s), v.salePerShare * n,
-                             v.costPerShare * n + basis.m_fBasisAdjDollars, n, v.pair->m_Quantity)
-                         .gain;
-    remaining = roundEach ? t.RoundAmount(remaining) - t.RoundAmount(n) : t.RoundAmount(remaining - n);
-    const double a = t.WashAdjustment(g, v.washDollars, AllWashed(v, n));
-    if (a > 0) {
-      AddWashAdj(v, c, BasisWashAdjDates(v, s), a, v.pair->m_Quantity);
-      v.washDollars = t.RoundAmount(v.washDollars) - a;
+    const double sales = v.salePerShare * n;
+    const double cost = v.costPerShare * n + basis.m_fBasisAdjDollars;
+    // Each portion is washed on its own, its loss rounded once.
+    split.NextWashedRun();
+    const HLotSplit::Part part =
+        v.washDollars > 0 && cost > sales ? split.Washed(n, sales, cost, v.washDollars) : split.Plain(n, sales, cost);
+    AddPart(v, c, Description(v, n), BasisPortionDates(v, s), part, v.pair->m_Quantity);
+    remaining = Shares(remaining - n);
+    if (part.wash > 0) {
+      AddWashAdj(v, c, BasisWashAdjDates(v, s), part.wash, v.pair->m_Quantity);
+      v.washDollars = t.RoundAmount(v.washDollars) - part.wash;
     }
   }
   return remaining;
 }
 
-void AddRemaining(PairView& v, double remaining) {
-  AddSale(v, ClassFrom(v, v.openDate), Description(v, remaining), RemainingDates(v), v.salePerShare * remaining,
-          v.costPerShare * remaining, remaining, v.pair->m_Quantity);
+// The shares left after the portions, the last part of the split.
+void AddRemaining(PairView& v, HLotSplit& split, double remaining) {
+  AddPart(v, ClassFrom(v, v.openDate), Description(v, remaining), RemainingDates(v),
+          split.Plain(remaining, v.salePerShare * remaining, v.costPerShare * remaining), v.pair->m_Quantity);
 }
 
 // The closing "Wash Adj." row of the summary and detail builders, without
@@ -259,7 +260,7 @@ void AddRemaining(PairView& v, double remaining) {
 void AddFinalWashAdj(PairView& v) {
   HReportTotals& t = *v.totals;
   if (!(t.RoundAmount(v.washDollars) > 0)) return;
-  const double a = t.WashAdjustment(-v.lastLoss, v.washDollars, AllWashed(v, v.lastShares));
+  const double a = t.WashAdjustment(-v.lastLoss, v.washDollars);
   if (a > 0) AddWashAdj(v, v.lastClass, Dates{}, a, v.washShares);
 }
 
@@ -286,38 +287,31 @@ void HGainLossLines::BuildByWashEvent(HReportTotals& totals, const HTaxGroupPair
   if (!manager || !manager->GetGroups()) return;
   PairView v;
   if (!Prepare(totals, pair, v)) return;
-  double remaining = AddBasisPortions(v, false);
+  // The pair is reported in its portions, its washed parts and the rest:
+  // they share its rounded figures, each washed part with its own loss
+  // rounded once, so the rows add up to the sale.
+  HLotSplit split(pair.m_Quantity, totals.LineDecimals());
+  double remaining = AddBasisPortions(v, split);
   if (remaining > 0) {
-    double sumBasisShares = 0.0;
-    for (const HTaxSubGroupOpen& basis : pair.m_BasisSubGroups)
-      sumBasisShares += basis.m_fBasisAdjShares;
-    // The rest of the lot is reported in its washed parts and the part left:
-    // they share its rounded figures, each washed part with its own loss
-    // rounded once.
-    HLotSplit split(remaining, totals.LineDecimals());
-    double covered = 0.0;
+    split.NextWashedRun();
     for (const HTaxSubGroupClose& wash : pair.m_WashSubGroups) {
       if (!(v.washDollars > 0)) break;
-      // Washed shares that the basis-adjusted portions already reported.
-      if (RoundTo(sumBasisShares, 6) > RoundTo(covered, 6)) {
-        covered += wash.m_fWashShares;
-        continue;
-      }
-      const double n = wash.m_fWashShares;
+      // The washes of a portion that carried an earlier adjustment: that
+      // portion's row reported them.
+      if (wash.m_nSourceBasisEventNum != 0) continue;
+      const double n = std::min(wash.m_fWashShares, remaining);
+      if (!(n > 0)) continue;
       const int c = ClassFrom(v, v.openDate);
       const Dates dates = EventDates(v);
       const HLotSplit::Part part = split.Washed(n, v.salePerShare * n, v.costPerShare * n, v.washDollars);
-      AddPart(v, c, Description(v, n), dates, part, n, pair.m_Quantity);
+      AddPart(v, c, Description(v, n), dates, part, pair.m_Quantity);
       if (part.wash > 0) {
         AddWashAdj(v, c, dates, part.wash, n);
         v.washDollars = totals.RoundAmount(v.washDollars) - part.wash;
       }
-      remaining = totals.RoundAmount(remaining) - totals.RoundAmount(n);
+      remaining = Shares(remaining - n);
     }
-    if (remaining > 0)
-      AddPart(v, ClassFrom(v, v.openDate), Description(v, remaining), RemainingDates(v),
-              split.Plain(remaining, v.salePerShare * remaining, v.costPerShare * remaining), remaining,
-              pair.m_Quantity);
+    if (remaining > 0) AddRemaining(v, split, remaining);
   }
   CloseTotals(totals, 3);
 }
@@ -325,8 +319,9 @@ void HGainLossLines::BuildByWashEvent(HReportTotals& totals, const HTaxGroupPair
 void HGainLossLines::BuildSummary(HReportTotals& totals, const HTaxGroupPair& pair) {
   PairView v;
   if (!Prepare(totals, pair, v)) return;
-  const double remaining = AddBasisPortions(v, true);
-  if (remaining > 0) AddRemaining(v, remaining);
+  HLotSplit split(pair.m_Quantity, totals.LineDecimals());
+  const double remaining = AddBasisPortions(v, split);
+  if (remaining > 0) AddRemaining(v, split, remaining);
   AddFinalWashAdj(v);
   CloseTotals(totals, 3);
 }
@@ -352,7 +347,7 @@ void HGainLossLines::BuildDetail(HReportTotals& totals, const HTaxGroupPair& pai
     dates = BasisPortionDates(v, DateToText(*earliest));
     c = ClassFrom(v, *earliest);
   }
-  AddSale(v, c, Description(v, n), dates, v.salePerShare * n, v.costPerShare * n + basisDollars, n, n);
+  AddSale(v, c, Description(v, n), dates, v.salePerShare * n, v.costPerShare * n + basisDollars, n);
   AddFinalWashAdj(v);
   CloseTotals(totals, 3);
 }
@@ -363,6 +358,6 @@ void HGainLossLines::BuildOrdinary(HReportTotals& totals, const HTaxGroupPair& p
   const double n = pair.m_Quantity;
   Dates dates = v.layout == DateLayout::P1 ? Dates{v.dateD, std::string(), v.dateA}
                                            : Dates{v.dateA, std::string(), v.dateD};
-  AddSale(v, 1, Description(v, n), dates, v.salePerShare * n, v.costPerShare * n, n, n);
+  AddSale(v, 1, Description(v, n), dates, v.salePerShare * n, v.costPerShare * n, n);
   CloseTotals(totals, 1);
 }

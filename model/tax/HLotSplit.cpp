@@ -4,6 +4,11 @@
 
 #include "core/TextConv.h"
 
+namespace {
+// Units are held to the millionth.
+constexpr int kUnitDecimals = 6;
+}  // namespace
+
 HLotSplit::HLotSplit(double units, int decimals) : m_decimals(decimals), m_units(units) {}
 
 double HLotSplit::Round(double value) const { return RoundTo(value, m_decimals); }
@@ -16,12 +21,16 @@ HLotSplit::Part HLotSplit::Plain(double units, double sales, double cost) {
   return Take(units, sales, cost, false, 0.0);
 }
 
+void HLotSplit::NextWashedRun() {
+  m_exactWashedLoss = 0.0;
+  m_washedLossGiven = 0.0;
+}
+
 HLotSplit::Part HLotSplit::Take(double units, double sales, double cost, bool washed, double disallowed) {
-  m_unitsTaken += units;
-  if (washed) m_unitsWashed += units;
+  m_unitsTaken = RoundTo(m_unitsTaken + units, kUnitDecimals);
   m_exactSales += sales;
   m_exactCost += cost;
-  const bool last = RoundTo(m_unitsTaken, 6) >= RoundTo(m_units, 6);
+  const bool last = m_unitsTaken >= RoundTo(m_units, kUnitDecimals);
   Part part;
   part.sales = Round(Round(m_exactSales) - m_salesGiven);
   if (washed && !last) {
@@ -35,10 +44,10 @@ HLotSplit::Part HLotSplit::Take(double units, double sales, double cost, bool wa
   m_salesGiven = Round(m_salesGiven + part.sales);
   m_costGiven = Round(m_costGiven + part.cost);
   if (washed) {
+    if (last) m_exactWashedLoss += cost - sales;
     m_washedLossGiven = Round(m_washedLossGiven - part.gain);
     const double loss = part.gain < 0.0 ? -part.gain : 0.0;
-    const bool allWashed = last && RoundTo(m_unitsWashed, 6) >= RoundTo(m_units, 6);
-    if (loss > 0.0 && disallowed > 0.0) part.wash = allWashed ? loss : std::min(loss, Round(disallowed));
+    if (loss > 0.0 && disallowed > 0.0) part.wash = std::min(loss, Round(disallowed));
   }
   return part;
 }

@@ -9,19 +9,20 @@
 // and cost at full precision; the lot's figures are the sums of those, each
 // rounded once at the given decimals.
 //   - A washed part's loss is the exact loss of its shares rounded once
-//     (counted with the washed parts taken before it, so that several washed
-//     parts add up to the loss of all their shares, as the wash-sale engine
-//     disallows it step by step). Its sales price is its share of the lot's
-//     rounded sales price, its cost that sales price plus the loss. Its wash
-//     adjustment is its loss, or the disallowed amount where less; the whole
-//     loss when every unit of the lot is washed, as a line all washed nets to
-//     zero.
+//     (counted with the washed parts of its run taken before it, so that
+//     several washed parts add up to the loss of all their shares, as the
+//     wash-sale engine disallows it step by step). Its sales price is its
+//     share of the lot's rounded sales price, its cost that sales price plus
+//     the loss. Its wash adjustment is its loss, or the disallowed amount
+//     where less: never more than the sale's disallowed loss, which is also
+//     the basis adjustment of the replacement.
 //   - A part not washed takes its share of the lot's rounded sales price and
 //     cost: the rounded sums of the parts so far, less what the parts before
 //     it took.
 //   - The part that takes the lot's last units takes the rest of the lot's
 //     rounded figures.
-// The gain of every part is its sales price less its cost.
+// The gain of every part is its sales price less its cost. Units are counted
+// as held, to the millionth; they are never rounded as money.
 class HLotSplit {
  public:
   struct Part {
@@ -38,6 +39,11 @@ class HLotSplit {
   // a washed part with the loss disallowed for its shares.
   Part Washed(double units, double sales, double cost, double disallowed);
   Part Plain(double units, double sales, double cost);
+  // The washed parts taken next are another run: the shares of another part
+  // of the lot that the wash-sale engine washes on its own (a portion that
+  // carries an earlier adjustment, or the lot's own shares), their loss
+  // rounded once anew.
+  void NextWashedRun();
 
  private:
   Part Take(double units, double sales, double cost, bool washed, double disallowed);
@@ -46,11 +52,10 @@ class HLotSplit {
   int m_decimals;
   double m_units;
   double m_unitsTaken = 0.0;
-  double m_unitsWashed = 0.0;
   double m_exactSales = 0.0;       // the exact sales price of the parts taken
   double m_exactCost = 0.0;        // the exact cost of the parts taken
-  double m_exactWashedLoss = 0.0;  // the exact loss of the washed parts taken
+  double m_exactWashedLoss = 0.0;  // the exact loss of the washed parts of this run
   double m_salesGiven = 0.0;       // the rounded figures given out so far
   double m_costGiven = 0.0;
-  double m_washedLossGiven = 0.0;
+  double m_washedLossGiven = 0.0;  // the losses given to the washed parts of this run
 };

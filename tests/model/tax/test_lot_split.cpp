@@ -16,6 +16,7 @@ struct Take {
   bool washed;
   double units, sales, cost, disallowed;
   HLotSplit::Part expected;
+  bool newRun = false;  // the washed parts from here on are another run
 };
 
 struct Case {
@@ -35,6 +36,7 @@ TEST_P(LotSplitCases, PartsTakeTheirFiguresAndAddUpToTheLot) {
   for (std::size_t i = 0; i < c.parts.size(); ++i) {
     SCOPED_TRACE(i);
     const Take& t = c.parts[i];
+    if (t.newRun) split.NextWashedRun();
     const HLotSplit::Part p = t.washed ? split.Washed(t.units, t.sales, t.cost, t.disallowed)
                                        : split.Plain(t.units, t.sales, t.cost);
     EXPECT_NEAR(p.sales, t.expected.sales, 1e-9);
@@ -72,8 +74,23 @@ INSTANTIATE_TEST_SUITE_P(
              {{true, 1, 1.0, 1.506, 0.51, {1.00, 1.51, -0.51, 0.51}},
               {true, 1, 1.0, 1.506, 0.50, {1.00, 1.50, -0.50, 0.50}},
               {false, 1, 1.0, 1.506, 0.0, {1.00, 1.51, -0.51, 0.0}}}},
-        // Every unit washed: the whole loss shown is adjusted.
-        Case{"all washed", 10, {{true, 10, 100.0, 110.004, 9.99, {100.00, 110.00, -10.00, 10.00}}}},
+        // Every unit washed: the adjustment is the loss disallowed, never the
+        // cent more the line's rounded figures show.
+        Case{"all washed", 10, {{true, 10, 100.0, 110.004, 9.99, {100.00, 110.00, -10.00, 9.99}}}},
+        // Two washed parts of runs of their own (portions the wash-sale pass
+        // washes apart): each loss rounded on its own, 0.51 and 0.51; the
+        // rest takes what is left of the lot's 4.52.
+        Case{"two runs",
+             3,
+             {{true, 1, 1.0, 1.506, 0.51, {1.00, 1.51, -0.51, 0.51}},
+              {true, 1, 1.0, 1.506, 0.51, {1.00, 1.51, -0.51, 0.51}, true},
+              {false, 1, 1.0, 1.506, 0.0, {1.00, 1.50, -0.50, 0.0}}}},
+        // Fractional units taken to the millionth: the last part is the one
+        // that reaches the lot's units, whatever the sum's binary remainder.
+        Case{"thirds",
+             10,
+             {{true, 3.333333, 66.66666, 99.99999, 33.33, {66.67, 100.00, -33.33, 33.33}},
+              {false, 6.666667, 133.33334, 200.00001, 0.0, {133.33, 200.00, -66.67, 0.0}}}},
         // A washed part at a gain is not adjusted.
         Case{"washed at a gain",
              2,
