@@ -47,6 +47,7 @@
 #include "screens/framework/ControlIds.h"
 #include "screens/printouts/HScheduleDPrinter.h"
 #include "screens/reports/HReportsScreen.h"
+#include "tests/model/tax/WashSaleModel.h"
 #include "tests/screens/ScreenTestSupport.h"
 #include "tests/support/FakeControls.h"
 #include "tests/support/TestEnvironment.h"
@@ -705,6 +706,113 @@ TEST_F(TaxFiguresAgree, EveryViewGivesEachLotTheSameCentsAndEveryLineAddsUp) {
   EXPECT_TRUE(Same(washed->second.cost, 511.47)) << Show(washed->second);
   EXPECT_TRUE(Same(washed->second.gain, -427.14)) << Show(washed->second);
   EXPECT_TRUE(Same(washed->second.wash, 427.14)) << Show(washed->second);
+}
+
+// The lines of a view summed by the date sold (each sale of the seeded table
+// has its own): a wash line belongs to the sale line before it.
+Lots SumBySale(const std::string& view, const std::vector<Line>& lines) {
+  std::vector<Line> bySold = lines;
+  std::string sold;
+  for (Line& line : bySold) {
+    if (!line.wash) sold = line.sold;
+    line.acquired.clear();
+    line.sold = sold;
+  }
+  Lots sales;
+  for (const auto& [key, f] : SumByLot(view, bySold)) sales[key.substr(3)] = f;  // " - " and the date sold
+  return sales;
+}
+
+// A seeded table of sales stored without any statement (fractional lots
+// partly bought back, half-cent figures, lots bought back whole or with more
+// shares than were sold, gains), held against a small model written apart
+// from the report's rules: on the Reports screen, in the printed Schedule D
+// and in every tax file, the lines of each sale add up to the sale's rounded
+// sales price and cost, and its adjustments to the loss the sale disallows.
+TEST_F(TaxFiguresAgree, EverySaleOfASeededTableAddsUpOnScreenInPrintAndInEveryFile) {
+  namespace wm = washmodel;
+  const unsigned seed = 1812u;
+  const std::vector<wm::Scenario> table = wm::SeededTable(seed, 20);
+  ASSERT_TRUE(AddAccountWithDefaults(1, "Brokerage"));
+  ASSERT_TRUE(StartEngine());
+  HSession::Instance()->GetPreferences()->SetBool(ClientPrefWashSale, true);
+  GetGroupManager()->SetWashSale(true);
+  for (const wm::Scenario& s : table) {
+    ASSERT_TRUE(Exec("insert into sym_table (sym_name, sym_research, sym_type) values ('" + s.symbol + "', '" +
+                     s.symbol + "', " + std::to_string(SecurityTypeStock) + ")"));
+    const auto store = [&](int action, double quantity, double price, int day) {
+      TransRecord rec = TradeRecord(s.symbol, action, quantity, price, wm::Day(day, false) + " 12:00:00");
+      rec.Set(TransColumnQty, FormatNumber(quantity, false, 6, true));
+      rec.Set(TransColumnUnitPrice, FormatNumber(price, false, 6, true));
+      rec.Set(TransColumnCommission, FormatNumber(s.commission, false, 6, true));
+      rec.Set(TransColumnTotal, FormatNumber(CalcTransAmount(action, quantity, price, s.commission, 0.0, 1.0), false,
+                                             6, true));
+      ASSERT_FALSE(StoreTrade(rec).empty()) << wm::Show(s);
+    };
+    store(TransActionBuy, s.bought, s.buyPrice, wm::BuyDay(s));
+    store(TransActionSale, s.bought, s.sellPrice, wm::SaleDay(s));
+    store(TransActionBuy, s.rebought, s.rebuyPrice, wm::RebuyDay(s));
+    store(TransActionSale, s.rebought, s.resellPrice, wm::ResaleDay(s));
+  }
+  HSymbolCache::Destroy();
+  HTransImporter::ReloadAllManagers();
+  GetGroupManager()->ReloadAndRegroup();
+  ASSERT_NE(GetGroupManager()->GetGroups(), nullptr);
+  MakePage();
+  ShowYear(2004);
+
+  std::map<std::string, std::pair<wm::ModelSale, std::string>> model;  // by date sold
+  for (const wm::Scenario& s : table)
+    for (const wm::ModelSale& sale : wm::ModelSales(s)) model[sale.sold] = {sale, wm::Show(s)};
+  ASSERT_EQ(model.size(), 40u);
+
+  struct View {
+    std::string name;
+    std::function<std::vector<Line>()> lines;
+    int decimals;
+  };
+  const std::vector<View> views = {
+      {"Schedule D on screen (IRS Schedule D-1)", [&] { return ScheduleDLines(ReportsViewTypeIRSSchD); }, 2},
+      {"Schedule D on screen (Simplified)", [&] { return ScheduleDLines(ReportsViewTypeSchD); }, 2},
+      {"Schedule D on screen (Detailed)", [&] { return ScheduleDLines(ReportsViewTypeTaxSchD); }, 2},
+      {"printed Schedule D (IRS Schedule D-1)", [&] { return PrintedLines(PrintedText(ReportsViewTypeIRSSchD)); }, 2},
+      {"printed Schedule D (Simplified)", [&] { return PrintedLines(PrintedText(ReportsViewTypeSchD)); }, 2},
+      {"printed Schedule D (Detailed)", [&] { return PrintedLines(PrintedText(ReportsViewTypeTaxSchD)); }, 2},
+      {"Gain/Loss Group Details", [&] { return GroupDetailsLines(); }, 2},
+      {"IRS (TXF)", [&] { return TxfLines(Export(38, 2)); }, 2},
+      {"IRS (TXF, alternative)", [&] { return TxfLines(Export(39, 2)); }, 2},
+      {"TaxCut (TXF, recommended)", [&] { return TxfLines(Export(27, 4)); }, 2},
+      {"TurboTax (TXF)", [&] { return TxfLines(Export(34, 2)); }, 2},
+      {"TurboTax (TXF) at 4 decimals", [&] { return TxfLines(Export(34, 4)); }, 2},
+      {"UltraTax CSV", [&] { return UltraTaxLines(Export(42, 2)); }, 2},
+      {"gain/loss CSV", [&] { return GainLossCsvLines(Export(30, 2)); }, 2},
+      {"gain/loss CSV at 4 decimals", [&] { return GainLossCsvLines(Export(30, 4)); }, 2},
+      {"TaxWise", [&] { return TaxWiseLines(Export(31, 2)); }, 0},
+  };
+  for (const View& view : views) {
+    SCOPED_TRACE(view.name);
+    const Lots sales = SumBySale(view.name, view.lines());
+    EXPECT_EQ(sales.size(), model.size());
+    for (const auto& [sold, entry] : model) {
+      const wm::ModelSale& sale = entry.first;
+      auto it = sales.find(sold);
+      if (it == sales.end()) {
+        ADD_FAILURE() << view.name << " lacks the sale of " << entry.second << " on " << sold;
+        continue;
+      }
+      const Figures& f = it->second;
+      const double proceeds = sale.Proceeds(view.decimals), cost = sale.Cost(view.decimals);
+      // In whole dollars the adjustment is the disallowed loss so rounded,
+      // never above the loss the lines show.
+      const double wash = view.decimals == 0
+                              ? std::min(wm::RoundAt(sale.disallowed, 0), std::max(0.0, cost - proceeds))
+                              : sale.disallowed;
+      EXPECT_TRUE(Same(f.sales, proceeds) && Same(f.cost, cost) && Same(f.gain, proceeds - cost) &&
+                  Same(f.wash, wash))
+          << "seed " << seed << ", " << entry.second << ", sold " << sold << ": " << Show(f)
+          << "\n  the model: proceeds " << proceeds << ", cost " << cost << ", disallowed " << wash;
+    }
+  }
 }
 
 // A lot of fractional shares partly bought back, with the statement's trades:
