@@ -222,36 +222,123 @@ void CloseTotals(HReportTotals& t, int lastClass) {
   }
 }
 
-// The basis-adjusted portions of the pair, each with a "Wash Adj." row when
-// it is a loss and disallowed loss remains, as parts of the pair's split;
-// gives the shares left.
-double AddBasisPortions(PairView& v, HLotSplit& split) {
-  HReportTotals& t = *v.totals;
+// One row of a pair cut into parts: the part's shares and figures at full
+// precision, its row, and the loss disallowed for its shares (0 for a part
+// not washed); its "Wash Adj." row, when it gets one, has the wash dates.
+struct PartRow {
+  HLotSplit::Piece piece;
+  int heldClass = 1;
+  std::string description;
+  Dates dates;
+  Dates washDates;
+  double washQuantity = 0.0;
+  double disallowed = 0.0;
+};
+
+// The loss disallowed for the shares of the portion that carries the basis
+// adjustment of the event: the washes whose loss that portion carried.
+double DisallowedOfPortion(const HTaxGroupPair& pair, int basisEvent) {
+  double dollars = 0.0;
+  for (const HTaxSubGroupClose& wash : pair.m_WashSubGroups)
+    if (wash.m_nSourceBasisEventNum != 0 && wash.m_nSourceBasisEventNum == basisEvent) dollars += wash.m_fWashDollars;
+  return dollars;
+}
+
+// True when the wash took its loss from a portion of the pair that carries
+// an earlier adjustment (that portion's row reports it).
+bool WashOfAPortion(const HTaxGroupPair& pair, const HTaxSubGroupClose& wash) {
+  if (wash.m_nSourceBasisEventNum == 0) return false;
+  for (const HTaxSubGroupOpen& basis : pair.m_BasisSubGroups)
+    if (basis.m_nBasisEventNum == wash.m_nSourceBasisEventNum) return true;
+  return false;
+}
+
+// The loss disallowed for the pair's own shares (not those of a portion that
+// carries an earlier adjustment).
+double OwnDisallowed(const HTaxGroupPair& pair) {
+  double dollars = 0.0;
+  for (const HTaxSubGroupClose& wash : pair.m_WashSubGroups)
+    if (!WashOfAPortion(pair, wash)) dollars += wash.m_fWashDollars;
+  return dollars;
+}
+
+// The basis-adjusted portions of the pair, each a washed part of a run of its
+// own when its loss was washed again; gives the shares left.
+double BasisPortionParts(const PairView& v, std::vector<PartRow>& rows) {
   double remaining = v.pair->m_Quantity;
   for (const HTaxSubGroupOpen& basis : v.pair->m_BasisSubGroups) {
     const double n = basis.m_fBasisAdjShares;
     const std::string s = DateToText(basis.m_AcquiredDate);
-    const int c = ClassFrom(v, basis.m_AcquiredDate);
-    const double sales = v.salePerShare * n;
-    const double cost = v.costPerShare * n + basis.m_fBasisAdjDollars;
-    // Each portion is washed on its own, its loss rounded once.
-    split.NextWashedRun();
-    const HLotSplit::Part part =
-        v.washDollars > 0 && cost > sales ? split.Washed(n, sales, cost, v.washDollars) : split.Plain(n, sales, cost);
-    AddPart(v, c, Description(v, n), BasisPortionDates(v, s), part, v.pair->m_Quantity);
+    PartRow row;
+    row.piece.units = n;
+    row.piece.sales = v.salePerShare * n;
+    row.piece.cost = v.costPerShare * n + basis.m_fBasisAdjDollars;
+    row.disallowed = DisallowedOfPortion(*v.pair, basis.m_nBasisEventNum);
+    row.piece.washed = row.disallowed > 0 && row.piece.cost > row.piece.sales;
+    row.piece.newRun = true;
+    row.heldClass = ClassFrom(v, basis.m_AcquiredDate);
+    row.description = Description(v, n);
+    row.dates = BasisPortionDates(v, s);
+    row.washDates = BasisWashAdjDates(v, s);
+    row.washQuantity = v.pair->m_Quantity;
+    rows.push_back(row);
     remaining = Shares(remaining - n);
-    if (part.wash > 0) {
-      AddWashAdj(v, c, BasisWashAdjDates(v, s), part.wash, v.pair->m_Quantity);
-      v.washDollars = t.RoundAmount(v.washDollars) - part.wash;
-    }
   }
   return remaining;
 }
 
-// The shares left after the portions, the last part of the split.
-void AddRemaining(PairView& v, HLotSplit& split, double remaining) {
-  AddPart(v, ClassFrom(v, v.openDate), Description(v, remaining), RemainingDates(v),
-          split.Plain(remaining, v.salePerShare * remaining, v.costPerShare * remaining), v.pair->m_Quantity);
+// The part of the shares left that no wash reports apart.
+PartRow RemainingPart(const PairView& v, double remaining) {
+  PartRow row;
+  row.piece.units = remaining;
+  row.piece.sales = v.salePerShare * remaining;
+  row.piece.cost = v.costPerShare * remaining;
+  row.heldClass = ClassFrom(v, v.openDate);
+  row.description = Description(v, remaining);
+  row.dates = RemainingDates(v);
+  return row;
+}
+
+// The rows of the parts, which share the pair's rounded figures, each
+// washed part followed by its "Wash Adj." row. A washed part is adjusted by
+// the loss disallowed for the shares of its run, at most its loss; what the
+// pair disallows beyond that (a run's last part may show a cent less than
+// the run's loss rounded once) goes to the washed parts whose loss is left.
+// The adjustments thus add up to the pair's disallowed loss wherever the
+// washed parts show that much loss. Reserved: the disallowed loss a later
+// row adjusts (the summary's closing "Wash Adj." row).
+void AddParts(PairView& v, const std::vector<PartRow>& rows, double reserved) {
+  HReportTotals& t = *v.totals;
+  const int decimals = t.LineDecimals();
+  std::vector<HLotSplit::Piece> pieces;
+  pieces.reserve(rows.size());
+  for (const PartRow& row : rows) pieces.push_back(row.piece);
+  const std::vector<HLotSplit::Part> parts = HLotSplit::Share(pieces, decimals);
+  std::vector<double> adjustment(rows.size(), 0.0);
+  // The pair's disallowed loss these rows have not yet adjusted.
+  double left = std::max(0.0, RoundTo(t.RoundAmount(v.washDollars) - reserved, decimals));
+  double runLeft = 0.0;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    if (rows[i].piece.newRun) runLeft = rows[i].disallowed;
+    if (!rows[i].piece.washed) continue;
+    adjustment[i] = t.WashAdjustment(parts[i].gain, std::min(t.RoundAmount(runLeft), left));
+    runLeft = t.RoundAmount(runLeft) - adjustment[i];
+    left = RoundTo(left - adjustment[i], decimals);
+  }
+  for (std::size_t i = 0; i < rows.size() && left > 0; ++i) {
+    if (!rows[i].piece.washed) continue;
+    const double more = t.WashAdjustment(RoundTo(parts[i].gain + adjustment[i], decimals), left);
+    adjustment[i] = RoundTo(adjustment[i] + more, decimals);
+    left = RoundTo(left - more, decimals);
+  }
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const PartRow& row = rows[i];
+    AddPart(v, row.heldClass, row.description, row.dates, parts[i], v.pair->m_Quantity);
+    if (adjustment[i] > 0) {
+      AddWashAdj(v, row.heldClass, row.washDates, adjustment[i], row.washQuantity);
+      v.washDollars = t.RoundAmount(v.washDollars) - adjustment[i];
+    }
+  }
 }
 
 // The closing "Wash Adj." row of the summary and detail builders, without
@@ -287,41 +374,48 @@ void HGainLossLines::BuildByWashEvent(HReportTotals& totals, const HTaxGroupPair
   if (!manager || !manager->GetGroups()) return;
   PairView v;
   if (!Prepare(totals, pair, v)) return;
-  // The pair is reported in its portions, its washed parts and the rest:
-  // they share its rounded figures, each washed part with its own loss
-  // rounded once, so the rows add up to the sale.
-  HLotSplit split(pair.m_Quantity, totals.LineDecimals());
-  double remaining = AddBasisPortions(v, split);
-  if (remaining > 0) {
-    split.NextWashedRun();
-    for (const HTaxSubGroupClose& wash : pair.m_WashSubGroups) {
-      if (!(v.washDollars > 0)) break;
-      // The washes of a portion that carried an earlier adjustment: that
-      // portion's row reported them.
-      if (wash.m_nSourceBasisEventNum != 0) continue;
-      const double n = std::min(wash.m_fWashShares, remaining);
-      if (!(n > 0)) continue;
-      const int c = ClassFrom(v, v.openDate);
-      const Dates dates = EventDates(v);
-      const HLotSplit::Part part = split.Washed(n, v.salePerShare * n, v.costPerShare * n, v.washDollars);
-      AddPart(v, c, Description(v, n), dates, part, pair.m_Quantity);
-      if (part.wash > 0) {
-        AddWashAdj(v, c, dates, part.wash, n);
-        v.washDollars = totals.RoundAmount(v.washDollars) - part.wash;
-      }
-      remaining = Shares(remaining - n);
-    }
-    if (remaining > 0) AddRemaining(v, split, remaining);
+  // The pair is reported in its portions, the washed parts of its own shares
+  // and the rest: they share its rounded figures, each washed part with its
+  // own loss rounded once, so the rows add up to the sale.
+  std::vector<PartRow> rows;
+  double remaining = BasisPortionParts(v, rows);
+  const double ownDisallowed = OwnDisallowed(pair);
+  bool firstWashed = true;
+  for (const HTaxSubGroupClose& wash : pair.m_WashSubGroups) {
+    if (!(remaining > 0) || !(totals.RoundAmount(ownDisallowed) > 0)) break;
+    if (WashOfAPortion(pair, wash)) continue;
+    const double n = std::min(wash.m_fWashShares, remaining);
+    if (!(n > 0)) continue;
+    PartRow row;
+    row.piece.units = n;
+    row.piece.sales = v.salePerShare * n;
+    row.piece.cost = v.costPerShare * n;
+    row.piece.washed = true;
+    row.piece.newRun = firstWashed;
+    row.disallowed = firstWashed ? ownDisallowed : 0.0;
+    row.heldClass = ClassFrom(v, v.openDate);
+    row.description = Description(v, n);
+    row.dates = EventDates(v);
+    row.washDates = row.dates;
+    row.washQuantity = n;
+    rows.push_back(row);
+    firstWashed = false;
+    remaining = Shares(remaining - n);
   }
+  if (remaining > 0) rows.push_back(RemainingPart(v, remaining));
+  AddParts(v, rows, 0.0);
   CloseTotals(totals, 3);
 }
 
 void HGainLossLines::BuildSummary(HReportTotals& totals, const HTaxGroupPair& pair) {
   PairView v;
   if (!Prepare(totals, pair, v)) return;
-  HLotSplit split(pair.m_Quantity, totals.LineDecimals());
-  const double remaining = AddBasisPortions(v, split);
-  if (remaining > 0) AddRemaining(v, split, remaining);
+  std::vector<PartRow> rows;
+  const double remaining = BasisPortionParts(v, rows);
+  // The loss disallowed for the pair's own shares is adjusted on the closing
+  // row, after the row of the shares left.
+  if (remaining > 0) rows.push_back(RemainingPart(v, remaining));
+  AddParts(v, rows, remaining > 0 ? OwnDisallowed(pair) : 0.0);
   AddFinalWashAdj(v);
   CloseTotals(totals, 3);
 }

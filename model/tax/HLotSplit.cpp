@@ -9,6 +9,48 @@ namespace {
 constexpr int kUnitDecimals = 6;
 }  // namespace
 
+std::vector<HLotSplit::Part> HLotSplit::Share(const std::vector<Piece>& pieces, int decimals) {
+  const auto round = [decimals](double value) { return RoundTo(value, decimals); };
+  std::vector<Part> parts(pieces.size());
+  if (pieces.empty()) return parts;
+  std::size_t rest = pieces.size() - 1;
+  for (std::size_t i = pieces.size(); i-- > 0;)
+    if (!pieces[i].washed) {
+      rest = i;
+      break;
+    }
+  double lotSales = 0.0, lotCost = 0.0;
+  double exactSales = 0.0, exactCost = 0.0, salesGiven = 0.0, costGiven = 0.0;
+  double runExactLoss = 0.0, runLossGiven = 0.0;
+  for (std::size_t i = 0; i < pieces.size(); ++i) {
+    const Piece& piece = pieces[i];
+    lotSales += piece.sales;
+    lotCost += piece.cost;
+    if (piece.newRun) runExactLoss = runLossGiven = 0.0;
+    if (i == rest) continue;
+    Part& part = parts[i];
+    exactSales += piece.sales;
+    exactCost += piece.cost;
+    part.sales = round(round(exactSales) - salesGiven);
+    if (piece.washed) {
+      runExactLoss += piece.cost - piece.sales;
+      const double loss = round(round(runExactLoss) - runLossGiven);
+      part.cost = round(part.sales + loss);
+      runLossGiven = round(runLossGiven + loss);
+    } else {
+      part.cost = round(round(exactCost) - costGiven);
+    }
+    part.gain = round(part.sales - part.cost);
+    salesGiven = round(salesGiven + part.sales);
+    costGiven = round(costGiven + part.cost);
+  }
+  Part& last = parts[rest];
+  last.sales = round(round(lotSales) - salesGiven);
+  last.cost = round(round(lotCost) - costGiven);
+  last.gain = round(last.sales - last.cost);
+  return parts;
+}
+
 HLotSplit::HLotSplit(double units, int decimals) : m_decimals(decimals), m_units(units) {}
 
 double HLotSplit::Round(double value) const { return RoundTo(value, m_decimals); }

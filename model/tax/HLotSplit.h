@@ -1,4 +1,5 @@
 #pragma once
+#include <vector>
 
 // Shares one lot's figures out between the parts it is reported in (its
 // washed parts and the rest, the portions of a replacement that carry an
@@ -31,6 +32,25 @@ class HLotSplit {
     double gain = 0.0;
     double wash = 0.0;  // the wash adjustment of a washed part, else 0
   };
+
+  // One part of a lot as it is taken: its units, its sales price and cost
+  // at full precision, whether it is washed and whether it starts another
+  // run of washed parts (see NextWashedRun).
+  struct Piece {
+    double units = 0.0;
+    double sales = 0.0;
+    double cost = 0.0;
+    bool washed = false;
+    bool newRun = false;
+  };
+
+  // The figures of all the parts of a lot at once, by the rules above, with
+  // one difference: the rest of the lot's rounded figures goes to the last
+  // part not washed, so that every washed part shows its own loss rounded
+  // once; only a lot washed whole gives the rest to its last part. The
+  // parts' wash adjustments are left at 0 (the caller sets them against
+  // the loss disallowed).
+  static std::vector<Part> Share(const std::vector<Piece>& pieces, int decimals);
 
   // A lot of the units, its figures rounded at the decimals.
   HLotSplit(double units, int decimals);

@@ -97,4 +97,25 @@ INSTANTIATE_TEST_SUITE_P(
              {{true, 1, 12.0, 10.0, 5.0, {12.00, 10.00, 2.00, 0.0}},
               {false, 1, 12.0, 10.0, 0.0, {12.00, 10.00, 2.00, 0.0}}}}));
 
+// Shared at once, the rest of the lot goes to the last part not washed: the
+// washed parts, before and after it, each show their own loss rounded once
+// (0.51), so their adjustments can be the loss their runs disallow; the
+// plain part takes 1.50 of the lot's 4.52. A lot washed whole gives the rest
+// to its last part.
+TEST(LotSplitShare, TheRestGoesToTheLastPartNotWashed) {
+  const std::vector<HLotSplit::Part> parts = HLotSplit::Share(
+      {{1, 1.0, 1.506, true, true}, {1, 1.0, 1.506, false, false}, {1, 1.0, 1.506, true, true}}, 2);
+  ASSERT_EQ(parts.size(), 3u);
+  const double costs[] = {1.51, 1.50, 1.51};
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    EXPECT_NEAR(parts[i].sales, 1.00, 1e-9) << i;
+    EXPECT_NEAR(parts[i].cost, costs[i], 1e-9) << i;
+    EXPECT_NEAR(parts[i].gain, 1.00 - costs[i], 1e-9) << i;
+  }
+  const std::vector<HLotSplit::Part> whole =
+      HLotSplit::Share({{1, 1.0, 1.506, true, true}, {1, 1.0, 1.506, true, true}, {1, 1.0, 1.506, true, true}}, 2);
+  EXPECT_NEAR(whole[0].cost + whole[1].cost + whole[2].cost, 4.52, 1e-9);
+  EXPECT_NEAR(whole[2].cost, 1.50, 1e-9);
+}
+
 }  // namespace

@@ -16,6 +16,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "core/EnumTypes.h"
@@ -389,6 +390,55 @@ TEST_F(ReportRowsAddUp, ASaleCarryingADisallowedLossAddsUpToTheSale) {
   const BySale fromTxf = SumRows(TxfRows(Write(38, 2)));
   ASSERT_EQ(fromTxf.count(Day(SaleDay(whole), true)), 1u);
   EXPECT_TRUE(Same(fromTxf.at(Day(SaleDay(whole), true)).wash, 10.00)) << Show(fromTxf.at(Day(SaleDay(whole), true)));
+}
+
+// A loss washed into a lot that is sold at a loss again and partly bought
+// back: 7.5 bought at 50 and sold at 40 lose 75.00, carried by the 7.5
+// bought back at 41 (cost 382.50); those sold at 35.0001 (262.50) lose
+// 120.00, and the 2.333333 bought back wash 119.99925 x 2.333333 / 7.5 =
+// 37.33 of it. The portion's row adjusts by that 37.33, the loss its own
+// shares carried, and the last lot costs 2.333333 x 36 + 37.33 = 121.33.
+TEST_F(ReportRowsAddUp, ALossWashedAgainIsAdjustedOnThePortionThatCarriedIt) {
+  AddSymbol("CHAIN", SecurityTypeStock);
+  for (const auto& [action, quantity, price, day] :
+       {std::tuple{TransActionBuy, 7.5, 50.0, 5}, std::tuple{TransActionSale, 7.5, 40.0, 100},
+        std::tuple{TransActionBuy, 7.5, 41.0, 110}, std::tuple{TransActionSale, 7.5, 35.0001, 150},
+        std::tuple{TransActionBuy, 2.333333, 36.0, 160}, std::tuple{TransActionSale, 2.333333, 37.0, 250}})
+    ASSERT_FALSE(Trade("CHAIN", action, quantity, price, Day(day, false) + " 12:00:00").empty());
+  HSymbolCache::Destroy();
+  m_manager = CreateGroupManager();
+  m_manager->LoadGroups();
+  ASSERT_NE(m_manager->GetGroups(), nullptr);
+
+  const HTaxGroupPair* again = PairOf("CHAIN", Day(150, true));
+  ASSERT_NE(again, nullptr);
+  ASSERT_EQ(again->m_BasisSubGroups.size(), 1u);
+  double disallowed = 0.0;
+  for (const HTaxSubGroupClose& wash : again->m_WashSubGroups) disallowed += wash.m_fWashDollars;
+  EXPECT_NEAR(disallowed, 37.33, 1e-9);
+  for (Builder b : {kByWashEvent, kSummary, kDetail}) {
+    SCOPED_TRACE(kBuilderNames[b]);
+    const HTable rows = Rows(b, *again, 2, 2);
+    const Sums sums = SumOf(rows);
+    EXPECT_TRUE(Same(sums.shares, 7.5) && Same(sums.proceeds, 262.50) && Same(sums.cost, 382.50) &&
+                Same(sums.wash, 37.33))
+        << Show(sums);
+    if (b != kDetail) {
+      ASSERT_EQ(rows.size(), 2u);
+      // The portion's tacked date: bought 04/19 less the 95 days the first
+      // lot was held.
+      EXPECT_EQ(rows[0][3], "01/15/2004");
+    }
+  }
+  const HTaxGroupPair* last = PairOf("CHAIN", Day(250, true));
+  ASSERT_NE(last, nullptr);
+  for (Builder b : {kByWashEvent, kSummary, kDetail}) {
+    SCOPED_TRACE(kBuilderNames[b]);
+    const Sums sums = SumOf(Rows(b, *last, 2, 6));
+    EXPECT_TRUE(Same(sums.shares, 2.333333) && Same(sums.proceeds, 86.33) && Same(sums.cost, 121.33) &&
+                Same(sums.wash, 0.0))
+        << Show(sums);
+  }
 }
 
 // The seeded table through every builder and every Schedule D file: per
