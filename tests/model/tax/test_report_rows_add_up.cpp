@@ -441,6 +441,44 @@ TEST_F(ReportRowsAddUp, ALossWashedAgainIsAdjustedOnThePortionThatCarriedIt) {
   }
 }
 
+// Two losses of 10.00 carried by the two shares bought back at 30.005, which
+// are sold at 25 and bought back whole: each share on its own line would
+// lose 40.01 - 25.00 = 15.01, but the sale's rounded figures show 80.01
+// against 50.00, a loss of 30.01. The sale disallows those 30.01 (never the
+// 30.02 of the two lines on their own), its rows show them, and the shares
+// bought back carry them.
+TEST_F(ReportRowsAddUp, ALotWashedWholeAgainDisallowsNoMoreThanItsRowsShow) {
+  AddSymbol("TWICE", SecurityTypeStock);
+  for (const auto& [action, quantity, price, day] :
+       {std::tuple{TransActionBuy, 1.0, 20.0, 5}, std::tuple{TransActionBuy, 1.0, 20.0, 6},
+        std::tuple{TransActionSale, 1.0, 10.0, 100}, std::tuple{TransActionSale, 1.0, 10.0, 101},
+        std::tuple{TransActionBuy, 2.0, 30.005, 110}, std::tuple{TransActionSale, 2.0, 25.0, 150},
+        std::tuple{TransActionBuy, 2.0, 26.0, 160}, std::tuple{TransActionSale, 2.0, 27.0, 250}})
+    ASSERT_FALSE(Trade("TWICE", action, quantity, price, Day(day, false) + " 12:00:00").empty());
+  HSymbolCache::Destroy();
+  m_manager = CreateGroupManager();
+  m_manager->LoadGroups();
+  ASSERT_NE(m_manager->GetGroups(), nullptr);
+
+  const HTaxGroupPair* again = PairOf("TWICE", Day(150, true));
+  ASSERT_NE(again, nullptr);
+  ASSERT_EQ(again->m_BasisSubGroups.size(), 2u);
+  double disallowed = 0.0;
+  for (const HTaxSubGroupClose& wash : again->m_WashSubGroups) disallowed += wash.m_fWashDollars;
+  EXPECT_NEAR(disallowed, 30.01, 1e-9);
+  for (Builder b : {kByWashEvent, kSummary, kDetail}) {
+    SCOPED_TRACE(kBuilderNames[b]);
+    const Sums sums = SumOf(Rows(b, *again, 2, 2));
+    EXPECT_TRUE(Same(sums.shares, 2) && Same(sums.proceeds, 50.00) && Same(sums.cost, 80.01) && Same(sums.wash, 30.01))
+        << Show(sums);
+  }
+  const HTaxGroupPair* last = PairOf("TWICE", Day(250, true));
+  ASSERT_NE(last, nullptr);
+  double carried = 0.0;
+  for (const HTaxSubGroupOpen& basis : last->m_BasisSubGroups) carried += basis.m_fBasisAdjDollars;
+  EXPECT_NEAR(carried, 30.01, 1e-9);
+}
+
 // The seeded table through every builder and every Schedule D file: per
 // sale, the rows' shares are the shares sold, their sales prices and costs
 // add up to the sale's rounded figures and their adjustments to the loss
