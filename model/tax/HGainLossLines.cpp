@@ -43,14 +43,19 @@ struct PairView {
   double salePerShare = 0.0;
   double washDollars = 0.0;  // W
   double washShares = 0.0;
-  double washSharesLeft = 0.0;  // washed shares no "Wash Adj." row has covered yet
   int lastClass = 1;  // class of the last row added
   double lastLoss = 0.0;    // the loss of the last sale row added less its adjustments
-  double lastShares = 0.0;  // the shares of the last sale row added
 };
 
+// Share counts are held to the millionth and never rounded as money: a
+// count keeps its six decimals in every sum and in every description.
+constexpr int kShareDecimals = 6;
+double Shares(double count) { return RoundTo(count, kShareDecimals); }
+
+// The shares as held, trailing zeros trimmed, whatever decimals the amounts
+// are written with.
 std::string Description(const PairView& v, double shares) {
-  return FormatNumber(shares, false, v.totals->m_nDecimals, true) + " " + v.symbol + v.suffix;
+  return FormatNumber(shares, false, kShareDecimals, true) + " " + v.symbol + v.suffix;
 }
 
 std::string SuffixFor(int securityType, bool isShort) {
@@ -102,8 +107,7 @@ bool Prepare(HReportTotals& totals, const HTaxGroupPair& pair, PairView& v) {
   v.salePerShare = HGainLossLines::SaleProceedsPerShare(pair);
   for (const HTaxSubGroupClose& wash : pair.m_WashSubGroups) {
     v.washDollars = totals.RoundAmount(v.washDollars + wash.m_fWashDollars);
-    v.washShares = totals.RoundAmount(v.washShares + wash.m_fWashShares);
-    v.washSharesLeft += wash.m_fWashShares;
+    v.washShares = Shares(v.washShares + wash.m_fWashShares);
   }
   return true;
 }
@@ -156,33 +160,26 @@ int AddRow(PairView& v, int c, const std::string& description, const Dates& date
 
 // A sale row of the shares, its figures rounded by the line rule.
 HReportTotals::LineFigures AddSale(PairView& v, int c, const std::string& description, const Dates& dates,
-                                   double sales, double cost, double shares, double quantity) {
+                                   double sales, double cost, double quantity) {
   const HReportTotals::LineFigures line = v.totals->RoundLine(sales, cost);
   AddRow(v, c, description, dates, v.totals->FormatCell(line.sales), line.cost, line.gain, quantity, false,
          line.sales);
   v.lastLoss = line.gain < 0.0 ? -line.gain : 0.0;
-  v.lastShares = shares;
   return line;
 }
 
 // A sale row of a part of a lot, with the figures the lot's split gave it.
 void AddPart(PairView& v, int c, const std::string& description, const Dates& dates, const HLotSplit::Part& part,
-             double shares, double quantity) {
+             double quantity) {
   AddRow(v, c, description, dates, v.totals->FormatCell(part.sales), part.cost, part.gain, quantity, false,
          part.sales);
   v.lastLoss = part.gain < 0.0 ? -part.gain : 0.0;
-  v.lastShares = shares;
 }
 
-// True when the washed shares not yet adjusted cover the shares.
-bool AllWashed(const PairView& v, double shares) { return RoundTo(v.washSharesLeft, 6) >= RoundTo(shares, 6); }
-
-// A "Wash Adj." row adjusting the sale row before it by a (cost -a, gain a),
-// which covers the shares of that row or as many washed shares as are left.
+// A "Wash Adj." row adjusting the sale row before it by a (cost -a, gain a).
 void AddWashAdj(PairView& v, int c, const Dates& dates, double a, double quantity) {
   AddRow(v, c, kWashAdj, dates, std::string(), -a, a, quantity, true, 0.0);
   v.lastLoss = std::max(0.0, v.lastLoss - a);
-  v.washSharesLeft = std::max(0.0, v.washSharesLeft - v.lastShares);
 }
 
 // Date layouts of the row kinds.
@@ -225,32 +222,123 @@ void CloseTotals(HReportTotals& t, int lastClass) {
   }
 }
 
-// The basis-adjusted portions of the pair, each with a "Wash Adj." row when
-// it is a loss and disallowed loss remains; gives the remaining quantity.
-// roundEach: the remaining quantity is rounded before each subtraction.
-double AddBasisPortions(PairView& v, bool roundEach) {
-  HReportTotals& t = *v.totals;
+// One row of a pair cut into parts: the part's shares and figures at full
+// precision, its row, and the loss disallowed for its shares (0 for a part
+// not washed); its "Wash Adj." row, when it gets one, has the wash dates.
+struct PartRow {
+  HLotSplit::Piece piece;
+  int heldClass = 1;
+  std::string description;
+  Dates dates;
+  Dates washDates;
+  double washQuantity = 0.0;
+  double disallowed = 0.0;
+};
+
+// The loss disallowed for the shares of the portion that carries the basis
+// adjustment of the event: the washes whose loss that portion carried.
+double DisallowedOfPortion(const HTaxGroupPair& pair, int basisEvent) {
+  double dollars = 0.0;
+  for (const HTaxSubGroupClose& wash : pair.m_WashSubGroups)
+    if (wash.m_nSourceBasisEventNum != 0 && wash.m_nSourceBasisEventNum == basisEvent) dollars += wash.m_fWashDollars;
+  return dollars;
+}
+
+// True when the wash took its loss from a portion of the pair that carries
+// an earlier adjustment (that portion's row reports it).
+bool WashOfAPortion(const HTaxGroupPair& pair, const HTaxSubGroupClose& wash) {
+  if (wash.m_nSourceBasisEventNum == 0) return false;
+  for (const HTaxSubGroupOpen& basis : pair.m_BasisSubGroups)
+    if (basis.m_nBasisEventNum == wash.m_nSourceBasisEventNum) return true;
+  return false;
+}
+
+// The loss disallowed for the pair's own shares (not those of a portion that
+// carries an earlier adjustment).
+double OwnDisallowed(const HTaxGroupPair& pair) {
+  double dollars = 0.0;
+  for (const HTaxSubGroupClose& wash : pair.m_WashSubGroups)
+    if (!WashOfAPortion(pair, wash)) dollars += wash.m_fWashDollars;
+  return dollars;
+}
+
+// The basis-adjusted portions of the pair, each a washed part of a run of its
+// own when its loss was washed again; gives the shares left.
+double BasisPortionParts(const PairView& v, std::vector<PartRow>& rows) {
   double remaining = v.pair->m_Quantity;
   for (const HTaxSubGroupOpen& basis : v.pair->m_BasisSubGroups) {
     const double n = basis.m_fBasisAdjShares;
     const std::string s = DateToText(basis.m_AcquiredDate);
-    const int c = ClassFrom(v, basis.m_AcquiredDate);
-    const double g = AddSale(v, c, Description(v, n), BasisPortionDates(v, s), v.salePerShare * n,
-                             v.costPerShare * n + basis.m_fBasisAdjDollars, n, v.pair->m_Quantity)
-                         .gain;
-    remaining = roundEach ? t.RoundAmount(remaining) - t.RoundAmount(n) : t.RoundAmount(remaining - n);
-    const double a = t.WashAdjustment(g, v.washDollars, AllWashed(v, n));
-    if (a > 0) {
-      AddWashAdj(v, c, BasisWashAdjDates(v, s), a, v.pair->m_Quantity);
-      v.washDollars = t.RoundAmount(v.washDollars) - a;
-    }
+    PartRow row;
+    row.piece.units = n;
+    row.piece.sales = v.salePerShare * n;
+    row.piece.cost = v.costPerShare * n + basis.m_fBasisAdjDollars;
+    row.disallowed = DisallowedOfPortion(*v.pair, basis.m_nBasisEventNum);
+    row.piece.washed = row.disallowed > 0 && row.piece.cost > row.piece.sales;
+    row.piece.newRun = true;
+    row.heldClass = ClassFrom(v, basis.m_AcquiredDate);
+    row.description = Description(v, n);
+    row.dates = BasisPortionDates(v, s);
+    row.washDates = BasisWashAdjDates(v, s);
+    row.washQuantity = v.pair->m_Quantity;
+    rows.push_back(row);
+    remaining = Shares(remaining - n);
   }
   return remaining;
 }
 
-void AddRemaining(PairView& v, double remaining) {
-  AddSale(v, ClassFrom(v, v.openDate), Description(v, remaining), RemainingDates(v), v.salePerShare * remaining,
-          v.costPerShare * remaining, remaining, v.pair->m_Quantity);
+// The part of the shares left that no wash reports apart.
+PartRow RemainingPart(const PairView& v, double remaining) {
+  PartRow row;
+  row.piece.units = remaining;
+  row.piece.sales = v.salePerShare * remaining;
+  row.piece.cost = v.costPerShare * remaining;
+  row.heldClass = ClassFrom(v, v.openDate);
+  row.description = Description(v, remaining);
+  row.dates = RemainingDates(v);
+  return row;
+}
+
+// The rows of the parts, which share the pair's rounded figures, each
+// washed part followed by its "Wash Adj." row. A washed part is adjusted by
+// the loss disallowed for the shares of its run, at most its loss; what the
+// pair disallows beyond that (a run's last part may show a cent less than
+// the run's loss rounded once) goes to the washed parts whose loss is left.
+// The adjustments thus add up to the pair's disallowed loss wherever the
+// washed parts show that much loss. Reserved: the disallowed loss a later
+// row adjusts (the summary's closing "Wash Adj." row).
+void AddParts(PairView& v, const std::vector<PartRow>& rows, double reserved) {
+  HReportTotals& t = *v.totals;
+  const int decimals = t.LineDecimals();
+  std::vector<HLotSplit::Piece> pieces;
+  pieces.reserve(rows.size());
+  for (const PartRow& row : rows) pieces.push_back(row.piece);
+  const std::vector<HLotSplit::Part> parts = HLotSplit::Share(pieces, decimals);
+  std::vector<double> adjustment(rows.size(), 0.0);
+  // The pair's disallowed loss these rows have not yet adjusted.
+  double left = std::max(0.0, RoundTo(t.RoundAmount(v.washDollars) - reserved, decimals));
+  double runLeft = 0.0;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    if (rows[i].piece.newRun) runLeft = rows[i].disallowed;
+    if (!rows[i].piece.washed) continue;
+    adjustment[i] = t.WashAdjustment(parts[i].gain, std::min(t.RoundAmount(runLeft), left));
+    runLeft = t.RoundAmount(runLeft) - adjustment[i];
+    left = RoundTo(left - adjustment[i], decimals);
+  }
+  for (std::size_t i = 0; i < rows.size() && left > 0; ++i) {
+    if (!rows[i].piece.washed) continue;
+    const double more = t.WashAdjustment(RoundTo(parts[i].gain + adjustment[i], decimals), left);
+    adjustment[i] = RoundTo(adjustment[i] + more, decimals);
+    left = RoundTo(left - more, decimals);
+  }
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const PartRow& row = rows[i];
+    AddPart(v, row.heldClass, row.description, row.dates, parts[i], v.pair->m_Quantity);
+    if (adjustment[i] > 0) {
+      AddWashAdj(v, row.heldClass, row.washDates, adjustment[i], row.washQuantity);
+      v.washDollars = t.RoundAmount(v.washDollars) - adjustment[i];
+    }
+  }
 }
 
 // The closing "Wash Adj." row of the summary and detail builders, without
@@ -259,7 +347,7 @@ void AddRemaining(PairView& v, double remaining) {
 void AddFinalWashAdj(PairView& v) {
   HReportTotals& t = *v.totals;
   if (!(t.RoundAmount(v.washDollars) > 0)) return;
-  const double a = t.WashAdjustment(-v.lastLoss, v.washDollars, AllWashed(v, v.lastShares));
+  const double a = t.WashAdjustment(-v.lastLoss, v.washDollars);
   if (a > 0) AddWashAdj(v, v.lastClass, Dates{}, a, v.washShares);
 }
 
@@ -286,47 +374,48 @@ void HGainLossLines::BuildByWashEvent(HReportTotals& totals, const HTaxGroupPair
   if (!manager || !manager->GetGroups()) return;
   PairView v;
   if (!Prepare(totals, pair, v)) return;
-  double remaining = AddBasisPortions(v, false);
-  if (remaining > 0) {
-    double sumBasisShares = 0.0;
-    for (const HTaxSubGroupOpen& basis : pair.m_BasisSubGroups)
-      sumBasisShares += basis.m_fBasisAdjShares;
-    // The rest of the lot is reported in its washed parts and the part left:
-    // they share its rounded figures, each washed part with its own loss
-    // rounded once.
-    HLotSplit split(remaining, totals.LineDecimals());
-    double covered = 0.0;
-    for (const HTaxSubGroupClose& wash : pair.m_WashSubGroups) {
-      if (!(v.washDollars > 0)) break;
-      // Washed shares that the basis-adjusted portions already reported.
-      if (RoundTo(sumBasisShares, 6) > RoundTo(covered, 6)) {
-        covered += wash.m_fWashShares;
-        continue;
-      }
-      const double n = wash.m_fWashShares;
-      const int c = ClassFrom(v, v.openDate);
-      const Dates dates = EventDates(v);
-      const HLotSplit::Part part = split.Washed(n, v.salePerShare * n, v.costPerShare * n, v.washDollars);
-      AddPart(v, c, Description(v, n), dates, part, n, pair.m_Quantity);
-      if (part.wash > 0) {
-        AddWashAdj(v, c, dates, part.wash, n);
-        v.washDollars = totals.RoundAmount(v.washDollars) - part.wash;
-      }
-      remaining = totals.RoundAmount(remaining) - totals.RoundAmount(n);
-    }
-    if (remaining > 0)
-      AddPart(v, ClassFrom(v, v.openDate), Description(v, remaining), RemainingDates(v),
-              split.Plain(remaining, v.salePerShare * remaining, v.costPerShare * remaining), remaining,
-              pair.m_Quantity);
+  // The pair is reported in its portions, the washed parts of its own shares
+  // and the rest: they share its rounded figures, each washed part with its
+  // own loss rounded once, so the rows add up to the sale.
+  std::vector<PartRow> rows;
+  double remaining = BasisPortionParts(v, rows);
+  const double ownDisallowed = OwnDisallowed(pair);
+  bool firstWashed = true;
+  for (const HTaxSubGroupClose& wash : pair.m_WashSubGroups) {
+    if (!(remaining > 0) || !(totals.RoundAmount(ownDisallowed) > 0)) break;
+    if (WashOfAPortion(pair, wash)) continue;
+    const double n = std::min(wash.m_fWashShares, remaining);
+    if (!(n > 0)) continue;
+    PartRow row;
+    row.piece.units = n;
+    row.piece.sales = v.salePerShare * n;
+    row.piece.cost = v.costPerShare * n;
+    row.piece.washed = true;
+    row.piece.newRun = firstWashed;
+    row.disallowed = firstWashed ? ownDisallowed : 0.0;
+    row.heldClass = ClassFrom(v, v.openDate);
+    row.description = Description(v, n);
+    row.dates = EventDates(v);
+    row.washDates = row.dates;
+    row.washQuantity = n;
+    rows.push_back(row);
+    firstWashed = false;
+    remaining = Shares(remaining - n);
   }
+  if (remaining > 0) rows.push_back(RemainingPart(v, remaining));
+  AddParts(v, rows, 0.0);
   CloseTotals(totals, 3);
 }
 
 void HGainLossLines::BuildSummary(HReportTotals& totals, const HTaxGroupPair& pair) {
   PairView v;
   if (!Prepare(totals, pair, v)) return;
-  const double remaining = AddBasisPortions(v, true);
-  if (remaining > 0) AddRemaining(v, remaining);
+  std::vector<PartRow> rows;
+  const double remaining = BasisPortionParts(v, rows);
+  // The loss disallowed for the pair's own shares is adjusted on the closing
+  // row, after the row of the shares left.
+  if (remaining > 0) rows.push_back(RemainingPart(v, remaining));
+  AddParts(v, rows, remaining > 0 ? OwnDisallowed(pair) : 0.0);
   AddFinalWashAdj(v);
   CloseTotals(totals, 3);
 }
@@ -352,7 +441,7 @@ void HGainLossLines::BuildDetail(HReportTotals& totals, const HTaxGroupPair& pai
     dates = BasisPortionDates(v, DateToText(*earliest));
     c = ClassFrom(v, *earliest);
   }
-  AddSale(v, c, Description(v, n), dates, v.salePerShare * n, v.costPerShare * n + basisDollars, n, n);
+  AddSale(v, c, Description(v, n), dates, v.salePerShare * n, v.costPerShare * n + basisDollars, n);
   AddFinalWashAdj(v);
   CloseTotals(totals, 3);
 }
@@ -363,6 +452,6 @@ void HGainLossLines::BuildOrdinary(HReportTotals& totals, const HTaxGroupPair& p
   const double n = pair.m_Quantity;
   Dates dates = v.layout == DateLayout::P1 ? Dates{v.dateD, std::string(), v.dateA}
                                            : Dates{v.dateA, std::string(), v.dateD};
-  AddSale(v, 1, Description(v, n), dates, v.salePerShare * n, v.costPerShare * n, n, n);
+  AddSale(v, 1, Description(v, n), dates, v.salePerShare * n, v.costPerShare * n, n);
   CloseTotals(totals, 1);
 }

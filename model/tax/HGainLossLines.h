@@ -26,14 +26,19 @@ class HGainLossLines {
   static double SaleProceedsPerShare(const HTaxGroupPair& pair);
 
   // Rows split by wash event: each basis-adjusted portion, each washed part
-  // with its "Wash Adj." row, then the rest. The washed parts and the rest
-  // share the rounded figures of the shares they hold (HLotSplit): each
-  // washed part's loss is the exact loss of its shares rounded once, its
-  // adjustment that loss (or the disallowed loss left, where less), and the
-  // rows add up to those shares' sales price and cost. Adds nothing while
-  // the group manager has no current grouping.
+  // of the pair's own shares with its "Wash Adj." row, then the rest. The
+  // parts share the pair's rounded sales price and cost (HLotSplit::Share),
+  // so the rows add up to the sale: each washed part's loss is the exact
+  // loss of its shares rounded once, the rest of the pair's figures going to
+  // the last part not washed. A portion is adjusted by the loss disallowed
+  // for the shares it carried, the pair's own washed parts by the loss
+  // disallowed for its own shares, each at most the loss shown, and the
+  // adjustments add up to the sale's disallowed loss. Shares are counted as
+  // held, to the millionth. Adds nothing while the group manager has no
+  // current grouping.
   static void BuildByWashEvent(HReportTotals& totals, const HTaxGroupPair& pair);
-  // Each basis-adjusted portion, one row for the rest, one "Wash Adj." row
+  // Each basis-adjusted portion (adjusted as above), one row for the rest,
+  // the parts sharing the pair's rounded figures, and one "Wash Adj." row
   // for the remaining disallowed loss (at most that row's loss).
   static void BuildSummary(HReportTotals& totals, const HTaxGroupPair& pair);
   // One row for the whole pair (basis adjustments in its cost) and one

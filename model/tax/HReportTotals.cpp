@@ -47,10 +47,9 @@ HReportTotals::LineFigures HReportTotals::RoundLine(double sales, double cost, i
   return line;
 }
 
-double HReportTotals::WashAdjustment(double gain, double disallowed, bool allWashed, int lineDecimals) {
+double HReportTotals::WashAdjustment(double gain, double disallowed, int lineDecimals) {
   if (!(gain < 0.0) || !(disallowed > 0.0)) return 0.0;
   const double loss = RoundTo(-gain, lineDecimals);
-  if (allWashed) return loss;
   return std::clamp(RoundTo(disallowed, lineDecimals), 0.0, loss);
 }
 

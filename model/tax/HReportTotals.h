@@ -17,9 +17,9 @@ class HTable;
 // the printouts and every tax file share: the sales price and the cost are
 // rounded to the cent (to the shown decimals when fewer are shown), the gain
 // is the sales price less the cost of those rounded figures, and a wash
-// adjustment is never more than the loss so shown; a line whose shares are
-// all washed has its whole shown loss adjusted, so that it nets to zero.
-// Each line thus adds up as shown, and every view shows the same cents.
+// adjustment is the loss disallowed, never more than the loss so shown (the
+// same figure the replacement's basis carries). Each line thus adds up as
+// shown, and every view shows the same cents.
 class HReportTotals {
  public:
   // The rounded figures of one line.
@@ -37,10 +37,9 @@ class HReportTotals {
   // The line of a sales price and a cost at full precision.
   static LineFigures RoundLine(double sales, double cost, int lineDecimals);
   // The wash adjustment of a line of the (rounded) gain for a disallowed
-  // loss at full precision: 0 for a gain or when nothing is disallowed; the
-  // whole loss when all of the line's shares are washed; else the disallowed
-  // loss rounded, at most the loss.
-  static double WashAdjustment(double gain, double disallowed, bool allWashed, int lineDecimals);
+  // loss at full precision: 0 for a gain or when nothing is disallowed; else
+  // the disallowed loss rounded, at most the loss.
+  static double WashAdjustment(double gain, double disallowed, int lineDecimals);
 
   // Rows of class c go to table c (short, long, very long term).
   HReportTotals(HTable* shortRows, HTable* longRows, HTable* veryLongRows);
@@ -55,8 +54,8 @@ class HReportTotals {
   // The rule above at this run's decimals.
   int LineDecimals() const { return LineDecimalsFor(m_nDecimals); }
   LineFigures RoundLine(double sales, double cost) const { return RoundLine(sales, cost, LineDecimals()); }
-  double WashAdjustment(double gain, double disallowed, bool allWashed) const {
-    return WashAdjustment(gain, disallowed, allWashed, LineDecimals());
+  double WashAdjustment(double gain, double disallowed) const {
+    return WashAdjustment(gain, disallowed, LineDecimals());
   }
   // The amount text at the decimals (grouped, fixed decimals); without any
   // "$" or "," when the keep-formatting flag is off.

@@ -504,12 +504,37 @@ void HWashSaleEngine::ProcessLoss(const Entry& entry) {
   // per share, which no wash step changes.
   const double salePerShare = HGainLossLines::SaleProceedsPerShare(*pair);
   const double costPerShare = HGainLossLines::BuyCostPerShare(*pair);
-  auto searchPart = [&](double shares, std::int64_t millionths, double result, double carried) {
+  // The report shows the sale's parts with its rounded sales price and cost
+  // shared among them: a washed part shows its own loss rounded once, and
+  // the rest of the sale's loss goes to its last part not washed or, when
+  // every part is washed, to the last part. That part then disallows no
+  // more than the rest of the sale's loss it shows.
+  std::int64_t ownMillionths = 0;
+  const double own = RoundToMillionths(quantity - carriedShares, ownMillionths);
+  std::size_t lastCarried = m_Parts.size();
+  double carriedDollars = 0.0;
+  for (std::size_t i = 0; i < m_Parts.size(); ++i) {
+    carriedDollars += m_Parts[i].dollars;
+    if (m_Parts[i].shares > 0.0) lastCarried = i;
+  }
+  const double lotSales = salePerShare * quantity;
+  const double lotCost = costPerShare * quantity + carriedDollars;
+  bool allWashed = std::fabs(lotSales) < kWholeCentsLimit && std::fabs(lotCost) < kWholeCentsLimit;
+  const std::int64_t lotLossCents = allWashed ? WholeCents(lotCost) - WholeCents(lotSales) : 0;
+  std::int64_t shownCents = 0;  // the losses the washed parts so far show
+  auto searchPart = [&](double shares, std::int64_t millionths, double result, double carried, bool last) {
     std::int64_t lineCents = -1;
-    if (LineLossCents(salePerShare, costPerShare, shares, carried, lineCents))
+    if (LineLossCents(salePerShare, costPerShare, shares, carried, lineCents)) {
+      if (last && allWashed) lineCents = std::min(lineCents, std::max<std::int64_t>(0, lotLossCents - shownCents));
       Search(shares, millionths, -result, lineCents, 0.0);
-    else
+    } else {
       Search(shares, millionths, -result, -1, LineLoss(*pair, shares, carried));
+    }
+    const double shownLoss = costPerShare * shares + carried - salePerShare * shares;
+    if (m_WholeCents && m_DisallowedCents > 0 && std::fabs(shownLoss) < kWholeCentsLimit)
+      shownCents += WholeCents(shownLoss);
+    else
+      allWashed = false;
   };
   for (std::size_t i = 0; i < m_Parts.size() && !pair->m_FullyWashed; ++i) {
     const Part& part = m_Parts[i];
@@ -520,21 +545,20 @@ void HWashSaleEngine::ProcessLoss(const Entry& entry) {
                               : RoundToMillionths(part.shares, millionths);
     if (shares <= 0.0) continue;
     const double result = priceGain * shares / quantity - part.dollars;
-    if (CentsNotBelowZero(result)) continue;
+    if (CentsNotBelowZero(result)) {
+      allWashed = false;
+      continue;
+    }
     m_CarriedPart = &part;
     m_Candidate = nullptr;
-    searchPart(shares, millionths, result, part.dollars);
+    searchPart(shares, millionths, result, part.dollars, !(own > 0.0) && i == lastCarried);
   }
   m_CarriedPart = nullptr;
   m_Candidate = nullptr;
 
-  if (!pair->m_FullyWashed) {
-    std::int64_t ownMillionths = 0;
-    const double own = RoundToMillionths(quantity - carriedShares, ownMillionths);
-    if (own > 0.0) {
-      const double result = priceGain * own / quantity;
-      if (CentsBelowZero(result)) searchPart(own, ownMillionths, result, 0.0);
-    }
+  if (!pair->m_FullyWashed && own > 0.0) {
+    const double result = priceGain * own / quantity;
+    if (CentsBelowZero(result)) searchPart(own, ownMillionths, result, 0.0, true);
   }
 
   // A loss once processed never serves as a replacement afterwards. Only

@@ -127,7 +127,7 @@ TEST_F(ExporterFiles, TaxWiseWholeDollarsOfFractionalLotsAddUp) {
   washed->m_WashSubGroups.push_back(wash);
   const std::vector<std::string> lines = Lines(Write(31, Request("fractional.tw")));
   ASSERT_EQ(lines.size(), 2u + 10u);
-  EXPECT_EQ(lines[2], "227 1 1 0 0 8 LONGSYMBO");
+  EXPECT_EQ(lines[2], "227 1 1 0 0 8.2 LONGSYM");
   EXPECT_EQ(lines[5], "227 1 4 0 0 84");
   EXPECT_EQ(lines[6], "227 1 5 0 0 511");
   EXPECT_EQ(lines[7], "227 1 11 0 0 Wash Adj.");
@@ -143,7 +143,7 @@ TEST_F(ExporterFiles, TaxWiseWholeDollarsOfFractionalLotsAddUp) {
   replacement->m_BasisSubGroups.push_back(basis);
   const std::vector<std::string> parts = Lines(Write(31, Request("parts.tw")));
   ASSERT_EQ(parts.size(), 2u + 10u);
-  EXPECT_EQ(parts[2], "227 1 1 0 0 4 LONGSYMBO");  // 3.6 shares at no decimals
+  EXPECT_EQ(parts[2], "227 1 1 0 0 3.6 LONGSYM");  // the shares as held, though the amounts are whole
   EXPECT_EQ(parts[3], "227 1 2 0 0 12/01/2003");
   EXPECT_EQ(parts[5], "227 1 4 0 0 37");
   EXPECT_EQ(parts[6], "227 1 5 0 0 325");

@@ -11,6 +11,7 @@
 // of comparing with it.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -26,6 +27,7 @@
 #include "model/tax/HReportTotals.h"
 #include "model/tax/HTaxGroup.h"
 #include "model/tax/HTaxGroupPair.h"
+#include "model/tax/HTaxSubGroup.h"
 #include "model/transactions/HTranItem.h"
 #include "tests/model/tax/GroupStoreFixture.h"
 #include "tests/model/tax/PositionBuildingHistory.h"
@@ -234,3 +236,94 @@ TEST_F(WashSaleHistory, ALargeSymbolsTradesAreCountedAsItsPairsUseThem) {
 }
 
 }  // namespace
+
+namespace {
+
+// An amount rounded half away from zero at the decimals, on its own.
+double RoundedAt(long double amount, int decimals) {
+  const long double scale = std::pow(10.0L, decimals);
+  const long double whole = std::floor(std::fabs(amount) * scale + 0.5L + 1e-6L);
+  return static_cast<double>((amount < 0 ? -whole : whole) / scale);
+}
+
+}  // namespace
+
+// Over the history, whose losses are washed into lots that carry washed
+// losses already: every sale's rows in the report by wash event, the
+// summary and the detail hold the shares sold, add up to the sale's sales
+// price and cost (each read from its trades' figures for the shares and
+// rounded once) and adjust by the loss the sale disallows; the detail's one
+// row, where the sale's parts lose less together than their washes
+// disallowed, by the loss it shows.
+TEST_F(WashSaleHistory, EverySalesRowsAddUpToTheSale) {
+  WriteHistory();
+  HSymbolCache::Invalidate(SymbolReloadAll, {});
+  HGroupManager* manager = CreateGroupManager();
+  manager->SetWashSale(true);
+  manager->LoadGroups();
+  manager->ReloadAndRegroup();
+  ASSERT_NE(manager->GetGroups(), nullptr);
+  using Build = void (*)(HReportTotals&, const HTaxGroupPair&);
+  const std::pair<const char*, Build> builders[] = {{"by wash event", &HGainLossLines::BuildByWashEvent},
+                                                    {"summary", &HGainLossLines::BuildSummary},
+                                                    {"detail", &HGainLossLines::BuildDetail}};
+  int sales = 0, carried = 0, wrong = 0, lessOnTheDetail = 0;
+  for (const auto& entry : *manager->GetGroups()) {
+    const HTaxGroupPair& pair = *entry.second;
+    const HTranItem* bought = pair.GetBuyItem();
+    const HTranItem* sold = pair.GetSellItem();
+    if (!bought || !sold || !pair.m_Open || !pair.m_Close || pair.m_Quantity <= 0.0) continue;
+    ++sales;
+    const long double q = pair.m_Quantity;
+    const auto fees = [](const HTranItem& item) {
+      return static_cast<long double>(item.m_Commission) + item.m_MiscFee + item.m_SecFee + item.m_FedTax;
+    };
+    const auto adjustments = [](const HTranItem& item) {
+      return static_cast<long double>(item.m_BasisAdj) + item.m_ExAdjust;
+    };
+    long double basis = 0.0L;
+    for (const HTaxSubGroupOpen& part : pair.m_BasisSubGroups) basis += part.m_fBasisAdjDollars;
+    if (!pair.m_BasisSubGroups.empty()) ++carried;
+    double disallowed = 0.0;
+    for (const HTaxSubGroupClose& wash : pair.m_WashSubGroups) disallowed += wash.m_fWashDollars;
+    const long double proceeds = q * sold->m_dMulitplyFactor * sold->m_CEUnitPrice - fees(*sold) + adjustments(*sold);
+    const long double cost = q * bought->m_dMulitplyFactor * bought->m_CEUnitPrice + fees(*bought) +
+                             adjustments(*bought) + basis;
+    if (disallowed > RoundedAt(cost, 2) - RoundedAt(proceeds, 2) + 0.0005) ++lessOnTheDetail;
+    for (const auto& [name, build] : builders) {
+      for (const auto& [decimals, roundPrecision] : {std::pair{2, 2}, std::pair{4, 6}}) {
+        HTable rows;
+        HReportTotals totals(&rows);
+        totals.m_bKeepFormatting = false;
+        totals.m_nDecimals = decimals;
+        totals.m_nRoundPrecision = roundPrecision;
+        build(totals, pair);
+        double shares = 0.0, sales = 0.0, costs = 0.0, wash = 0.0;
+        for (const HRow& row : rows) {
+          if (row[1] == "Wash Adj.") {
+            wash += StrToDouble(row[7]);
+            continue;
+          }
+          shares += StrToDouble(row[1].substr(0, row[1].find(' ')));
+          sales += StrToDouble(row[5]);
+          costs += StrToDouble(row[6]);
+        }
+        const double shownLoss = RoundedAt(cost, 2) - RoundedAt(proceeds, 2);
+        const double adjusted =
+            build == &HGainLossLines::BuildDetail ? std::min(disallowed, std::max(0.0, shownLoss)) : disallowed;
+        const bool same = std::fabs(shares - pair.m_Quantity) < 1e-6 &&
+                          std::fabs(sales - RoundedAt(proceeds, 2)) < 0.0005 &&
+                          std::fabs(costs - RoundedAt(cost, 2)) < 0.0005 && std::fabs(wash - adjusted) < 0.0005;
+        if (!same && ++wrong <= 10)
+          ADD_FAILURE() << pair.m_Equity << " " << pair.m_Id << " " << name << " at " << decimals << ": shares "
+                        << shares << ", sales " << sales << ", cost " << costs << ", wash " << wash
+                        << "; the sale: shares " << pair.m_Quantity << ", sales " << RoundedAt(proceeds, 2)
+                        << ", cost " << RoundedAt(cost, 2) << ", disallowed " << disallowed;
+      }
+    }
+  }
+  EXPECT_EQ(wrong, 0);
+  EXPECT_GT(sales, 1000);
+  EXPECT_GT(lessOnTheDetail, 0);
+  EXPECT_GT(carried, 100);
+}

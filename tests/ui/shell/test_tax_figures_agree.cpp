@@ -19,6 +19,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -47,6 +48,7 @@
 #include "screens/framework/ControlIds.h"
 #include "screens/printouts/HScheduleDPrinter.h"
 #include "screens/reports/HReportsScreen.h"
+#include "tests/model/tax/WashSaleModel.h"
 #include "tests/screens/ScreenTestSupport.h"
 #include "tests/support/FakeControls.h"
 #include "tests/support/TestEnvironment.h"
@@ -179,6 +181,21 @@ Lots SumByLot(const std::string& view, const std::vector<Line>& lines) {
     }
   }
   return lots;
+}
+
+// The lines of a view summed by the date sold (each sale of the seeded table
+// has its own): a wash line belongs to the sale line before it.
+Lots SumBySale(const std::string& view, const std::vector<Line>& lines) {
+  std::vector<Line> bySold = lines;
+  std::string sold;
+  for (Line& line : bySold) {
+    if (!line.wash) sold = line.sold;
+    line.acquired.clear();
+    line.sold = sold;
+  }
+  Lots sales;
+  for (const auto& [key, f] : SumByLot(view, bySold)) sales[key.substr(3)] = f;  // " - " and the date sold
+  return sales;
 }
 
 // The rows of the gain/loss report lines (Schedule D lists, 12 cells).
@@ -644,6 +661,96 @@ class TaxFiguresAgree : public ScreenEngineTest {
     ASSERT_NE(GetGroupManager()->GetGroups(), nullptr);
   }
 
+  // The sales of the model, by date sold, with the scenario each came from.
+  using ModelSales = std::map<std::string, std::pair<washmodel::ModelSale, std::string>>;
+
+  // The account and the engine with wash sales on, without a statement.
+  void StartWithoutStatement() {
+    ASSERT_TRUE(AddAccountWithDefaults(1, "Brokerage"));
+    ASSERT_TRUE(StartEngine());
+    HSession::Instance()->GetPreferences()->SetBool(ClientPrefWashSale, true);
+    GetGroupManager()->SetWashSale(true);
+  }
+
+  // A stock symbol and its trades of 2004 (day of the year), stored through
+  // the store with the commission.
+  void StoreTrades(const std::string& symbol, double commission,
+                   const std::vector<std::tuple<int, double, double, int>>& trades) {
+    ASSERT_TRUE(Exec("insert into sym_table (sym_name, sym_research, sym_type) values ('" + symbol + "', '" + symbol +
+                     "', " + std::to_string(SecurityTypeStock) + ")"));
+    for (const auto& [action, quantity, price, day] : trades) {
+      TransRecord rec = TradeRecord(symbol, action, quantity, price, washmodel::Day(day, false) + " 12:00:00");
+      rec.Set(TransColumnQty, FormatNumber(quantity, false, 6, true));
+      rec.Set(TransColumnUnitPrice, FormatNumber(price, false, 6, true));
+      rec.Set(TransColumnCommission, FormatNumber(commission, false, 6, true));
+      rec.Set(TransColumnTotal, FormatNumber(CalcTransAmount(action, quantity, price, commission, 0.0, 1.0), false,
+                                             6, true));
+      ASSERT_FALSE(StoreTrade(rec).empty()) << symbol << " " << day;
+    }
+  }
+
+  // The grouping made anew and the page shown for 2004.
+  void RegroupAndShow2004() {
+    HSymbolCache::Destroy();
+    HTransImporter::ReloadAllManagers();
+    GetGroupManager()->ReloadAndRegroup();
+    ASSERT_NE(GetGroupManager()->GetGroups(), nullptr);
+    MakePage();
+    ShowYear(2004);
+  }
+
+  // On the Reports screen, in the printed Schedule D and in every tax file,
+  // the lines of each sale of the model add up to its rounded sales price
+  // and cost, and its adjustments to the loss it disallows (in whole
+  // dollars, that loss so rounded, never above the loss the lines show).
+  void CheckEverySale(const ModelSales& model, const std::string& context) {
+    struct View {
+      std::string name;
+      std::function<std::vector<Line>()> lines;
+      int decimals;
+    };
+    const std::vector<View> views = {
+        {"Schedule D on screen (IRS Schedule D-1)", [&] { return ScheduleDLines(ReportsViewTypeIRSSchD); }, 2},
+        {"Schedule D on screen (Simplified)", [&] { return ScheduleDLines(ReportsViewTypeSchD); }, 2},
+        {"Schedule D on screen (Detailed)", [&] { return ScheduleDLines(ReportsViewTypeTaxSchD); }, 2},
+        {"printed Schedule D (IRS Schedule D-1)", [&] { return PrintedLines(PrintedText(ReportsViewTypeIRSSchD)); }, 2},
+        {"printed Schedule D (Simplified)", [&] { return PrintedLines(PrintedText(ReportsViewTypeSchD)); }, 2},
+        {"printed Schedule D (Detailed)", [&] { return PrintedLines(PrintedText(ReportsViewTypeTaxSchD)); }, 2},
+        {"Gain/Loss Group Details", [&] { return GroupDetailsLines(); }, 2},
+        {"IRS (TXF)", [&] { return TxfLines(Export(38, 2)); }, 2},
+        {"IRS (TXF, alternative)", [&] { return TxfLines(Export(39, 2)); }, 2},
+        {"TaxCut (TXF, recommended)", [&] { return TxfLines(Export(27, 4)); }, 2},
+        {"TurboTax (TXF)", [&] { return TxfLines(Export(34, 2)); }, 2},
+        {"TurboTax (TXF) at 4 decimals", [&] { return TxfLines(Export(34, 4)); }, 2},
+        {"UltraTax CSV", [&] { return UltraTaxLines(Export(42, 2)); }, 2},
+        {"gain/loss CSV", [&] { return GainLossCsvLines(Export(30, 2)); }, 2},
+        {"gain/loss CSV at 4 decimals", [&] { return GainLossCsvLines(Export(30, 4)); }, 2},
+        {"TaxWise", [&] { return TaxWiseLines(Export(31, 2)); }, 0},
+    };
+    for (const View& view : views) {
+      SCOPED_TRACE(view.name);
+      const Lots sales = SumBySale(view.name, view.lines());
+      EXPECT_EQ(sales.size(), model.size());
+      for (const auto& [sold, entry] : model) {
+        const washmodel::ModelSale& sale = entry.first;
+        auto it = sales.find(sold);
+        if (it == sales.end()) {
+          ADD_FAILURE() << view.name << " lacks the sale of " << entry.second << " on " << sold;
+          continue;
+        }
+        const Figures& f = it->second;
+        const double proceeds = sale.Proceeds(view.decimals), cost = sale.Cost(view.decimals);
+        const double wash = view.decimals == 0
+                                ? std::min(washmodel::RoundAt(sale.disallowed, 0), std::max(0.0, cost - proceeds))
+                                : sale.disallowed;
+        EXPECT_TRUE(Same(f.sales, proceeds) && Same(f.cost, cost) && Same(f.gain, proceeds - cost) &&
+                    Same(f.wash, wash))
+            << context << ", " << entry.second << ", sold " << sold << ": " << Show(f) << "\n  the model: proceeds "
+            << proceeds << ", cost " << cost << ", disallowed " << wash;
+      }
+    }
+  }
+
   // The year the page and the files are made for.
   int m_reportYear = 2018;
   void ShowYear(int year) {
@@ -705,6 +812,81 @@ TEST_F(TaxFiguresAgree, EveryViewGivesEachLotTheSameCentsAndEveryLineAddsUp) {
   EXPECT_TRUE(Same(washed->second.cost, 511.47)) << Show(washed->second);
   EXPECT_TRUE(Same(washed->second.gain, -427.14)) << Show(washed->second);
   EXPECT_TRUE(Same(washed->second.wash, 427.14)) << Show(washed->second);
+}
+
+// A seeded table of sales stored without any statement (fractional lots
+// partly bought back, half-cent figures, lots bought back whole or with more
+// shares than were sold, gains), held against a small model written apart
+// from the report's rules: on the Reports screen, in the printed Schedule D
+// and in every tax file, the lines of each sale add up to the sale's rounded
+// sales price and cost, and its adjustments to the loss the sale disallows.
+TEST_F(TaxFiguresAgree, EverySaleOfASeededTableAddsUpOnScreenInPrintAndInEveryFile) {
+  namespace wm = washmodel;
+  const unsigned seed = 1812u;
+  const std::vector<wm::Scenario> table = wm::SeededTable(seed, 20);
+  ASSERT_NO_FATAL_FAILURE(StartWithoutStatement());
+  for (const wm::Scenario& s : table)
+    ASSERT_NO_FATAL_FAILURE(StoreTrades(s.symbol, s.commission,
+                                        {{TransActionBuy, s.bought, s.buyPrice, wm::BuyDay(s)},
+                                         {TransActionSale, s.bought, s.sellPrice, wm::SaleDay(s)},
+                                         {TransActionBuy, s.rebought, s.rebuyPrice, wm::RebuyDay(s)},
+                                         {TransActionSale, s.rebought, s.resellPrice, wm::ResaleDay(s)}}));
+  ASSERT_NO_FATAL_FAILURE(RegroupAndShow2004());
+  ModelSales model;
+  for (const wm::Scenario& s : table)
+    for (const wm::ModelSale& sale : wm::ModelSales(s)) model[sale.sold] = {sale, wm::Show(s)};
+  ASSERT_EQ(model.size(), 40u);
+  CheckEverySale(model, "seed " + std::to_string(seed));
+}
+
+// Losses washed into lots that are sold at a loss and washed again, stored
+// without any statement. CHAIN: 7.5 bought at 50 and sold at 40 lose 75.00,
+// carried by the 7.5 bought back at 41 (382.50), which sold at 35.0001
+// (262.50) lose 120.00; the 2.333333 bought back wash 37.33 of it and cost
+// 121.33. TWICE: two shares each losing 10.00 carried by the two bought back
+// at 30.005 (80.01), sold at 25 (50.00) and bought back whole: 30.01
+// disallowed, the rest of the sale's loss its last share shows. Every view
+// gives each sale these figures.
+TEST_F(TaxFiguresAgree, LossesWashedAgainAddUpOnScreenInPrintAndInEveryFile) {
+  namespace wm = washmodel;
+  ASSERT_NO_FATAL_FAILURE(StartWithoutStatement());
+  ASSERT_NO_FATAL_FAILURE(StoreTrades("CHAIN", 0.0,
+                                      {{TransActionBuy, 7.5, 50.0, 5},
+                                       {TransActionSale, 7.5, 40.0, 100},
+                                       {TransActionBuy, 7.5, 41.0, 110},
+                                       {TransActionSale, 7.5, 35.0001, 150},
+                                       {TransActionBuy, 2.333333, 36.0, 160},
+                                       {TransActionSale, 2.333333, 37.0, 250}}));
+  ASSERT_NO_FATAL_FAILURE(StoreTrades("TWICE", 0.0,
+                                      {{TransActionBuy, 1.0, 20.0, 8},
+                                       {TransActionBuy, 1.0, 20.0, 9},
+                                       {TransActionSale, 1.0, 10.0, 103},
+                                       {TransActionSale, 1.0, 10.0, 104},
+                                       {TransActionBuy, 2.0, 30.005, 113},
+                                       {TransActionSale, 2.0, 25.0, 153},
+                                       {TransActionBuy, 2.0, 26.0, 163},
+                                       {TransActionSale, 2.0, 27.0, 253}}));
+  ASSERT_NO_FATAL_FAILURE(RegroupAndShow2004());
+  ModelSales model;
+  const auto sale = [&](const char* symbol, int day, double shares, long double proceeds, long double cost,
+                        double disallowed) {
+    wm::ModelSale s;
+    s.symbol = symbol;
+    s.sold = wm::Day(day, true);
+    s.shares = shares;
+    s.exactProceeds = proceeds;
+    s.exactCost = cost;
+    s.disallowed = disallowed;
+    model[s.sold] = {s, symbol};
+  };
+  sale("CHAIN", 100, 7.5, 300.0L, 375.0L, 75.00);
+  sale("CHAIN", 150, 7.5, 7.5L * 35.0001L, 307.5L + 75.0L, 37.33);
+  sale("CHAIN", 250, 2.333333, 2.333333L * 37.0L, 2.333333L * 36.0L + 37.33L, 0.0);
+  sale("TWICE", 103, 1.0, 10.0L, 20.0L, 10.00);
+  sale("TWICE", 104, 1.0, 10.0L, 20.0L, 10.00);
+  sale("TWICE", 153, 2.0, 50.0L, 60.01L + 20.0L, 30.01);
+  sale("TWICE", 253, 2.0, 54.0L, 52.0L + 30.01L, 0.0);
+  CheckEverySale(model, "losses washed again");
 }
 
 // A lot of fractional shares partly bought back, with the statement's trades:
