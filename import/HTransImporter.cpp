@@ -531,13 +531,7 @@ bool HTransImporter::ImportOfxFile(const std::string& path, const std::string& s
   if (!dialog.LoadFile(path)) return false;
   if (dialog.DoModal() != kAnswerOk) return false;
   dialog.ImportTransactions();
-  HSymbolCache::Invalidate(SymbolReloadAll, {});
-  // The statement is stored: a failure of the regroup or the refresh is told
-  // with what was stored, and the grouping is rebuilt on next use.
-  const std::string failure = RunAfterStoring([] {
-    ReloadManagers();
-    NotifyAllPages();
-  });
+  const std::string failure = FollowStatementImport();
   // The import ends saying what it stored, over the refreshed screens.
   dialog.ShowImportSummary(failure);
   // Then the account's options past their expiry are expired, as a job of
@@ -548,6 +542,16 @@ bool HTransImporter::ImportOfxFile(const std::string& path, const std::string& s
       ShowMessage(StoredThenFailedMessage("The expired options are stored.", refresh), platform::kMbIconWarning);
   }
   return true;
+}
+
+std::string HTransImporter::FollowStatementImport() {
+  HSymbolCache::Invalidate(SymbolReloadAll, {});
+  // The statement is stored: a failure of the regroup or the refresh is told
+  // with what was stored, and the grouping is rebuilt on next use.
+  return RunAfterStoring([] {
+    ReloadManagers();
+    NotifyAllPages();
+  });
 }
 
 void HTransImporter::NotifyScreens() { NotifyAllPages(); }

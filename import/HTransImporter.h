@@ -63,6 +63,11 @@ class HTransImporter {
   // step: the dialog (its caption naming source when one is given), and
   // after OK the storing and its follow-ups. True when the user confirmed.
   static bool ImportOfxFile(const std::string& path, const std::string& source = std::string());
+  // What follows the storing of an OFX statement before its closing
+  // message: the symbols reloaded, the corporate actions and the grouping
+  // brought up to date, the screens refreshed. The failure of a step in
+  // words (RunAfterStoring), empty when every step ran.
+  static std::string FollowStatementImport();
 
   // ---------------------------------------------------------- automatic import
   // Imports a broker file into the account through the services library on a

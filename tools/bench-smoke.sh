@@ -105,6 +105,8 @@ must_fail floor ./qm_bench --benchmark_min_time=0.001 "--benchmark_filter=^BM_De
 must_fail edit ./qm_bench --benchmark_min_time=0.001 "--benchmark_filter=^BM_SplitHistory/5000/"
 must_fail floor ./qm_bench --benchmark_min_time=0.001 "--benchmark_filter=^BM_SplitHistory/5000/"
 must_fail floor ./qm_bench --benchmark_min_time=0.001 "--benchmark_filter=^BM_OfxStatementIntoLinkedAccount/200/"
+must_fail floor ./qm_bench --benchmark_min_time=0.001 "--benchmark_filter=^BM_ChangeRefreshOfxOneRow/"
+must_fail floor ./qm_bench --benchmark_min_time=0.001 "--benchmark_filter=^BM_ChangeRefreshSheetSave/"
 must_fail edit ./qm_bench --benchmark_min_time=0.001 "--benchmark_filter=^BM_RestoreSplitLinks20k/"
 must_fail floor ./qm_bench --benchmark_min_time=0.001 "--benchmark_filter=^BM_RestoreSplitLinks20k/"
 if [ -x ./qm_bench_qmpro_large_start ]; then
