@@ -136,8 +136,9 @@ class ArchiveEventRestore {
   // action changed or deleted since had made and were not made again
   // (RemakeEvents: of another shape, or the lot now cannot carry them):
   // each left out whole with the
-  // trades the event made or closed (a lot the user entered that only
-  // opens, such as the option sold to open, stays as a plain trade), as a
+  // trades the event made or closed and the option a cover event names
+  // (its assignment or exercise closed it; another lot the user entered
+  // that only opens stays as a plain trade), as a
   // notice names them: a line for the event, the lot and why, then its
   // trades, indented by two spaces.
   const std::vector<std::string>& EventsLeftOut() const { return m_EventsLeftOut; }
