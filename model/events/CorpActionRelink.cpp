@@ -132,7 +132,8 @@ bool RelinkMadeTrades(Database& db, std::map<int, std::vector<std::string>>* unt
   // A trade its mark names as the action's that the action cannot have
   // made (another symbol, a lot not journaled in on its date, a closing
   // trade of another day or without its lock) is a trade of its own: the
-  // mark comes off, and the trade stays as it is.
+  // mark comes off, and the trade stays as it is. (The cash a liquidation
+  // paid is dated as its lot was bought and journaled on the action's date.)
   for (auto& [event, made] : orphans) {
     const Action& action = actions[event];
     const std::string day = action.date.substr(0, 10);
@@ -141,7 +142,7 @@ bool RelinkMadeTrades(Database& db, std::map<int, std::vector<std::string>>* unt
     for (const Made& trade : made) {
       bool possible = false;
       if (trade.symbol == kCashSymbol)
-        possible = trade.tradeDay == day;
+        possible = trade.journalDay == day && trade.tradeDay <= day;
       else if (trade.symbol == action.symbol || trade.symbol == action.target)
         possible = trade.position == TransPosOpen ? trade.journaledIn && trade.journalDay == day && trade.tradeDay <= day
                    : trade.position == TransPosClose ? trade.tradeDay == day && trade.actionLock

@@ -29,8 +29,8 @@ class Database;
 // transaction; false when a statement fails (nothing rebuilt).
 //
 // A trade whose mark names an action that cannot have made it (of neither
-// of the action's symbols nor its cash, an open lot not journaled in on the
-// action's date or dated after it, a closing trade of another day or not
+// of the action's symbols nor its cash, an open lot or cash not journaled
+// on the action's date or dated after it, a closing trade of another day or not
 // held by the action's lock) is the user's own: its mark is taken off
 // first and it stays as it is, listed in `unmarked` by the action; the
 // action applied again then adjusts it like any lot held on its date.

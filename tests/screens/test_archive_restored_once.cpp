@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <set>
 #include <string>
 
 #include "core/EnumTypes.h"
@@ -295,9 +294,8 @@ TEST_F(ArchiveRestoredOnce, AClientBackupKeepsTheDatasIdentityForItsArchives) {
     if (c.homeHasOwn) ASSERT_TRUE(AdoptHomeIdentity(*Database::Instance(), "00ff"));
     ASSERT_TRUE(qmtest::InsertAccount(1, "Main"));
     ASSERT_TRUE(data->ImportFile(m_folder + "/client.bk"));
-    std::set<std::string> known;
-    ASSERT_TRUE(ReadDataIdentities(*Database::Instance(), known));
-    EXPECT_EQ(known.count(home), 1u);
+    // The home knows the data's identity, as its own or beside it.
+    EXPECT_EQ(ScalarOf("select count(*) from pref_table where pref_desc = '" + home + "'"), "1");
     EXPECT_EQ(ScalarOf("select pref_desc from pref_table where pref_id = 255"), c.homeHasOwn ? "00ff" : home);
     NextStart();
     HArchiveSettings restore;

@@ -1254,11 +1254,11 @@ TEST_F(ArchiveEventsTest, AnActionAnotherDatabaseNeverHeldComesBackWithItsTrades
     const char* name;
     bool freshHome;        // restored into a fresh home, else into the same database
     bool nameless;         // the file's mention of its database taken out
-    bool homeKnown = true;  // the fresh home wrote a file of its own (it knows its data)
     const char* notice;    // what the message says of the split
     std::string report2012;
     std::string links;
     std::string trades;
+    bool homeKnown = true;  // the fresh home wrote a file of its own (it knows its data)
   };
   const Where wheres[] = {
       {"a fresh home", true, false,
