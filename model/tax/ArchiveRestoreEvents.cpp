@@ -214,6 +214,7 @@ bool ArchiveEventRestore::PlanActions(HTag* tree) {
   m_Remakes.clear();
   m_EventsRemade.clear();
   m_RemadeHeld = 0;
+  m_OptionsTakenBack = 0;
   if (!tree) return true;
   HTag* actions = TableOf(tree, "corp_event_table");
   HTag* links = TableOf(tree, "ca_trans_table");
@@ -524,6 +525,7 @@ void ArchiveEventRestore::PlanEventsOnDroppedLots(HTag* tree, std::set<std::stri
     remake.cover = true;
     remake.type = exercise.type;
     remake.option = head.trade;
+    remake.optionLine = "  " + tradeText(head.trade);
     remake.contracts = StrToDouble(attribute(exercise.trade, "trans_qty"));
     remake.price = StrToDouble(attribute(exercise.trade, "trans_unitprice"));
     remake.coverMade = head.made;

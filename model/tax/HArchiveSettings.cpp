@@ -995,7 +995,9 @@ int RestoreArchiveWorker(std::unique_ptr<HTag> tree, const platform::ProgressRep
   // After the re-apply, in the same transaction: the events over lots an
   // action changed since had made are made again on the lots it makes now.
   auto remake = [&]() {
-    return events.RemakeEvents(maps, [&stored](int action) { stored.CountAction(action); });
+    if (!events.RemakeEvents(maps, [&stored](int action) { stored.CountAction(action); })) return false;
+    stored.trades -= std::min(stored.trades, events.OptionsTakenBack());
+    return true;
   };
   const StoredChange change = StoreWithReapply(write, remake);
   if (!change.Stored()) {
