@@ -5,6 +5,8 @@
 // 10/01/2012 (four trades, a gain of 1,000 in 2012).
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <fstream>
 #include <functional>
 #include <string>
 
@@ -13,9 +15,11 @@
 #include "ledgerbase/Database.h"
 #include "ledgerbase/HomeIdentity.h"
 #include "model/accounts/HDataManager.h"
+#include "model/events/CorpActionEngine.h"
 #include "model/events/CorpEventTable.h"
 #include "model/tax/HArchiveSettings.h"
 #include "model/transactions/HTranItem.h"
+#include "platform/MessageBox.h"
 #include "tests/screens/GainLossReport.h"
 #include "tests/screens/ScreenTestSupport.h"
 #include "tests/support/TestEnvironment.h"
@@ -25,6 +29,8 @@ using qmtest::Exec;
 using qmtest::ScalarOf;
 
 namespace {
+
+std::string Held();
 
 class ArchiveRestoredOnce : public qmtest::ScreenEngineTest {
  protected:
@@ -315,6 +321,93 @@ TEST_F(ArchiveRestoredOnce, AClientBackupKeepsTheDatasIdentityForItsArchives) {
     NextStart();
     if (c.report) EXPECT_EQ(Report(), c.report);
   }
+}
+
+// A full backup whose trades the user entered carry the split's mark (a
+// file edited by hand): a buy of 50 AAA @ 30 on 02/01/2013, after the
+// split, and one of 20 @ 35 on 03/01/2012, before it, neither journaled in
+// on its date. The split cannot have made them: the start after the backup
+// is opened takes the mark off, keeps both buys and says so; the split
+// then adjusts the 2012 buy like any lot held on its date (40 @ 17.50), and
+// the year's line stays as it was. A start after that finds all as it is.
+TEST_F(ArchiveRestoredOnce, AMarkNoActionCanHaveMadeComesOffAndTheTradesStay) {
+  TransRecord later = qmtest::TradeRecord("AAA", TransActionBuy, 50, 30, "2013-02-01 10:00:00");
+  const std::string laterId = qmtest::StoreTrade(later);
+  TransRecord before = qmtest::TradeRecord("AAA", TransActionBuy, 20, 35, "2012-03-01 10:00:00");
+  const std::string beforeId = qmtest::StoreTrade(before);
+  ApplyDataChanges();
+  const std::string split = ScalarOf("select event_id from corp_event_table where event_type is not null");
+  // What the split makes of the 2012 buy, as the program enters it.
+  const std::string expected = Held();
+  const std::string report = Report();
+  ASSERT_TRUE(Exec("update trans_table set trans_made_by = " + split + " where trans_id IN (" + laterId + ", " +
+                   beforeId + ")"));
+  HDataManager* data = HDataManager::Instance();
+  ASSERT_TRUE(data->Backup(m_folder, "marked.bk", false));
+  ASSERT_TRUE(data->ClearDatabase());
+  qmtest::Messages().Clear();
+  ASSERT_TRUE(data->Restore(m_folder + "/marked.bk"));
+  // What the opening and the start after it told, shown or still held.
+  std::string told;
+  for (const std::string& notice : CorpActionEngine::Instance()->TakeNotices()) told += notice + "\n";
+  qmtest::ForgetProgramWide();
+  ASSERT_TRUE(StartEngine());
+  ApplyDataChanges();
+  for (const std::string& notice : CorpActionEngine::Instance()->TakeNotices()) told += notice + "\n";
+  for (const auto& shown : qmtest::Messages().Messages()) told += shown.text + "\n";
+  EXPECT_EQ(ScalarOf("select count(*) from trans_table where trans_id IN (" + laterId + ", " + beforeId +
+                     ") and trans_made_by is null"),
+            "2");
+  EXPECT_NE(told.find("carried the mark of the split of AAA on 06/01/2012, which cannot have made them: the mark "
+                      "was taken off and the trades were kept as entered."),
+            std::string::npos)
+      << told;
+  EXPECT_EQ(told.find("anew"), std::string::npos) << told;
+  EXPECT_EQ(Held(), expected);
+  EXPECT_EQ(Report(), report);
+  NextStart();
+  EXPECT_EQ(Held(), expected);
+  EXPECT_EQ(Report(), report);
+}
+
+// A plain archive file written by hand from the year's archive, its trades
+// marked as restored from other trades: restored first (the user confirms
+// the plain file), its trades stand for the trades they are in it, so the
+// year's own archive restored after it finds them here already and stores
+// nothing a second time.
+TEST_F(ArchiveRestoredOnce, APlainFilesRestoredFromMarksNeverHideTheArchivesTrades) {
+  ArchiveYear("2012.ar");
+  std::string text;
+  bool plain = true;
+  ASSERT_TRUE(ReadArchiveText(m_folder + "/2012.ar", text, plain));
+  ASSERT_FALSE(plain);
+  const std::size_t table = text.find("name=\"trans_table\"");
+  ASSERT_NE(table, std::string::npos);
+  const std::size_t end = text.find("</table>", table);
+  int forged = 9000000;
+  for (std::size_t at = text.find("<element trans_id=", table); at != std::string::npos && at < end;
+       at = text.find("<element trans_id=", at + 1)) {
+    const std::string mark = "<element trans_restored_from=\"" + std::to_string(forged++) + "\"";
+    text.replace(at, std::strlen("<element"), mark);
+  }
+  ASSERT_EQ(forged, 9000004);
+  std::string bytes = "ICWV";
+  for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<char>((text.size() >> (8 * i)) & 0xFF));
+  bytes += text;
+  {
+    std::ofstream out(m_folder + "/forged.ar", std::ios::binary);
+    out << bytes;
+  }
+  qmtest::Messages().Clear();
+  qmtest::Messages().Answer(platform::kIdYes);
+  {
+    HArchiveSettings restore;
+    ASSERT_TRUE(restore.Restore(m_folder + "/forged.ar")) << restore.GetMessage();
+    ApplyDataChanges();
+  }
+  EXPECT_EQ(Trades(), "4");
+  EXPECT_EQ(Report(), m_report);
+  RestoreAgain("2012.ar");
 }
 
 // A home that wrote an archive carries its identity through the data's
