@@ -1,6 +1,8 @@
 #include "ledgerbase/HomeIdentity.h"
 
+#include <map>
 #include <random>
+#include <set>
 
 #include "core/TextConv.h"
 #include "ledgerbase/DBQueryResult.h"
@@ -15,6 +17,11 @@ namespace {
 // copy).
 const char* const kIdentityKey = "255";
 const char* const kIdentityName = "home identity";
+// The identities the home took, one to a key below its own, under a name
+// of their own.
+constexpr int kFirstTakenKey = 224;
+constexpr int kLastTakenKey = 254;
+const char* const kTakenName = "data identity";
 
 std::string NewIdentity() {
   std::random_device device;
@@ -68,3 +75,77 @@ bool AdoptHomeIdentity(Database& db, const std::string& identity) {
          db.Execute(std::string("insert into pref_table (pref_id, pref_name, pref_desc) values (") + kIdentityKey +
                     ", '" + kIdentityName + "', '" + identity + "')");
 }
+
+namespace {
+
+// The identities taken, by key.
+bool ReadTaken(Database& db, std::map<int, std::string>& taken) {
+  taken.clear();
+  DBQueryResult rows;
+  if (!db.Select("select pref_id, pref_name, pref_desc from pref_table where pref_id BETWEEN " +
+                     std::to_string(kFirstTakenKey) + " AND " + std::to_string(kLastTakenKey),
+                 rows, false, false, false))
+    return false;
+  for (const HRow& row : rows) {
+    if (row.size() < 3) continue;
+    const std::string identity = Trim(row[2]);
+    // A key of the range the program gave another meaning is passed over.
+    if (Trim(row[1]) == kTakenName && IsHomeIdentity(identity)) taken[StrToInt(row[0])] = identity;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool ReadDataIdentities(Database& db, std::set<std::string>& identities) {
+  identities.clear();
+  std::string own;
+  std::map<int, std::string> taken;
+  if (!ReadHomeIdentity(db, own) || !ReadTaken(db, taken)) return false;
+  if (!own.empty()) identities.insert(own);
+  for (const auto& [key, identity] : taken) identities.insert(identity);
+  return true;
+}
+
+bool ReadTakenIdentities(Database& db, std::string& text) {
+  text.clear();
+  std::map<int, std::string> taken;
+  if (!ReadTaken(db, taken)) return false;
+  for (const auto& [key, identity] : taken) text += (text.empty() ? "" : " ") + identity;
+  return true;
+}
+
+bool TakeDataIdentity(Database& db, const std::string& identity) {
+  if (!IsHomeIdentity(identity)) return false;
+  std::string own;
+  if (!ReadHomeIdentity(db, own)) return false;
+  if (own.empty()) return AdoptHomeIdentity(db, identity);
+  std::map<int, std::string> taken;
+  if (!ReadTaken(db, taken)) return false;
+  if (own == identity) return true;
+  for (const auto& [key, known] : taken)
+    if (known == identity) return true;
+  // The first key free; when every one holds an identity, the lowest key's
+  // gives way. A key the program gave another meaning is never taken.
+  DBQueryResult used;
+  if (!db.Select("select pref_id from pref_table where pref_id BETWEEN " + std::to_string(kFirstTakenKey) + " AND " +
+                     std::to_string(kLastTakenKey),
+                 used, false, false, false))
+    return false;
+  std::set<int> busy;
+  for (const HRow& row : used)
+    if (!row.empty()) busy.insert(StrToInt(row[0]));
+  int key = 0;
+  for (int candidate = kFirstTakenKey; candidate <= kLastTakenKey && key == 0; ++candidate)
+    if (!busy.count(candidate)) key = candidate;
+  if (key == 0) {
+    if (taken.empty()) return false;
+    key = taken.begin()->first;
+    if (!db.Execute("delete from pref_table where pref_id = " + std::to_string(key))) return false;
+  }
+  // Only hexadecimal digits go into the statement.
+  return db.Execute("insert into pref_table (pref_id, pref_name, pref_desc) values (" + std::to_string(key) + ", '" +
+                    kTakenName + "', '" + identity + "')");
+}
+
+const char* TakenIdentityName() { return kTakenName; }

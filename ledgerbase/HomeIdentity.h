@@ -1,4 +1,5 @@
 #pragma once
+#include <set>
 #include <string>
 
 class Database;
@@ -22,3 +23,21 @@ bool IsHomeIdentity(const std::string& identity);
 // backup opened: the same data, moved). False when the text is no
 // identity or it cannot be stored.
 bool AdoptHomeIdentity(Database& db, const std::string& identity);
+
+// The data a home holds may have come from other databases too (a client's
+// backup appended): the identities of those are kept beside its own, so
+// that an archive written there is known here as this data's own.
+//
+// Read: the home's own identity and those it took (empty when it has none);
+// false when they cannot be read.
+bool ReadDataIdentities(Database& db, std::set<std::string>& identities);
+// The home takes the identity of data brought into it: as its own when it
+// has none, else beside its own. An identity it knows already changes
+// nothing. False when the text is no identity or it cannot be stored.
+bool TakeDataIdentity(Database& db, const std::string& identity);
+// The identities the home took, as one text of identities separated by
+// blanks (as a backup names them); "" when it took none. False when they
+// cannot be read.
+bool ReadTakenIdentities(Database& db, std::string& text);
+// The name of the preference rows that hold the identities taken.
+const char* TakenIdentityName();

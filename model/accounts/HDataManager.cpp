@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <sstream>
 #include <streambuf>
 #include <thread>
 #include <utility>
@@ -527,6 +528,8 @@ std::string BrokerName(const HTag& broker) {
 // given) the brokers its accounts need are added first, its trades go in row
 // by row (a refused one is named in the notes and left out), and an import
 // that brings no account in keeps nothing.
+HTag* TableOf(HTag* tree, const char* name);
+
 bool ImportWork(HTag* tree, const std::string& clientId, HDataProgress* progress, OldDataImport* old) {
   Database* db = Database::Instance();
   AccountsTable accounts;
@@ -622,6 +625,21 @@ bool ImportWork(HTag* tree, const std::string& clientId, HDataProgress* progress
     // Any other table is passed over: the wash-sale and cost-basis
     // adjustments are not carried by an import.
     if (!ok) break;
+  }
+  // The data brought in keeps its identity here (beside the home's own),
+  // with the data sets it took in before, so that an archive written where
+  // it came from is known here as this data's own.
+  if (ok && !old) {
+    std::vector<std::string> identities{Trim(tree->GetAttribute("home"))};
+    std::istringstream taken(tree->GetAttribute("homes"));
+    for (std::string identity; taken >> identity;) identities.push_back(identity);
+    // A full backup keeps those among its preference rows.
+    if (HTag* prefs = TableOf(tree, "pref_table"))
+      for (HTag* element : prefs->GetChildren("element"))
+        if (element && Trim(element->GetAttribute("pref_name")) == TakenIdentityName())
+          identities.push_back(Trim(element->GetAttribute("pref_desc")));
+    for (const std::string& identity : identities)
+      if (ok && IsHomeIdentity(identity)) ok = TakeDataIdentity(*db, identity);
   }
   if (ok && canceled()) ok = false;
   if (ok && old) {
@@ -1008,8 +1026,14 @@ bool HDataManager::BackupClient(const std::string& folder, const std::string& fi
   if (!DirectoryExists(folder)) MakeDirectory(folder);
 
   Database* db = Database::Instance();
+  // The data the backup is written from, named in the file as a full
+  // backup names it, with the data sets it took in: a home that appends it
+  // knows the archives written here as its data's own.
+  std::string home, taken;
+  if (!MakeHomeIdentity(*db, home) || !ReadTakenIdentities(*db, taken)) return Fail(DataManagerError::DumpFailed);
   std::ostringstream out;
-  out << "\t<Database>" << std::endl;
+  out << "\t<Database home=\"" << home << "\"" << (taken.empty() ? "" : " homes=\"" + taken + "\"") << ">"
+      << std::endl;
 
   DBQueryResult accountRows;
   AccountsTable accounts;

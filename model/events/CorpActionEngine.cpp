@@ -470,8 +470,12 @@ bool CorpActionEngine::ApplyAll() {
   // A lost link row of a lot an action made is rebuilt from the lot's mark;
   // then an action's lock that no link explains (left by an earlier version
   // or an action deleted since) is taken off.
+  // A trade whose mark names an action that cannot have made it loses the
+  // mark first and stays: the user's own trade is never taken for a lot to
+  // be made anew.
+  std::map<int, std::vector<std::string>> unmarked;
   if (Database* db = Database::Instance())
-    if (!RelinkMadeTrades(*db, &m_Untold) || !ClearUnexplainedActionLocks(*db, nullptr)) return false;
+    if (!RelinkMadeTrades(*db, &m_Untold, &unmarked) || !ClearUnexplainedActionLocks(*db, nullptr)) return false;
   // An action with a made trade whose link no trade tells is applied again
   // whole: it makes that lot anew and takes the untold trades away. Named
   // once, here.
@@ -480,9 +484,23 @@ bool CorpActionEngine::ApplyAll() {
     std::string symbol, head, applied, notApplied;
   };
   std::vector<UntoldNotice> untoldNotices;
-  if (!m_Untold.empty()) {
+  std::vector<std::string> unmarkedNotices;
+  if (!m_Untold.empty() || !unmarked.empty()) {
     std::vector<CorpActionRecord*> records;
     m_EventTable->GetAllRecords(records);
+    for (const auto& [eventId, trades] : unmarked) {
+      const auto record = std::find_if(records.begin(), records.end(),
+                                       [&](const CorpActionRecord* r) { return r && r->m_Id == eventId; });
+      if (record == records.end() || trades.empty()) continue;
+      std::string ids;
+      for (const std::string& id : trades) ids += (ids.empty() ? "" : ", ") + id;
+      const bool many = trades.size() > 1;
+      unmarkedNotices.push_back(
+          std::string(many ? "Trades" : "A trade") + " (Trans. ID " + ids + ") carried the mark of the " +
+          ActionName((*record)->m_Type) + " of " + (*record)->m_Symbol + " on " + DateToText((*record)->m_Date) +
+          ", which cannot have made " + (many ? "them" : "it") + ": the mark was taken off and " +
+          (many ? "the trades were" : "the trade was") + " kept as entered.");
+    }
     for (const auto& [eventId, trades] : m_Untold) {
       const auto record = std::find_if(records.begin(), records.end(),
                                        [&](const CorpActionRecord* r) { return r && r->m_Id == eventId; });
@@ -545,6 +563,7 @@ bool CorpActionEngine::ApplyAll() {
   if (!mended.empty())
     AddNotice("Corporate actions were applied again to trades entered after them that were held on their dates: " +
               mended + ".");
+  for (const std::string& notice : unmarkedNotices) AddNotice(notice);
   for (const UntoldNotice& notice : untoldNotices) {
     const std::set<std::string> linked = LinkedSymbols(notice.symbol);
     const bool applied = std::none_of(linked.begin(), linked.end(),

@@ -24,6 +24,11 @@ struct Made {
   int position = 0, action = -1;
   std::string quantity, price;
   bool used = false;
+  // What tells a trade the action made: a lot it reopened is journaled in
+  // on its date, a trade it closed with is dated then and held by its lock.
+  bool journaledIn = false;
+  std::string journalDay;
+  bool actionLock = false;
 };
 
 // The applied action whose made trades lost their links.
@@ -73,15 +78,18 @@ const char* const kCashSymbol = "$CASH$";
 
 }  // namespace
 
-bool RelinkMadeTrades(Database& db, std::map<int, std::vector<std::string>>* untold) {
+bool RelinkMadeTrades(Database& db, std::map<int, std::vector<std::string>>* untold,
+                      std::map<int, std::vector<std::string>>* unmarked) {
   if (untold) untold->clear();
+  if (unmarked) unmarked->clear();
   // The made trades no link row names, by the action that made them.
   std::map<std::string, std::vector<Made>> orphans;
   std::map<std::string, Action> actions;
   if (!db.SelectEach(
           "select t.trans_id, t.trans_made_by, t.acct_id, t.sym_name, t.trans_pos, t.trans_action, t.trans_qty, "
           "t.trans_unitprice, cast(t.trans_dttrade as char), e.sym_name, cast(e.event_date as char), e.event_type, "
-          "e.sym_name_to, cast(date(t.trans_dttrade) as char), e.event_multiple, e.event_divisor from "
+          "e.sym_name_to, cast(date(t.trans_dttrade) as char), e.event_multiple, e.event_divisor, t.trans_jrnl_in, "
+          "cast(date(t.trans_dtjrnl) as char), t.lock_id from "
           // The made trades alone, found by their mark's index: a start
           // reads them, never every trade of the home.
           "trans_table t force index (trans_index6), corp_event_table e where "
@@ -92,7 +100,7 @@ bool RelinkMadeTrades(Database& db, std::map<int, std::vector<std::string>>* unt
               ") and not exists (select 1 from ca_trans_table o where o.open_trans_id = t.trans_id) and not exists "
               "(select 1 from ca_trans_table c where c.close_trans_id = t.trans_id) order by t.trans_id",
           [&](const HRow& row) {
-            if (row.size() < 16) return;
+            if (row.size() < 19) return;
             Made made;
             made.id = Trim(row[0]);
             made.account = Trim(row[2]);
@@ -103,6 +111,9 @@ bool RelinkMadeTrades(Database& db, std::map<int, std::vector<std::string>>* unt
             made.price = Trim(row[7]);
             made.traded = Trim(row[8]);
             made.tradeDay = Trim(row[13]);
+            made.journaledIn = StrToInt(row[16]) != 0;
+            made.journalDay = Trim(row[17]);
+            made.actionLock = StrToInt(row[18]) == TransLockStatusCA;
             orphans[Trim(row[1])].push_back(made);
             Action& action = actions[Trim(row[1])];
             action.symbol = row[9];
@@ -118,6 +129,38 @@ bool RelinkMadeTrades(Database& db, std::map<int, std::vector<std::string>>* unt
 
   TransactionScope unit(&db);
   if (!unit.IsOpen()) return false;
+  // A trade its mark names as the action's that the action cannot have
+  // made (another symbol, a lot not journaled in on its date, a closing
+  // trade of another day or without its lock) is a trade of its own: the
+  // mark comes off, and the trade stays as it is. (The cash a liquidation
+  // paid is dated as its lot was bought and journaled on the action's date.)
+  for (auto& [event, made] : orphans) {
+    const Action& action = actions[event];
+    const std::string day = action.date.substr(0, 10);
+    std::vector<Made> kept;
+    std::string ids;
+    for (const Made& trade : made) {
+      bool possible = false;
+      if (trade.symbol == kCashSymbol)
+        possible = trade.journalDay == day && trade.tradeDay <= day;
+      else if (trade.symbol == action.symbol || trade.symbol == action.target)
+        possible = trade.position == TransPosOpen ? trade.journaledIn && trade.journalDay == day && trade.tradeDay <= day
+                   : trade.position == TransPosClose ? trade.tradeDay == day && trade.actionLock
+                                                     : false;
+      if (possible) {
+        kept.push_back(trade);
+        continue;
+      }
+      if (!IsSqlInteger(trade.id)) continue;
+      ids += (ids.empty() ? "" : ",") + trade.id;
+      if (unmarked && IsSqlInteger(event)) (*unmarked)[StrToInt(event)].push_back(trade.id);
+    }
+    if (!ids.empty() && !db.Execute("update trans_table set trans_made_by = NULL where trans_id IN (" + ids + ")")) {
+      unit.Rollback();
+      return false;
+    }
+    made.swap(kept);
+  }
   CorpEventTable* table = CorpEventTable::Instance();
   bool changed = false;
   for (auto& [event, made] : orphans) {

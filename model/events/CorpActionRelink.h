@@ -27,4 +27,12 @@ class Database;
 // is listed in `untold` by its action (the action's id, then the trades'
 // ids), so that the action applied again makes its lot anew. Runs in one
 // transaction; false when a statement fails (nothing rebuilt).
-bool RelinkMadeTrades(Database& db, std::map<int, std::vector<std::string>>* untold = nullptr);
+//
+// A trade whose mark names an action that cannot have made it (of neither
+// of the action's symbols nor its cash, an open lot or cash not journaled
+// on the action's date or dated after it, a closing trade of another day or not
+// held by the action's lock) is the user's own: its mark is taken off
+// first and it stays as it is, listed in `unmarked` by the action; the
+// action applied again then adjusts it like any lot held on its date.
+bool RelinkMadeTrades(Database& db, std::map<int, std::vector<std::string>>* untold = nullptr,
+                      std::map<int, std::vector<std::string>>* unmarked = nullptr);

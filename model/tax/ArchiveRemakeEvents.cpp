@@ -65,6 +65,24 @@ void ArchiveEventRestore::NameLeftOut(const PlannedRemake& remake, const std::st
   m_EventsLeftOut.insert(m_EventsLeftOut.end(), remake.tradeLines.begin(), remake.tradeLines.end());
 }
 
+bool ArchiveEventRestore::TakeBackOption(const PlannedRemake& remake, ImportIdMap& maps) {
+  std::int64_t option = 0;
+  if (!remake.cover || !MappedId(maps, "trans_table", remake.option, option)) return true;
+  // Only an option this restore stored that nothing else closes: one that
+  // other trades close stays for them.
+  DBQueryResult rows;
+  if (!SelectRows("select count(*) from grp_table where trans_id_open = " + std::to_string(option) +
+                      " or trans_id_close = " + std::to_string(option),
+                  rows) ||
+      rows.size() != 1 || rows[0].empty())
+    return false;
+  if (StrToInt64(rows[0][0]) != 0) return true;
+  if (!HTransDAO(TradeWriteRight::Archive()).DeleteTransactions(std::to_string(option), false, false)) return false;
+  ++m_OptionsTakenBack;
+  if (!remake.optionLine.empty()) m_EventsLeftOut.push_back(remake.optionLine);
+  return true;
+}
+
 bool ArchiveEventRestore::RemadeBefore(const PlannedRemake& remake, std::int64_t account, bool& held) {
   held = false;
   const std::int64_t mark = IdNumber(remake.closingMark);
@@ -194,6 +212,7 @@ bool ArchiveEventRestore::RemakeEvents(ImportIdMap& maps, const std::function<vo
     }
     if (!MappedId(maps, "trans_table", remake.origin, origin)) {
       NameLeftOut(remake, "the lot it was made of was not restored");
+      if (!TakeBackOption(remake, maps)) return false;
       continue;
     }
     std::int64_t lot = 0;
@@ -202,6 +221,7 @@ bool ArchiveEventRestore::RemakeEvents(ImportIdMap& maps, const std::function<vo
     if (!LotNow(remake, origin, lot, lotSymbol, lotQuantity, lotText)) return false;
     if (Trim(lotSymbol) != Trim(remake.symbol)) {
       NameLeftOut(remake, "the lot that holds those shares now, " + lotText + ", is of another security");
+      if (!TakeBackOption(remake, maps)) return false;
       continue;
     }
     double free = 0.0;
@@ -210,6 +230,7 @@ bool ArchiveEventRestore::RemakeEvents(ImportIdMap& maps, const std::function<vo
       NameLeftOut(remake, "the lot that holds those shares now, " + lotText + ", has " + SharesText(free) +
                               " shares on " + DateToText(remake.date) + " where the event needs " +
                               SharesText(remake.quantity));
+      if (!TakeBackOption(remake, maps)) return false;
       continue;
     }
     // Nor more than the account's later sales leave of them.
@@ -223,6 +244,7 @@ bool ArchiveEventRestore::RemakeEvents(ImportIdMap& maps, const std::function<vo
                               " of them free (the account holds " + SharesText(later) + " " +
                               ReadStoredText(remake.symbol) + " on " + DateToText(laterTime) +
                               " without the event) where the event needs " + SharesText(remake.quantity));
+      if (!TakeBackOption(remake, maps)) return false;
       continue;
     }
     std::int64_t made = 0;  // the trade the event makes in place of the archived one

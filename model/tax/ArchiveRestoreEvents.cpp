@@ -214,6 +214,7 @@ bool ArchiveEventRestore::PlanActions(HTag* tree) {
   m_Remakes.clear();
   m_EventsRemade.clear();
   m_RemadeHeld = 0;
+  m_OptionsTakenBack = 0;
   if (!tree) return true;
   HTag* actions = TableOf(tree, "corp_event_table");
   HTag* links = TableOf(tree, "ca_trans_table");
@@ -244,16 +245,21 @@ bool ArchiveEventRestore::PlanActions(HTag* tree) {
       if (action.fields[i] != Trim(archived.GetAttribute(kActionFields[i]))) return false;
     return true;
   };
-  // The stored action of the same id first, else one alike not taken yet.
-  // A file that names the database it was written in, and another one than
-  // this: an action of it that none here matches was never held here, and
-  // comes back as the file holds it (it is the only record of it). A file
-  // of this database, or one that does not say, is taken as before: such an
+  // The stored action of the same id first (in the database the file was
+  // written in), else one alike not taken yet. A file that names the data
+  // it was written from, where this home knows its own data and has never
+  // held that data (neither its own nor data it took in by a backup): an
+  // action of it that none here matches was never held here, and comes back
+  // as the file holds it (it is the only record of it). A file of this
+  // data, or where either side does not say, is taken as before: such an
   // action was changed or deleted since.
   std::string home;
-  if (!ReadHomeIdentity(*Database::Instance(), home)) return false;
+  std::set<std::string> known;
+  if (!ReadHomeIdentity(*Database::Instance(), home) || !ReadDataIdentities(*Database::Instance(), known))
+    return false;
   const std::string fileHome = Trim(tree->GetAttribute("home"));
-  const bool elsewhere = !fileHome.empty() && fileHome != home;
+  const bool elsewhere = !fileHome.empty() && !home.empty() && known.count(fileHome) == 0;
+  const bool writtenHere = fileHome.empty() || fileHome == home;
   std::set<std::int64_t> unmatched;
   std::map<std::int64_t, const HTag*> archivedById;
   for (HTag* element : actions->GetChildren("element")) {
@@ -264,7 +270,7 @@ bool ArchiveEventRestore::PlanActions(HTag* tree) {
     std::int64_t match = 0;
     // The stored action of the same id is the archived one only in the
     // database the file was written in.
-    if (!elsewhere && own != stored.end() && !own->second.taken && same(own->second, *element)) match = oldId;
+    if (writtenHere && own != stored.end() && !own->second.taken && same(own->second, *element)) match = oldId;
     for (auto it = stored.begin(); match == 0 && it != stored.end(); ++it)
       if (!it->second.taken && same(it->second, *element)) match = it->first;
     if (match == 0 && elsewhere) {
@@ -519,6 +525,7 @@ void ArchiveEventRestore::PlanEventsOnDroppedLots(HTag* tree, std::set<std::stri
     remake.cover = true;
     remake.type = exercise.type;
     remake.option = head.trade;
+    remake.optionLine = "  " + tradeText(head.trade);
     remake.contracts = StrToDouble(attribute(exercise.trade, "trans_qty"));
     remake.price = StrToDouble(attribute(exercise.trade, "trans_unitprice"));
     remake.coverMade = head.made;
@@ -572,10 +579,17 @@ void ArchiveEventRestore::PlanEventsOnDroppedLots(HTag* tree, std::set<std::stri
       m_EventsLeftOut.push_back(names + " sat on " + tradeText(lot) +
                                 ", which was left out with the event that made it. The event was left out whole:");
     }
+    // The option a cover event names goes out with the event left out: its
+    // assignment or exercise closed it, and without them it would come back
+    // as an option still open after its expiry.
     for (const Event* member : unit)
-      for (const std::string* trade : {&member->trade, &member->generated})
-        if (!trade->empty() && tradeById.count(*trade) && *trade != lot && !staysPlain(*member, *trade))
-          m_EventsLeftOut.push_back("  " + tradeText(*trade));
+      for (const std::string* trade : {&member->trade, &member->generated}) {
+        if (trade->empty() || !tradeById.count(*trade) || *trade == lot) continue;
+        const bool option = isCover(member->type) && *trade == member->trade;
+        if (staysPlain(*member, *trade) && !option) continue;
+        if (option && dropped.insert(*trade).second) ++m_EventTradesOut;
+        m_EventsLeftOut.push_back("  " + tradeText(*trade));
+      }
   }
 }
 

@@ -119,6 +119,9 @@ class ArchiveEventRestore {
   // Trades the events made again stood for that a restore brought back
   // before (the event is not made a second time).
   std::size_t RemadeHeld() const { return m_RemadeHeld; }
+  // Options a cover event left out after the re-apply took out again: the
+  // restore stored them and takes them back, so they are not counted.
+  std::size_t OptionsTakenBack() const { return m_OptionsTakenBack; }
 
   // What was left out, as the notice names it: a line for each event
   // ("Return of Capital of AAA on 06/01/2012 in the account Main:"), then
@@ -136,8 +139,9 @@ class ArchiveEventRestore {
   // action changed or deleted since had made and were not made again
   // (RemakeEvents: of another shape, or the lot now cannot carry them):
   // each left out whole with the
-  // trades the event made or closed (a lot the user entered that only
-  // opens, such as the option sold to open, stays as a plain trade), as a
+  // trades the event made or closed and the option a cover event names
+  // (its assignment or exercise closed it; another lot the user entered
+  // that only opens stays as a plain trade), as a
   // notice names them: a line for the event, the lot and why, then its
   // trades, indented by two spaces.
   const std::vector<std::string>& EventsLeftOut() const { return m_EventsLeftOut; }
@@ -181,6 +185,7 @@ class ArchiveEventRestore {
     std::shared_ptr<HTag> aside;  // the trades restored only with the event (a table of them)
     std::string stock;            // old id of the stock trade among them
     std::vector<std::string> tradeLines;  // the trades named when it stays out
+    std::string optionLine;       // the option, named when it is taken out with the event
   };
   // The made trade that stands for mark, of the account, held already.
   bool RemadeBefore(const PlannedRemake& remake, std::int64_t account, bool& held);
@@ -195,9 +200,14 @@ class ArchiveEventRestore {
   // 0 for none after it.
   bool HeldAfter(const PlannedRemake& remake, std::int64_t account, double& least, PackedTime& when);
   void NameLeftOut(const PlannedRemake& remake, const std::string& why);
+  // A cover event left out after the re-apply takes the option it named out
+  // again (this restore stored it for the event), unless another trade
+  // closes it; named after the event's trades.
+  bool TakeBackOption(const PlannedRemake& remake, ImportIdMap& maps);
   std::vector<PlannedRemake> m_Remakes;
   std::vector<std::string> m_EventsRemade;
   std::size_t m_RemadeHeld = 0;
+  std::size_t m_OptionsTakenBack = 0;
 
   // A corporate action's link row, and the pair that goes with it.
   struct PlannedLink {

@@ -122,6 +122,14 @@ bool DumpRows(std::string& out, const DBQueryResult& rows, const std::string& ta
   return true;
 }
 
+// The first table of the tree with the name; null when there is none.
+HTag* TreeTable(HTag* tree, const char* name) {
+  if (!tree) return nullptr;
+  for (HTag* table : tree->GetChildren("table"))
+    if (table && table->GetAttribute("name") == name) return table;
+  return nullptr;
+}
+
 int FieldIndex(const DBQueryResult& rows, const std::string& name) {
   const std::vector<std::string>& fields = rows.getFields();
   for (size_t i = 0; i < fields.size(); ++i)
@@ -222,10 +230,16 @@ std::string OriginOf(const HTag& element) {
 // through backups and later archives), or the archive trade itself still
 // stored (its id, of the same account and identity: an archive whose
 // deletion never committed). A different trade that only looks the same is
-// not held.
+// not held. A trade a corporate action made of a held lot (links: the
+// archive's link rows) is held with it, and so, in turn, is what an action
+// made of that: the action here made its own lots of the held one already,
+// or makes them in the restore's re-apply. (A restore's re-apply makes new
+// lots for an action changed while they were archived; a later archive of
+// them holds those lots, whose sources a restore of the first file brings
+// back too.)
 // False when the accounts' trades cannot be read.
 bool FindHeldTrades(HTag* trades, const ImportIds& accounts, std::vector<HTag*>& held,
-                    std::set<std::int64_t>& holding) {
+                    std::set<std::int64_t>& holding, HTag* links) {
   held.clear();
   holding.clear();
   if (!trades || accounts.empty()) return true;
@@ -308,6 +322,32 @@ bool FindHeldTrades(HTag* trades, const ImportIds& accounts, std::vector<HTag*>&
     if (!isHeld) continue;
     held.push_back(element);
     holding.insert(account->second);
+  }
+  if (!links || held.empty()) return true;
+  std::unordered_set<std::string> heldIds;
+  for (const HTag* element : held) heldIds.insert(Trim(element->GetAttribute("trans_id")));
+  std::unordered_map<std::string, HTag*> byId;
+  for (HTag* element : trades->GetChildren("element"))
+    if (element) byId.emplace(Trim(element->GetAttribute("trans_id")), element);
+  for (bool grew = true; grew;) {
+    grew = false;
+    for (HTag* row : links->GetChildren("element")) {
+      if (!row) continue;
+      const std::string origin = Trim(row->GetAttribute("orig_trans_id"));
+      if (origin.empty() || !heldIds.count(origin)) continue;
+      for (const char* column : {"close_trans_id", "open_trans_id"}) {
+        const std::string id = Trim(row->GetAttribute(column));
+        if (id.empty() || id == origin || heldIds.count(id)) continue;
+        const auto made = byId.find(id);
+        if (made == byId.end()) continue;
+        const auto account = accounts.find(StrToInt64(made->second->GetAttribute("acct_id")));
+        if (account == accounts.end()) continue;
+        heldIds.insert(id);
+        held.push_back(made->second);
+        holding.insert(account->second);
+        grew = true;
+      }
+    }
   }
   return true;
 }
@@ -984,7 +1024,8 @@ int RestoreArchiveWorker(std::unique_ptr<HTag> tree, const platform::ProgressRep
         auto accounts = maps.find("accts_table");
         std::vector<HTag*> held;
         std::set<std::int64_t> holding;
-        if (accounts != maps.end()) ok = FindHeldTrades(table, accounts->second, held, holding);
+        if (accounts != maps.end())
+          ok = FindHeldTrades(table, accounts->second, held, holding, TreeTable(tree.get(), kArchiveLinkTable));
         for (HTag* element : held)
           if (table->DetachChild(element)) delete element;
         heldCount = held.size();
@@ -1023,7 +1064,9 @@ int RestoreArchiveWorker(std::unique_ptr<HTag> tree, const platform::ProgressRep
   // After the re-apply, in the same transaction: the events over lots an
   // action changed since had made are made again on the lots it makes now.
   auto remake = [&]() {
-    return events.RemakeEvents(maps, [&stored](int action) { stored.CountAction(action); });
+    if (!events.RemakeEvents(maps, [&stored](int action) { stored.CountAction(action); })) return false;
+    stored.trades -= std::min(stored.trades, events.OptionsTakenBack());
+    return true;
   };
   const StoredChange change = StoreWithReapply(write, remake);
   if (!change.Stored()) {
@@ -1100,7 +1143,8 @@ int HArchiveSettings::AskAboutHeldTrades(HTag* tree) {
   }
   std::vector<HTag*> held;
   std::set<std::int64_t> holding;
-  if (!FindHeldTrades(trades, accounts, held, holding) || held.empty()) return kHeldGoOn;
+  if (!FindHeldTrades(trades, accounts, held, holding, TreeTable(tree, kArchiveLinkTable)) || held.empty())
+    return kHeldGoOn;
   const auto quoted = [](const std::vector<std::string>& list) {
     std::string text;
     for (const std::string& name : list) text += (text.empty() ? "\"" : ", \"") + ReadStoredText(name) + "\"";
@@ -1211,6 +1255,13 @@ bool HArchiveSettings::Restore(const std::string& path) {
     m_bCancelled = true;
     return false;
   }
+  // Nothing vouches for what a plain file says a trade was restored from:
+  // each of its trades stands for the trade it is in the file, so a mark it
+  // carries can never hide an archive's own trades from a later restore.
+  if (plain)
+    if (HTag* trades = TreeTable(tree.get(), "trans_table"))
+      for (HTag* element : trades->GetChildren("element"))
+        if (element) element->RemoveAttribute("trans_restored_from");
 
   // Trades of the archive that the accounts it goes to hold already are not
   // restored again; the user is told what is left and asked whether to

@@ -5,15 +5,21 @@
 // 10/01/2012 (four trades, a gain of 1,000 in 2012).
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <fstream>
+#include <functional>
 #include <string>
 
+#include "core/EnumTypes.h"
 #include "ledgerbase/DBQueryResult.h"
 #include "ledgerbase/Database.h"
 #include "ledgerbase/HomeIdentity.h"
 #include "model/accounts/HDataManager.h"
+#include "model/events/CorpActionEngine.h"
 #include "model/events/CorpEventTable.h"
 #include "model/tax/HArchiveSettings.h"
 #include "model/transactions/HTranItem.h"
+#include "platform/MessageBox.h"
 #include "tests/screens/GainLossReport.h"
 #include "tests/screens/ScreenTestSupport.h"
 #include "tests/support/TestEnvironment.h"
@@ -23,6 +29,8 @@ using qmtest::Exec;
 using qmtest::ScalarOf;
 
 namespace {
+
+std::string Held();
 
 class ArchiveRestoredOnce : public qmtest::ScreenEngineTest {
  protected:
@@ -91,6 +99,9 @@ class ArchiveRestoredOnce : public qmtest::ScreenEngineTest {
     EXPECT_EQ(Trades(), "4");
     EXPECT_EQ(Report(), m_report);
   }
+
+  void RestoreBothFilesFirstFirst(const std::function<void()>& whileArchived,
+                                  const std::function<void()>& afterFirstRestore);
 
   std::string m_folder;
   std::string m_report;
@@ -235,6 +246,170 @@ TEST_F(ArchiveRestoredOnce, AnOpenedBackupKeepsTheDatasIdentityForItsArchives) {
   EXPECT_EQ(ScalarOf("select count(*) from trans_table where trans_made_by is not null"), "0");
 }
 
+// The split deleted, or corrected to 3:1, while the year is archived; the
+// data then moves to a new computer by the client's own backup appended
+// there, into a home that never wrote a file or one that has data of its
+// own: the backup carries the data's identity and the home takes it, so the
+// archive is known as this data's own. Its split is the one changed or
+// deleted since, not an action this data never held: it is not stored
+// again, and the year reads as the split stands (by hand, corrected: 300
+// shares at 13.333333 of the 100 at 40, 200 sold at 25, a gain of 2,333.33).
+TEST_F(ArchiveRestoredOnce, AClientBackupKeepsTheDatasIdentityForItsArchives) {
+  struct Case {
+    const char* name;
+    bool corrected;    // the split corrected to 3:1, else deleted
+    bool homeHasOwn;   // the new home knows data of its own
+    const char* actions;
+    const char* report;
+  };
+  const std::string corrected =
+      "Description,Date Acquired,Date Sold,Sales Price,Cost,Gain/Loss\r\n"
+      "\"200 AAA sh.\",\"01/10/2012\",\"10/01/2012\",\"5000.00\",\"2666.67\",\"2333.33\"\r\n";
+  const Case cases[] = {
+      {"deleted, a home that never wrote a file", false, false, "0", nullptr},
+      {"deleted, a home with data of its own", false, true, "0", nullptr},
+      {"corrected, a home that never wrote a file", true, false, "1", corrected.c_str()},
+      {"corrected, a home with data of its own", true, true, "1", corrected.c_str()},
+  };
+  HDataManager* data = HDataManager::Instance();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (&c != cases) {
+      // The history again, in a first home of its own.
+      TearDown();
+      SetUp();
+      if (HasFatalFailure()) return;
+    }
+    const std::string file = std::to_string(&c - cases) + ".ar";
+    ArchiveYear(file);
+    const std::string home = ScalarOf("select pref_desc from pref_table where pref_id = 255");
+    ASSERT_TRUE(IsHomeIdentity(home)) << home;
+    const std::string id = ScalarOf("select event_id from corp_event_table where event_type is not null");
+    if (c.corrected) {
+      CorpActionRow split = qmtest::SplitRow("AAA", "AAA", "06/01/2012", "3", "1");
+      split.Set(CorpActionRow::kEventId, id);
+      ASSERT_TRUE(CorpEventTable::Instance()->modify(split));
+    } else {
+      ASSERT_TRUE(CorpEventTable::Instance()->erase(StrToInt(id)));
+    }
+    ApplyDataChanges();
+    ASSERT_TRUE(data->BackupClient(m_folder, "client.bk"));
+    // The new computer's home.
+    ASSERT_TRUE(Exec("delete from pref_table where pref_id between 224 and 255"));
+    ASSERT_TRUE(data->ClearDatabase());
+    if (c.homeHasOwn) ASSERT_TRUE(AdoptHomeIdentity(*Database::Instance(), "00ff"));
+    ASSERT_TRUE(qmtest::InsertAccount(1, "Main"));
+    ASSERT_TRUE(data->ImportFile(m_folder + "/client.bk"));
+    // The home knows the data's identity, as its own or beside it.
+    EXPECT_EQ(ScalarOf("select count(*) from pref_table where pref_desc = '" + home + "'"), "1");
+    EXPECT_EQ(ScalarOf("select pref_desc from pref_table where pref_id = 255"), c.homeHasOwn ? "00ff" : home);
+    NextStart();
+    HArchiveSettings restore;
+    ASSERT_TRUE(restore.Restore(m_folder + "/" + file)) << restore.GetMessage();
+    const std::string told = restore.RestoredMessage();
+    EXPECT_NE(told.find("changed or deleted since the archive was written"), std::string::npos) << told;
+    EXPECT_EQ(told.find("another database"), std::string::npos) << told;
+    ApplyDataChanges();
+    EXPECT_EQ(ScalarOf("select count(*) from corp_event_table where event_type is not null"), c.actions);
+    if (c.report) {
+      EXPECT_EQ(Report(), c.report);
+    } else {
+      // The year without the split: the 100 shares bought, 200 sold.
+      EXPECT_EQ(ScalarOf("select count(*) from trans_table where trans_made_by is not null"), "0");
+      EXPECT_EQ(Trades(), "2");
+    }
+    NextStart();
+    if (c.report) EXPECT_EQ(Report(), c.report);
+  }
+}
+
+// A full backup whose trades the user entered carry the split's mark (a
+// file edited by hand): a buy of 50 AAA @ 30 on 02/01/2013, after the
+// split, and one of 20 @ 35 on 03/01/2012, before it, neither journaled in
+// on its date. The split cannot have made them: the start after the backup
+// is opened takes the mark off, keeps both buys and says so; the split
+// then adjusts the 2012 buy like any lot held on its date (40 @ 17.50), and
+// the year's line stays as it was. A start after that finds all as it is.
+TEST_F(ArchiveRestoredOnce, AMarkNoActionCanHaveMadeComesOffAndTheTradesStay) {
+  TransRecord later = qmtest::TradeRecord("AAA", TransActionBuy, 50, 30, "2013-02-01 10:00:00");
+  const std::string laterId = qmtest::StoreTrade(later);
+  TransRecord before = qmtest::TradeRecord("AAA", TransActionBuy, 20, 35, "2012-03-01 10:00:00");
+  const std::string beforeId = qmtest::StoreTrade(before);
+  ApplyDataChanges();
+  const std::string split = ScalarOf("select event_id from corp_event_table where event_type is not null");
+  // What the split makes of the 2012 buy, as the program enters it.
+  const std::string expected = Held();
+  const std::string report = Report();
+  ASSERT_TRUE(Exec("update trans_table set trans_made_by = " + split + " where trans_id IN (" + laterId + ", " +
+                   beforeId + ")"));
+  HDataManager* data = HDataManager::Instance();
+  ASSERT_TRUE(data->Backup(m_folder, "marked.bk", false));
+  ASSERT_TRUE(data->ClearDatabase());
+  qmtest::Messages().Clear();
+  ASSERT_TRUE(data->Restore(m_folder + "/marked.bk"));
+  // What the opening and the start after it told, shown or still held.
+  std::string told;
+  for (const std::string& notice : CorpActionEngine::Instance()->TakeNotices()) told += notice + "\n";
+  qmtest::ForgetProgramWide();
+  ASSERT_TRUE(StartEngine());
+  ApplyDataChanges();
+  for (const std::string& notice : CorpActionEngine::Instance()->TakeNotices()) told += notice + "\n";
+  for (const auto& shown : qmtest::Messages().Messages()) told += shown.text + "\n";
+  EXPECT_EQ(ScalarOf("select count(*) from trans_table where trans_id IN (" + laterId + ", " + beforeId +
+                     ") and trans_made_by is null"),
+            "2");
+  EXPECT_NE(told.find("carried the mark of the split of AAA on 06/01/2012, which cannot have made them: the mark "
+                      "was taken off and the trades were kept as entered."),
+            std::string::npos)
+      << told;
+  EXPECT_EQ(told.find("anew"), std::string::npos) << told;
+  EXPECT_EQ(Held(), expected);
+  EXPECT_EQ(Report(), report);
+  NextStart();
+  EXPECT_EQ(Held(), expected);
+  EXPECT_EQ(Report(), report);
+}
+
+// A plain archive file written by hand from the year's archive, its trades
+// marked as restored from other trades: restored first (the user confirms
+// the plain file), its trades stand for the trades they are in it, so the
+// year's own archive restored after it finds them here already and stores
+// nothing a second time.
+TEST_F(ArchiveRestoredOnce, APlainFilesRestoredFromMarksNeverHideTheArchivesTrades) {
+  ArchiveYear("2012.ar");
+  std::string text;
+  bool plain = true;
+  ASSERT_TRUE(ReadArchiveText(m_folder + "/2012.ar", text, plain));
+  ASSERT_FALSE(plain);
+  const std::size_t table = text.find("name=\"trans_table\"");
+  ASSERT_NE(table, std::string::npos);
+  const std::size_t end = text.find("</table>", table);
+  int forged = 9000000;
+  for (std::size_t at = text.find("<element trans_id=", table); at != std::string::npos && at < end;
+       at = text.find("<element trans_id=", at + 1)) {
+    const std::string mark = "<element trans_restored_from=\"" + std::to_string(forged++) + "\"";
+    text.replace(at, std::strlen("<element"), mark);
+  }
+  ASSERT_EQ(forged, 9000004);
+  std::string bytes = "ICWV";
+  for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<char>((text.size() >> (8 * i)) & 0xFF));
+  bytes += text;
+  {
+    std::ofstream out(m_folder + "/forged.ar", std::ios::binary);
+    out << bytes;
+  }
+  qmtest::Messages().Clear();
+  qmtest::Messages().Answer(platform::kIdYes);
+  {
+    HArchiveSettings restore;
+    ASSERT_TRUE(restore.Restore(m_folder + "/forged.ar")) << restore.GetMessage();
+    ApplyDataChanges();
+  }
+  EXPECT_EQ(Trades(), "4");
+  EXPECT_EQ(Report(), m_report);
+  RestoreAgain("2012.ar");
+}
+
 // A home that wrote an archive carries its identity through the data's
 // dump and reload of an upgrade, like every other row the program keeps.
 TEST_F(ArchiveRestoredOnce, AnUpgradeKeepsTheIdentityAnArchiveMade) {
@@ -258,6 +433,114 @@ TEST_F(ArchiveRestoredOnce, ABackupsIdentityIsTakenOnlyWhenItIsOne) {
   EXPECT_EQ(ScalarOf("select pref_desc from pref_table where pref_id = 255"), home);
   EXPECT_TRUE(AdoptHomeIdentity(*Database::Instance(), "00ff"));
   EXPECT_EQ(ScalarOf("select pref_desc from pref_table where pref_id = 255"), "00ff");
+}
+
+// Every stored trade as a line without its id: symbol, action, day,
+// quantity and price, in order.
+std::string Held() {
+  DBQueryResult rows;
+  EXPECT_TRUE(Database::Instance()->Select(
+      "select sym_name, trans_action, date(trans_dttrade), trans_qty / 1e6, trans_unitprice / 1e6 from trans_table "
+      "order by 1, 3, 2, 4, 5",
+      rows, false, false, false));
+  std::string text;
+  for (const HRow& row : rows)
+    text += row[0] + " " + row[1] + " " + row[2] + " " + row[3] + " @ " + row[4] + "\n";
+  return text;
+}
+
+// The year restored under an action changed while it was archived, archived
+// again, then restored from the first file and from the second: the second
+// finds every trade here already, the lots the re-apply made in place of the
+// changed action's among them (the action here made them of the same lots),
+// and the year is as the first restore left it, after a start too.
+void ArchiveRestoredOnce::RestoreBothFilesFirstFirst(const std::function<void()>& whileArchived,
+                                                     const std::function<void()>& afterFirstRestore) {
+  ArchiveYear("first.ar");
+  whileArchived();
+  ApplyDataChanges();
+  NextStart();
+  {
+    HArchiveSettings restore;
+    ASSERT_TRUE(restore.Restore(m_folder + "/first.ar")) << restore.GetMessage();
+    ApplyDataChanges();
+  }
+  afterFirstRestore();
+  ApplyDataChanges();
+  const std::string trades = Trades(), report = Report(), held = Held();
+  {
+    HArchiveSettings archive;
+    ASSERT_TRUE(archive.Archive(HDateTime(2012, 12, 31, 23, 59, 59), m_folder, "second.ar")) << archive.GetMessage();
+    ApplyDataChanges();
+    ASSERT_GT(archive.ArchivedCount(), 0u);
+  }
+  NextStart();
+  {
+    HArchiveSettings restore;
+    ASSERT_TRUE(restore.Restore(m_folder + "/first.ar")) << restore.GetMessage();
+    ApplyDataChanges();
+    EXPECT_EQ(Trades(), trades);
+    EXPECT_EQ(Report(), report);
+    EXPECT_EQ(Held(), held);
+  }
+  qmtest::Messages().Clear();
+  {
+    HArchiveSettings restore;
+    EXPECT_FALSE(restore.Restore(m_folder + "/second.ar")) << restore.RestoredMessage();
+    EXPECT_TRUE(restore.NothingWasLeft());
+    ApplyDataChanges();
+  }
+  EXPECT_EQ(Trades(), trades);
+  EXPECT_EQ(Report(), report);
+  EXPECT_EQ(Held(), held);
+  NextStart();
+  EXPECT_EQ(Trades(), trades);
+  EXPECT_EQ(Report(), report);
+  EXPECT_EQ(Held(), held);
+}
+
+// The split corrected to 4:2 (the same shares, other numbers).
+TEST_F(ArchiveRestoredOnce, ASplitCorrectedWhileArchivedComesBackOnceFromTwoFiles) {
+  RestoreBothFilesFirstFirst(
+      [] {
+        const std::string id = ScalarOf("select event_id from corp_event_table where event_type is not null");
+        CorpActionRow split = qmtest::SplitRow("AAA", "AAA", "06/01/2012", "4", "2");
+        split.Set(CorpActionRow::kEventId, id);
+        ASSERT_TRUE(CorpEventTable::Instance()->modify(split));
+      },
+      [] {});
+}
+
+// The split deleted while archived and entered again alike after the
+// restore (the restore brought the year back without it; the split entered
+// makes its lots anew).
+TEST_F(ArchiveRestoredOnce, ASplitEnteredAgainAfterTheRestoreComesBackOnceFromTwoFiles) {
+  RestoreBothFilesFirstFirst(
+      [] {
+        const std::string id = ScalarOf("select event_id from corp_event_table where event_type is not null");
+        ASSERT_TRUE(CorpEventTable::Instance()->erase(StrToInt(id)));
+      },
+      [] {
+        CorpActionRow split = qmtest::SplitRow("AAA", "AAA", "06/01/2012", "2", "1");
+        ASSERT_TRUE(CorpEventTable::Instance()->insert(split));
+      });
+}
+
+// A return of capital of 10 a share entered while archived: by hand, the
+// 200 shares at 10 sold at 25, a gain of 3,000.
+TEST_F(ArchiveRestoredOnce, AReturnOfCapitalEnteredWhileArchivedComesBackOnceFromTwoFiles) {
+  RestoreBothFilesFirstFirst(
+      [] {
+        CorpActionRow roc = qmtest::SplitRow("AAA", "AAA", "06/15/2012", "0", "0");
+        roc.Set(CorpActionRow::kEventType, std::to_string(CorpEventTypeReturnCapital));
+        roc.Set(CorpActionRow::kEventPrice, "10");
+        roc.Set(CorpActionRow::kEventRemPrice, "10");
+        ASSERT_TRUE(CorpEventTable::Instance()->insert(roc));
+      },
+      [] {});
+  EXPECT_EQ(Report(),
+            "Description,Date Acquired,Date Sold,Sales Price,Cost,Gain/Loss\r\n"
+            "\"200 AAA sh.\",\"01/10/2012\",\"10/01/2012\",\"5000.00\",\"2000.00\",\"3000.00\"\r\n");
 }
 
 // The next id the pair table gives.

@@ -445,6 +445,41 @@ TEST_F(ArchiveRemadeEvents, AnEventOnTheLotOfASplitDeletedSinceStaysOutWhereTheR
   }
 }
 
+// The split deleted while archived and not entered again under the lot
+// that covered a call sold and assigned (or a put bought and exercised):
+// without the split the restored 100 AAA cannot deliver the 100 covered
+// besides the 100 sold on 10/01/2012, so the cover event and its assignment
+// or exercise stay out whole and are named, and so does the option they
+// closed: it never comes back as an option still open after its expiry,
+// after the restore or after the next start.
+TEST_F(ArchiveRemadeEvents, TheOptionOfACoverEventLeftOutStaysOutWithIt) {
+  for (const bool call : {true, false}) {
+    SCOPED_TRACE(call ? "a covered call assigned" : "a covered put exercised");
+    Again(call);
+    if (HasFatalFailure()) return;
+    CoversAnOption(call);
+    if (HasFatalFailure()) return;
+    ArchiveYear("cover.ar");
+    ASSERT_TRUE(CorpEventTable::Instance()->erase(StrToInt(SplitId())));
+    ApplyDataChanges();
+    const std::string shown = RestoreYear("cover.ar");
+    const std::string names = call ? "The Covered Call of AAC on 09/21/2012 with the Assignment of AAC on 09/21/2012"
+                                   : "The Covered Put of AAP on 09/21/2012 with the Exercise of AAP on 09/21/2012";
+    EXPECT_NE(shown.find("These events were not restored; their trades stay in the archive file:\n  " + names),
+              std::string::npos)
+        << shown;
+    EXPECT_NE(shown.find(call ? "    1 AAC opened 07/02/2012" : "    1 AAP opened 07/02/2012"), std::string::npos)
+        << shown;
+    const std::string options = "select count(*) from trans_table where sym_name IN ('AAC', 'AAP')";
+    EXPECT_EQ(ScalarOf(options), "0");
+    EXPECT_EQ(Orphans(), "0");
+    for (const std::string& lot : Held()) EXPECT_EQ(lot.find("AA" + std::string(call ? "C" : "P")), std::string::npos) << lot;
+    NextStart();
+    EXPECT_EQ(ScalarOf(options), "0");
+    for (const std::string& lot : Held()) EXPECT_EQ(lot.find("AA" + std::string(call ? "C" : "P")), std::string::npos) << lot;
+  }
+}
+
 }  // namespace
 
 // The trades two splits made (each split's closing trade and the lot it

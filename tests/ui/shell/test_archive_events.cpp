@@ -24,6 +24,8 @@
 
 #include "core/EncryptedFile.h"
 #include "core/ProgramGlobals.h"
+#include "ledgerbase/Database.h"
+#include "ledgerbase/HomeIdentity.h"
 #include "model/accounts/HDataManager.h"
 #include "model/events/EventRecord.h"
 #include "model/events/EventTable.h"
@@ -1239,12 +1241,14 @@ TEST_F(ArchiveEventsTest, APlainArchiveThatDoesNotHoldTogetherIsRefusedWhole) {
 }
 
 // The split history archived, then restored into another database with the
-// same accounts and symbols: the split, which that database never held, is
-// stored with the trades it made and named, and the year reads as it did
-// (200 AAA sold for 5,000 at a cost of 4,000: gain 1,000). Restored into
-// the database it was written in after the split was deleted there, or
-// from a file that does not say where it was written, the split is taken
-// as changed or deleted since, as before.
+// same accounts and symbols, one that knows its own data (it wrote a file of
+// its own): the split, which that database never held, is stored with the
+// trades it made and named, and the year reads as it did (200 AAA sold for
+// 5,000 at a cost of 4,000: gain 1,000). Restored into the database it was
+// written in after the split was deleted there, from a file that does not
+// say where it was written, or into a home that cannot tell (it never wrote
+// a file, and may hold this very data moved by hand), the split is taken as
+// changed or deleted since, as before.
 TEST_F(ArchiveEventsTest, AnActionAnotherDatabaseNeverHeldComesBackWithItsTrades) {
   struct Where {
     const char* name;
@@ -1254,6 +1258,7 @@ TEST_F(ArchiveEventsTest, AnActionAnotherDatabaseNeverHeldComesBackWithItsTrades
     std::string report2012;
     std::string links;
     std::string trades;
+    bool homeKnown = true;  // the fresh home wrote a file of its own (it knows its data)
   };
   const Where wheres[] = {
       {"a fresh home", true, false,
@@ -1269,6 +1274,10 @@ TEST_F(ArchiveEventsTest, AnActionAnotherDatabaseNeverHeldComesBackWithItsTrades
        "These corporate actions were changed or deleted since the archive was written; the restored trades were "
        "adjusted by the corporate actions as they stand now:\n  Split of AAA on 06/01/2012",
        "", Links(0, 0, 0, 0, 0, 0), "2"},
+      {"a fresh home that never wrote a file", true, false,
+       "These corporate actions were changed or deleted since the archive was written; the restored trades were "
+       "adjusted by the corporate actions as they stand now:\n  Split of AAA on 06/01/2012",
+       "", Links(0, 0, 0, 0, 0, 0), "2", false},
   };
   for (const Where& where : wheres) {
     SCOPED_TRACE(where.name);
@@ -1297,6 +1306,10 @@ TEST_F(ArchiveEventsTest, AnActionAnotherDatabaseNeverHeldComesBackWithItsTrades
       qmtest::ForgetProgramWide();
       ASSERT_NO_FATAL_FAILURE(AddAccountsAndSymbols());
       ASSERT_TRUE(StartEngine());
+      if (where.homeKnown) {
+        std::string own;
+        ASSERT_TRUE(MakeHomeIdentity(*Database::Instance(), own));
+      }
     } else {
       const std::string id = ScalarOf("select event_id from corp_event_table where event_type is not null");
       ASSERT_TRUE(CorpEventTable::Instance()->erase(StrToInt(id)));
