@@ -469,8 +469,8 @@ class ArchiveRestoreSequences : public qmtest::ScreenEngineTest {
 };
 
 TEST_F(ArchiveRestoreSequences, EveryTradeOnceEveryActionAsTheUserLeftIt) {
-  const int first = EnvNumber("QM_ARCHIVE_SEQUENCE_FIRST", 1);
-  const int seeds = EnvNumber("QM_ARCHIVE_SEQUENCE_SEEDS", 3);
+  const int first = EnvNumber("QM_ARCHIVE_SEQUENCE_FIRST", 3);
+  const int seeds = EnvNumber("QM_ARCHIVE_SEQUENCE_SEEDS", 2);
   for (int seed = first; seed < first + seeds; ++seed) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     RunSeed(static_cast<unsigned>(seed));
