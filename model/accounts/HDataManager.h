@@ -110,7 +110,8 @@ class HDataManager {
   // A backup of the current client's data, meant for ImportFile. The account
   // credentials are carried only with keepCredentials (passwords then in
   // clear, inside a file under the backup passphrase the user is asked for).
-  // False when no client is current or no passphrase was given.
+  // False when no client is current or no passphrase was given. The file
+  // names the data it is written from, and the data this home took in.
   bool BackupClient(const std::string& folder, const std::string& fileName, bool keepCredentials = false);
   // Dumps the listed tables (clear "yes") into an encrypted file at the path,
   // readable by its owner only; with keepCredentials the backup passphrase is
@@ -152,7 +153,9 @@ class HDataManager {
   bool ImportFile(const std::string& path);
   // Imports a tag tree (owned by the call from then on) for the client id
   // (empty: the accounts go to the clients of the tree's client_table) on the
-  // worker, in one transaction; then opens the groupings.
+  // worker, in one transaction; then opens the groupings. The home takes the
+  // identities of the data the tree names (HomeIdentity.h) in the same
+  // transaction.
   bool ImportTree(HTag* tree, const std::string& clientId);
   // Imports the previous major version's data through the conversion
   // library, row by row: into the clients of the converted data, or, for the

@@ -190,6 +190,37 @@ bool RelinkMadeTrades(Database& db, std::map<int, std::vector<std::string>>* unt
       unit.Rollback();
       return false;
     }
+    // More lots marked as the action's, in an account, than it makes of
+    // the lots it may have closed there (one of each, two of a spin-off or a
+    // return of capital): the marks cannot tell which of them it made, and
+    // none is taken away on a mark alone. Each such lot loses the mark and
+    // stays.
+    {
+      std::map<std::string, int> marked, closable;
+      for (const Made& trade : made)
+        if (trade.position == TransPosOpen && trade.symbol != kCashSymbol) ++marked[trade.account];
+      for (const Made& lot : origins) ++closable[lot.account];
+      const int each =
+          action.type == CorpEventTypeSpinOff || action.type == CorpEventTypeReturnCapital ? 2 : 1;
+      std::vector<Made> kept;
+      std::string ids;
+      for (const Made& trade : made) {
+        const bool excess = trade.position == TransPosOpen && trade.symbol != kCashSymbol &&
+                            marked[trade.account] > each * closable[trade.account];
+        if (!excess || !IsSqlInteger(trade.id)) {
+          kept.push_back(trade);
+          continue;
+        }
+        ids += (ids.empty() ? "" : ",") + trade.id;
+        if (unmarked) (*unmarked)[StrToInt(event)].push_back(trade.id);
+      }
+      if (!ids.empty() &&
+          !db.Execute("update trans_table set trans_made_by = NULL where trans_id IN (" + ids + ")")) {
+        unit.Rollback();
+        return false;
+      }
+      made.swap(kept);
+    }
     // The stored pairs of its made closing trades: closing trade -> lot.
     std::map<std::string, std::string> pairedOpen;
     if (!db.SelectEach("select g.trans_id_close, g.trans_id_open from grp_table g, trans_table t where "

@@ -33,6 +33,10 @@ class Database;
 // on the action's date or dated after it, a closing trade of another day or not
 // held by the action's lock) is the user's own: its mark is taken off
 // first and it stays as it is, listed in `unmarked` by the action; the
-// action applied again then adjusts it like any lot held on its date.
+// action applied again then adjusts it like any lot held on its date. So
+// is every lot of an account marked as the action's where there are more
+// of them than the action makes of the lots it may have closed there (the
+// marks cannot tell which it made): no trade is taken away on a mark
+// alone.
 bool RelinkMadeTrades(Database& db, std::map<int, std::vector<std::string>>* untold = nullptr,
                       std::map<int, std::vector<std::string>>* unmarked = nullptr);

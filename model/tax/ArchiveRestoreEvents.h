@@ -74,11 +74,13 @@ class ArchiveEventRestore {
   // names a trade so left out (a later action over the lots it made) is
   // taken the same way. An option or journal event over such a lot goes
   // out with it, to be made again after the re-apply where it can be
-  // (RemakeEvents). In a file written in another database (the file
-  // names the database it was written in) an action that none here matches
-  // was never held here: it is stored anew as the file holds it, with its
-  // link rows and the trades it made. False when the stored actions cannot
-  // be read.
+  // (RemakeEvents). In a file written from data this home knows it never
+  // held (the home knows its own data, and the file names data that is
+  // neither its own nor data it took in by a backup) an action that none
+  // here matches was never held here: it is stored anew as the file holds
+  // it, with its link rows and the trades it made. A file or a home that
+  // names no data counts as this data's own. False when the stored actions
+  // cannot be read.
   bool PlanActions(HTag* tree);
 
   // One event table of a new archive; tables of other names are passed over

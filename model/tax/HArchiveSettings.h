@@ -81,27 +81,28 @@ class HArchiveSettings {
   // The ids of the trades to archive at the cut-off (see above); false when
   // they cannot be read or the current grouping is not available.
   bool CollectArchivableTrades(const HDateTime& cutOff, std::set<std::string>& tradeIds);
-  // Restores the archive at the path into the current client. A file that
-  // cannot be read, deciphered or parsed shows "Error in File. Cannot parse
-  // data." and imports nothing; a file that does not hold together
-  // (ArchiveFileCheck.h) is refused naming what is wrong, and imports
-  // nothing; a plain (unenciphered) archive is restored only when the user
-  // confirms. Trades the accounts hold already (restored before from the
-  // same archive trade, or still stored because the archive's deletion never
-  // committed) are not stored again: when there are such, the user is told
-  // and asked first (default No), or, when nothing else is left to restore,
-  // told so and nothing is restored (the archive's trades that corporate
-  // actions changed or deleted since had made are never restored, and are
-  // named as such, never as left to restore); a different trade that only looks the
-  // same is no such trade. The trades of an event come back linked to it
-  // with their pairs; the restored symbols' corporate actions are then
-  // applied again as they stand today from each restored trade's date, in
-  // the same transaction (ArchiveRestoreEvents.h), and a refused re-apply
-  // stores nothing. Of an archive written before archives kept events, what
-  // cannot be linked back is left out whole and named in RestoredMessage.
-  // After a restore the groupings are reopened, the symbols of the restored
-  // trades are marked changed and regrouped, and the screens are told
-  // (NotifyAllPages).
+  // Restores the archive at the path into the current client. A file that cannot
+  // be read, deciphered or parsed shows "Error in File. Cannot parse data." and
+  // imports nothing; a file that does not hold together (ArchiveFileCheck.h) is
+  // refused naming what is wrong, and imports nothing; a plain (unenciphered)
+  // archive is restored only when the user confirms, and the marks of where its
+  // trades were restored from are not taken from it (each stands for the trade
+  // it is in the file). Trades the accounts hold already (restored before from
+  // the same archive trade, or still stored because the archive's deletion never
+  // committed, or made by an action of such a lot) are not stored again: when
+  // there are such, the user is told and asked first (default No), or, when
+  // nothing else is left to restore, told so and nothing is restored (the
+  // archive's trades that corporate actions changed or deleted since had made
+  // are never restored, and are named as such, never as left to restore); a
+  // different trade that only looks the same is no such trade. The trades of an
+  // event come back linked to it with their pairs; the restored symbols'
+  // corporate actions are then applied again as they stand today from each
+  // restored trade's date, in the same transaction (ArchiveRestoreEvents.h), and
+  // a refused re-apply stores nothing. Of an archive written before archives
+  // kept events, what cannot be linked back is left out whole and named in
+  // RestoredMessage. After a restore the groupings are reopened, the symbols of
+  // the restored trades are marked changed and regrouped, and the screens are
+  // told (NotifyAllPages).
   bool Restore(const std::string& path);
 
   const std::string& GetMessage() const { return m_strMessage; }

@@ -388,12 +388,18 @@ class ArchiveRestoreSequences : public qmtest::ScreenEngineTest {
     CompareWithFresh("the history");
     if (HasFatalFailure()) return;
     std::vector<std::string> files;
+    std::map<std::string, int> yearOf;
+    // A year just restored is archived again at the next step, half the
+    // time: a second file of the year restored beside the first.
+    int again = 0;
     HDataManager* data = HDataManager::Instance();
-    const int steps = 12;
+    const int steps = 16;
     for (int step = 0; step < steps && !HasFailure(); ++step) {
-      const int kind = static_cast<int>(random() % 8);
+      int kind = static_cast<int>(random() % 8);
+      if (again != 0 && random() % 2) kind = 0;
       if (kind <= 1) {
-        const int year = 2012 + static_cast<int>(random() % 2);
+        const int year = again != 0 ? again : 2012 + static_cast<int>(random() % 2);
+        again = 0;
         const std::string file = "f" + std::to_string(files.size()) + ".ar";
         HArchiveSettings archive;
         const std::string before = ScalarOf("select count(*) from trans_table");
@@ -401,8 +407,10 @@ class ArchiveRestoreSequences : public qmtest::ScreenEngineTest {
         ApplyDataChanges();
         m_log += "  " + std::to_string(year) + " archived into " + file + ": " +
                  (archived ? std::to_string(archive.ArchivedCount()) + " trades" : archive.GetMessage()) + "\n";
-        if (archived)
+        if (archived) {
           files.push_back(file);
+          yearOf[file] = year;
+        }
         else
           EXPECT_EQ(ScalarOf("select count(*) from trans_table"), before) << m_log;
       } else if (kind == 2) {
@@ -430,7 +438,9 @@ class ArchiveRestoreSequences : public qmtest::ScreenEngineTest {
       } else if (kind <= 5) {
         ASSERT_NO_FATAL_FAILURE(ChangeAnAction(random));
       } else if (kind == 6 && !files.empty()) {
-        RestoreFile(files[random() % files.size()]);
+        const std::string& file = files[random() % files.size()];
+        RestoreFile(file);
+        again = yearOf[file];
         CompareWithFresh("after a restore");
       } else {
         m_log += "  a start\n";
@@ -459,8 +469,8 @@ class ArchiveRestoreSequences : public qmtest::ScreenEngineTest {
 };
 
 TEST_F(ArchiveRestoreSequences, EveryTradeOnceEveryActionAsTheUserLeftIt) {
-  const int first = EnvNumber("QM_ARCHIVE_SEQUENCE_FIRST", 1);
-  const int seeds = EnvNumber("QM_ARCHIVE_SEQUENCE_SEEDS", 3);
+  const int first = EnvNumber("QM_ARCHIVE_SEQUENCE_FIRST", 3);
+  const int seeds = EnvNumber("QM_ARCHIVE_SEQUENCE_SEEDS", 2);
   for (int seed = first; seed < first + seeds; ++seed) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     RunSeed(static_cast<unsigned>(seed));

@@ -326,22 +326,30 @@ TEST_F(ArchiveRestoredOnce, AClientBackupKeepsTheDatasIdentityForItsArchives) {
 // A full backup whose trades the user entered carry the split's mark (a
 // file edited by hand): a buy of 50 AAA @ 30 on 02/01/2013, after the
 // split, and one of 20 @ 35 on 03/01/2012, before it, neither journaled in
-// on its date. The split cannot have made them: the start after the backup
-// is opened takes the mark off, keeps both buys and says so; the split
-// then adjusts the 2012 buy like any lot held on its date (40 @ 17.50), and
-// the year's line stays as it was. A start after that finds all as it is.
+// on its date, and one of 10 @ 20 journaled in on the split's day, one lot
+// more than the split makes of the lots it closed. The split cannot have
+// made them: the start after the backup is opened takes the mark off, keeps
+// the three and says so; the split then adjusts the 03/01/2012 buy like any
+// lot held on its date (40 @ 17.50), and the year's line stays as it was. A
+// start after that finds all as it is.
 TEST_F(ArchiveRestoredOnce, AMarkNoActionCanHaveMadeComesOffAndTheTradesStay) {
   TransRecord later = qmtest::TradeRecord("AAA", TransActionBuy, 50, 30, "2013-02-01 10:00:00");
   const std::string laterId = qmtest::StoreTrade(later);
   TransRecord before = qmtest::TradeRecord("AAA", TransActionBuy, 20, 35, "2012-03-01 10:00:00");
   const std::string beforeId = qmtest::StoreTrade(before);
+  // And 10 @ 20 journaled in on the split's day, as a lot the split makes
+  // is: but the split made its one lot of the one lot it closed already.
+  TransRecord journaled = qmtest::TradeRecord("AAA", TransActionBuy, 10, 20, "2012-06-01 10:00:00");
+  journaled.Set(TransColumnJrnlIn, "1");
+  journaled.Set(TransColumnDtJrnl, "2012-06-01 10:00:00");
+  const std::string journaledId = qmtest::StoreTrade(journaled);
   ApplyDataChanges();
   const std::string split = ScalarOf("select event_id from corp_event_table where event_type is not null");
   // What the split makes of the 2012 buy, as the program enters it.
   const std::string expected = Held();
   const std::string report = Report();
-  ASSERT_TRUE(Exec("update trans_table set trans_made_by = " + split + " where trans_id IN (" + laterId + ", " +
-                   beforeId + ")"));
+  const std::string marked = laterId + ", " + beforeId + ", " + journaledId;
+  ASSERT_TRUE(Exec("update trans_table set trans_made_by = " + split + " where trans_id IN (" + marked + ")"));
   HDataManager* data = HDataManager::Instance();
   ASSERT_TRUE(data->Backup(m_folder, "marked.bk", false));
   ASSERT_TRUE(data->ClearDatabase());
@@ -355,9 +363,8 @@ TEST_F(ArchiveRestoredOnce, AMarkNoActionCanHaveMadeComesOffAndTheTradesStay) {
   ApplyDataChanges();
   for (const std::string& notice : CorpActionEngine::Instance()->TakeNotices()) told += notice + "\n";
   for (const auto& shown : qmtest::Messages().Messages()) told += shown.text + "\n";
-  EXPECT_EQ(ScalarOf("select count(*) from trans_table where trans_id IN (" + laterId + ", " + beforeId +
-                     ") and trans_made_by is null"),
-            "2");
+  EXPECT_EQ(ScalarOf("select count(*) from trans_table where trans_id IN (" + marked + ") and trans_made_by is null"),
+            "3");
   EXPECT_NE(told.find("carried the mark of the split of AAA on 06/01/2012, which cannot have made them: the mark "
                       "was taken off and the trades were kept as entered."),
             std::string::npos)
