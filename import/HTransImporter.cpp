@@ -160,9 +160,9 @@ bool HTransImporter::ImportWithServices(std::string path, std::string acctId, st
 
   // What the import stores is counted, to be named when a later step fails.
   const std::int64_t before = StoredTransactionCount();
-  // A worker that cannot be started counts as a failed import.
   // What the import stored and left out, which it leaves on its thread.
   ImportRowsReport rows;
+  // A worker that cannot be started counts as a failed import.
   const bool ok = platform::RunWithProgress("Importing File...", [&](const platform::ProgressReport& report) {
     report.SetPercent(0);
     report.SetStatusText("Importing File...");

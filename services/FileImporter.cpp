@@ -420,10 +420,11 @@ bool FileImporter::WriteTransactions(const std::map<std::string, TransFields>& t
   RowBatchWriter writer(
       "trans_table", "trans_schema",
       [this, &transactions](const std::string& key, const std::string& reason) {
-        LogLine('E', "Failed to insert into DB: " + key + " - " + reason);
+        // Named as the closing message names it, with the layout's key.
         auto record = transactions.find(key);
-        m_InsertRefusedRows.emplace_back(record == transactions.end() ? key : RowName(record->second),
-                                         "the database refused it: " + reason);
+        const std::string name = record == transactions.end() ? key : RowName(record->second);
+        LogLine('E', "Failed to insert into DB: " + name + " (record " + key + ") - " + reason);
+        m_InsertRefusedRows.emplace_back(name, "the database refused it: " + reason);
         ++m_RefusalCount;
         // The first few reasons, for the summary of an import that stored nothing.
         if (m_RefusalReasons.size() < kSummaryReasons) m_RefusalReasons.push_back(reason);

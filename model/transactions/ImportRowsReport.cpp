@@ -22,8 +22,15 @@ std::string ImportRowName(const std::string& action, const std::string& quantity
       const std::string friendly = actions->GetFriendlyString(StrToInt(word));
       if (!friendly.empty()) word = friendly;
     }
+  // The quantity as written, without trailing zeros of its decimals (a
+  // number beyond a double's digits is not rounded).
+  std::string count = Trim(quantity);
+  if (count.find('.') != std::string::npos && count.find_first_not_of("0123456789.-+") == std::string::npos) {
+    while (!count.empty() && count.back() == '0') count.pop_back();
+    if (!count.empty() && count.back() == '.') count.pop_back();
+  }
   const HDateTime traded(Trim(tradeDate));
-  return word + " " + FormatNumber(StrToDouble(Trim(quantity)), false, 6, true) + " " + Trim(symbol) +
+  return word + " " + count + " " + Trim(symbol) +
          (traded.GetValue() > 0 ? " of " + DateToText(traded) : std::string());
 }
 

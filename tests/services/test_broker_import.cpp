@@ -388,12 +388,13 @@ TEST_F(BrokerImport, ARowTheDatabaseRefusesIsLoggedAndTheOthersAreStored) {
       {"a symbol name over its limit",
        FidelityV2File({BoughtRow("IBM", 1), BoughtRow(longName, 2), BoughtRow("MSFT", 3)}),
        {"Failed to insert (NOT duplicate) into DB: " + longName + " - sym_name longer than 30 characters: " + longName,
-        "Failed to insert into DB: Rec #1 - sym_name longer than 30 characters: " + longName},
+        "Failed to insert into DB: Buy 2 " + longName + " of 01/02/2009 (record Rec #1) - sym_name longer than 30 "
+        "characters: " + longName},
        {"IBM", "MSFT"}},
       {"a price the table cannot hold empty",
        Lines({kEtradeHistoryHeader, "01/07/2008,Bought,EQ,IBM,100,10.00,0.10,0,IBM CORP",
               "01/08/2008,Bought,EQ,GE,10,10.00,,0,GE CO", "01/09/2008,Bought,EQ,KO,10,10.00,1.00,0,KO CO"}),
-       {"Failed to insert into DB: 1 GE CO - Column 'trans_unitprice' cannot be null"},
+       {"Failed to insert into DB: Buy 10 GE of 01/08/2008 (record 1 GE CO) - Column 'trans_unitprice' cannot be null"},
        {"IBM", "KO"}},
   };
   for (const Case& c : cases) {

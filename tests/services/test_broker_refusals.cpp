@@ -67,7 +67,8 @@ TEST_F(BrokerRefusals, YearsBeyondTheCalendarLeaveTheirRowsOutWithTheYearNamed) 
   const Case cases[] = {
       {"qm_hostile_years.csv",
        {"Record 0001\tDiscarding record - Year 2147483647 outside 1..9999",
-        "\tFailed to insert into DB: 1 - trans_dttrade has a year outside 1..9999: 01/03/2147483647 10:00:00"},
+        "\tFailed to insert into DB: Buy 100 IBM (record 1) - trans_dttrade has a year outside 1..9999: "
+        "01/03/2147483647 10:00:00"},
        {{"MSFT", "01/05/2012 11:15:00", "50.000000"}}},
       {"tos_worksheet_hostile_years.csv",
        {"Record 0001\tDiscarding record - Date Acquired has a year outside 1..9999: 01/10/2147483647",
@@ -90,10 +91,11 @@ TEST_F(BrokerRefusals, NumbersBeyondTheirColumnsAreRefusedNamingTheFieldAndNever
   EXPECT_TRUE(Import(Fixture("qm_number_ranges.csv")));
   EXPECT_EQ(LinesAt("Error"),
             (std::vector<std::string>{
-                "\tFailed to insert into DB: 0 - trans_qty 99999999999999999999 lies outside the range of the column "
-                "(-9223372036854.775808 to 9223372036854.775807)",
-                "\tFailed to insert into DB: 1 - trans_unitprice 20000000000000 lies outside the range of the column "
-                "(0 to 18446744073709.551615)"}));
+                "\tFailed to insert into DB: Buy 99999999999999999999 IBM of 01/03/2012 (record 0) - trans_qty "
+                "99999999999999999999 lies outside the range of the column (-9223372036854.775808 to "
+                "9223372036854.775807)",
+                "\tFailed to insert into DB: Buy 1 GE of 01/04/2012 (record 1) - trans_unitprice 20000000000000 lies "
+                "outside the range of the column (0 to 18446744073709.551615)"}));
   // A quantity close to the column's limit is stored whole.
   EXPECT_EQ(Trades(), (Rows{{"MSFT", "01/05/2012 10:00:00", "9000000000000.000000"}}));
   EXPECT_EQ(LastText(), "File Import SUCCESSFUL");
