@@ -233,8 +233,8 @@ struct PartRow {
   Dates washDates;
   double washQuantity = 0.0;
   double disallowed = 0.0;
-  const HTaxSubGroupOpen* basis = nullptr;   // the portion's basis part
-  const HTaxSubGroupClose* wash = nullptr;   // the wash of a washed part of the pair's own shares
+  std::optional<HTaxSubGroupOpen> basis;   // the portion's basis part
+  std::optional<HTaxSubGroupClose> wash;   // the wash of a washed part of the pair's own shares
 };
 
 // The loss disallowed for the shares of the portion that carries the basis
@@ -283,7 +283,7 @@ double BasisPortionParts(const PairView& v, std::vector<PartRow>& rows) {
     row.dates = BasisPortionDates(v, s);
     row.washDates = BasisWashAdjDates(v, s);
     row.washQuantity = v.pair->m_Quantity;
-    row.basis = &basis;
+    row.basis = basis;
     rows.push_back(row);
     remaining = Shares(remaining - n);
   }
@@ -379,7 +379,7 @@ std::vector<PartRow> ByWashEventParts(const PairView& v) {
     row.dates = EventDates(v);
     row.washDates = row.dates;
     row.washQuantity = n;
-    row.wash = &wash;
+    row.wash = wash;
     rows.push_back(row);
     firstWashed = false;
     remaining = Shares(remaining - n);

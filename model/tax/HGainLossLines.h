@@ -1,10 +1,11 @@
 #pragma once
+#include <optional>
 #include <vector>
+
+#include "model/tax/HTaxSubGroup.h"
 
 class HReportTotals;
 class HTaxGroupPair;
-class HTaxSubGroupClose;
-class HTaxSubGroupOpen;
 
 // Turns gain/loss pairs into report rows of 12 text cells:
 //   0 pair id, 1 description or "Wash Adj.", 2 date acquired, 3 date adjusted,
@@ -61,8 +62,8 @@ class HGainLossLines {
   // these parts, so they give each part the report's cents.
   struct SplitPart {
     double units = 0.0;
-    const HTaxSubGroupOpen* basis = nullptr;
-    const HTaxSubGroupClose* wash = nullptr;
+    std::optional<HTaxSubGroupOpen> basis;
+    std::optional<HTaxSubGroupClose> wash;
     double basisDollars = 0.0;  // the basis dollars of a portion, at full precision
     double sales = 0.0;
     double cost = 0.0;
