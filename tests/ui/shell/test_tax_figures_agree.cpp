@@ -740,9 +740,7 @@ class TaxFiguresAgree : public ScreenEngineTest {
         }
         const Figures& f = it->second;
         const double proceeds = sale.Proceeds(view.decimals), cost = sale.Cost(view.decimals);
-        const double wash = view.decimals == 0
-                                ? std::min(washmodel::RoundAt(sale.disallowed, 0), std::max(0.0, cost - proceeds))
-                                : sale.disallowed;
+        const double wash = view.decimals == 0 ? sale.Adjustment(0) : sale.disallowed;
         EXPECT_TRUE(Same(f.sales, proceeds) && Same(f.cost, cost) && Same(f.gain, proceeds - cost) &&
                     Same(f.wash, wash))
             << context << ", " << entry.second << ", sold " << sold << ": " << Show(f) << "\n  the model: proceeds "
