@@ -119,8 +119,9 @@ class HExporter {
   template <class Visit>
   bool ForEachSelectedPair(int formKind, Visit&& visit);
   // The rows of BuildReportRows into the table; with a sink, handed over in
-  // batches. Shares and disallowed losses carried from line to line are
-  // rounded at sharePrecision (the precision itself when negative).
+  // batches. Disallowed losses carried from line to line are rounded at
+  // sharePrecision (the precision itself when negative); shares are counted
+  // as held, to the millionth, whatever the precision.
   bool BuildRows(HTable& rows, int formKind, int precision, bool summary, const RowSink* sink,
                  int sharePrecision = -1);
 

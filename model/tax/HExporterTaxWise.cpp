@@ -78,8 +78,8 @@ int HExporter::WriteTaxWise() {
   // The file's amounts are whole dollars: each line's sales price and cost
   // rounded to the dollar, its gain the difference of those and its wash
   // adjustment never more than that loss, so every line adds up as written.
-  // The shares and the disallowed loss carried between a pair's lines keep
-  // the program's precision, so that no line loses a part of a share.
+  // The disallowed loss carried between a pair's lines keeps the program's
+  // precision (shares are always counted as held).
   if (!BuildRows(rows, ReportMethodScheduleD, 0, true, nullptr, g_nDefaultPrecision)) return -1;
   out.Line("36 1 0 0 0");
   int page = 0;

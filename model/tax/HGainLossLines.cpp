@@ -233,6 +233,8 @@ struct PartRow {
   Dates washDates;
   double washQuantity = 0.0;
   double disallowed = 0.0;
+  std::optional<HTaxSubGroupOpen> basis;   // the portion's basis part
+  std::optional<HTaxSubGroupClose> wash;   // the wash of a washed part of the pair's own shares
 };
 
 // The loss disallowed for the shares of the portion that carries the basis
@@ -281,6 +283,7 @@ double BasisPortionParts(const PairView& v, std::vector<PartRow>& rows) {
     row.dates = BasisPortionDates(v, s);
     row.washDates = BasisWashAdjDates(v, s);
     row.washQuantity = v.pair->m_Quantity;
+    row.basis = basis;
     rows.push_back(row);
     remaining = Shares(remaining - n);
   }
@@ -299,22 +302,23 @@ PartRow RemainingPart(const PairView& v, double remaining) {
   return row;
 }
 
-// The rows of the parts, which share the pair's rounded figures, each
-// washed part followed by its "Wash Adj." row. A washed part is adjusted by
-// the loss disallowed for the shares of its run, at most its loss; what the
-// pair disallows beyond that (a run's last part may show a cent less than
-// the run's loss rounded once) goes to the washed parts whose loss is left.
-// The adjustments thus add up to the pair's disallowed loss wherever the
-// washed parts show that much loss. Reserved: the disallowed loss a later
-// row adjusts (the summary's closing "Wash Adj." row).
-void AddParts(PairView& v, const std::vector<PartRow>& rows, double reserved) {
-  HReportTotals& t = *v.totals;
+// The figures of the parts, which share the pair's rounded figures, and
+// their adjustments. A washed part is adjusted by the loss disallowed for
+// the shares of its run, at most its loss; what the pair disallows beyond
+// that (a run's last part may show a cent less than the run's loss rounded
+// once) goes to the washed parts whose loss is left. The adjustments thus
+// add up to the pair's disallowed loss wherever the washed parts show that
+// much loss. Reserved: the disallowed loss a later row adjusts (the
+// summary's closing "Wash Adj." row).
+void ShareParts(const PairView& v, const std::vector<PartRow>& rows, double reserved,
+                std::vector<HLotSplit::Part>& parts, std::vector<double>& adjustment) {
+  const HReportTotals& t = *v.totals;
   const int decimals = t.LineDecimals();
   std::vector<HLotSplit::Piece> pieces;
   pieces.reserve(rows.size());
   for (const PartRow& row : rows) pieces.push_back(row.piece);
-  const std::vector<HLotSplit::Part> parts = HLotSplit::Share(pieces, decimals);
-  std::vector<double> adjustment(rows.size(), 0.0);
+  parts = HLotSplit::Share(pieces, decimals);
+  adjustment.assign(rows.size(), 0.0);
   // The pair's disallowed loss these rows have not yet adjusted.
   double left = std::max(0.0, RoundTo(t.RoundAmount(v.washDollars) - reserved, decimals));
   double runLeft = 0.0;
@@ -331,6 +335,15 @@ void AddParts(PairView& v, const std::vector<PartRow>& rows, double reserved) {
     adjustment[i] = RoundTo(adjustment[i] + more, decimals);
     left = RoundTo(left - more, decimals);
   }
+}
+
+// The rows of the parts (ShareParts), each washed part followed by its
+// "Wash Adj." row.
+void AddParts(PairView& v, const std::vector<PartRow>& rows, double reserved) {
+  HReportTotals& t = *v.totals;
+  std::vector<HLotSplit::Part> parts;
+  std::vector<double> adjustment;
+  ShareParts(v, rows, reserved, parts, adjustment);
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const PartRow& row = rows[i];
     AddPart(v, row.heldClass, row.description, row.dates, parts[i], v.pair->m_Quantity);
@@ -339,6 +352,40 @@ void AddParts(PairView& v, const std::vector<PartRow>& rows, double reserved) {
       v.washDollars = t.RoundAmount(v.washDollars) - adjustment[i];
     }
   }
+}
+
+// The parts the report by wash event cuts the pair into: its portions, the
+// washed parts of its own shares and the rest.
+std::vector<PartRow> ByWashEventParts(const PairView& v) {
+  const HTaxGroupPair& pair = *v.pair;
+  std::vector<PartRow> rows;
+  double remaining = BasisPortionParts(v, rows);
+  const double ownDisallowed = OwnDisallowed(pair);
+  bool firstWashed = true;
+  for (const HTaxSubGroupClose& wash : pair.m_WashSubGroups) {
+    if (!(remaining > 0) || !(v.totals->RoundAmount(ownDisallowed) > 0)) break;
+    if (WashOfAPortion(pair, wash)) continue;
+    const double n = std::min(wash.m_fWashShares, remaining);
+    if (!(n > 0)) continue;
+    PartRow row;
+    row.piece.units = n;
+    row.piece.sales = v.salePerShare * n;
+    row.piece.cost = v.costPerShare * n;
+    row.piece.washed = true;
+    row.piece.newRun = firstWashed;
+    row.disallowed = firstWashed ? ownDisallowed : 0.0;
+    row.heldClass = ClassFrom(v, v.openDate);
+    row.description = Description(v, n);
+    row.dates = EventDates(v);
+    row.washDates = row.dates;
+    row.washQuantity = n;
+    row.wash = wash;
+    rows.push_back(row);
+    firstWashed = false;
+    remaining = Shares(remaining - n);
+  }
+  if (remaining > 0) rows.push_back(RemainingPart(v, remaining));
+  return rows;
 }
 
 // The closing "Wash Adj." row of the summary and detail builders, without
@@ -377,34 +424,33 @@ void HGainLossLines::BuildByWashEvent(HReportTotals& totals, const HTaxGroupPair
   // The pair is reported in its portions, the washed parts of its own shares
   // and the rest: they share its rounded figures, each washed part with its
   // own loss rounded once, so the rows add up to the sale.
-  std::vector<PartRow> rows;
-  double remaining = BasisPortionParts(v, rows);
-  const double ownDisallowed = OwnDisallowed(pair);
-  bool firstWashed = true;
-  for (const HTaxSubGroupClose& wash : pair.m_WashSubGroups) {
-    if (!(remaining > 0) || !(totals.RoundAmount(ownDisallowed) > 0)) break;
-    if (WashOfAPortion(pair, wash)) continue;
-    const double n = std::min(wash.m_fWashShares, remaining);
-    if (!(n > 0)) continue;
-    PartRow row;
-    row.piece.units = n;
-    row.piece.sales = v.salePerShare * n;
-    row.piece.cost = v.costPerShare * n;
-    row.piece.washed = true;
-    row.piece.newRun = firstWashed;
-    row.disallowed = firstWashed ? ownDisallowed : 0.0;
-    row.heldClass = ClassFrom(v, v.openDate);
-    row.description = Description(v, n);
-    row.dates = EventDates(v);
-    row.washDates = row.dates;
-    row.washQuantity = n;
-    rows.push_back(row);
-    firstWashed = false;
-    remaining = Shares(remaining - n);
-  }
-  if (remaining > 0) rows.push_back(RemainingPart(v, remaining));
-  AddParts(v, rows, 0.0);
+  AddParts(v, ByWashEventParts(v), 0.0);
   CloseTotals(totals, 3);
+}
+
+std::vector<HGainLossLines::SplitPart> HGainLossLines::SplitByWashEvent(HReportTotals& totals,
+                                                                         const HTaxGroupPair& pair) {
+  std::vector<SplitPart> split;
+  PairView v;
+  if (!Prepare(totals, pair, v)) return split;
+  const std::vector<PartRow> rows = ByWashEventParts(v);
+  std::vector<HLotSplit::Part> parts;
+  std::vector<double> adjustment;
+  ShareParts(v, rows, 0.0, parts, adjustment);
+  split.reserve(rows.size());
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    SplitPart part;
+    part.units = rows[i].piece.units;
+    part.basis = rows[i].basis;
+    part.wash = rows[i].wash;
+    part.basisDollars = rows[i].basis ? rows[i].basis->m_fBasisAdjDollars : 0.0;
+    part.sales = parts[i].sales;
+    part.cost = parts[i].cost;
+    part.gain = parts[i].gain;
+    part.adjustment = adjustment[i];
+    split.push_back(part);
+  }
+  return split;
 }
 
 void HGainLossLines::BuildSummary(HReportTotals& totals, const HTaxGroupPair& pair) {
@@ -441,8 +487,17 @@ void HGainLossLines::BuildDetail(HReportTotals& totals, const HTaxGroupPair& pai
     dates = BasisPortionDates(v, DateToText(*earliest));
     c = ClassFrom(v, *earliest);
   }
+  // The row stands for the whole sale: its adjustment is the sum of its
+  // parts' adjustments, each at most its own part's loss, as the report by
+  // wash event gives them, whatever a part at a gain takes off the row's
+  // own loss.
+  std::vector<HLotSplit::Part> parts;
+  std::vector<double> adjustment;
+  ShareParts(v, ByWashEventParts(v), 0.0, parts, adjustment);
+  double wash = 0.0;
+  for (double a : adjustment) wash = RoundTo(wash + a, totals.LineDecimals());
   AddSale(v, c, Description(v, n), dates, v.salePerShare * n, v.costPerShare * n + basisDollars, n);
-  AddFinalWashAdj(v);
+  if (wash > 0) AddWashAdj(v, v.lastClass, Dates{}, wash, v.washShares);
   CloseTotals(totals, 3);
 }
 

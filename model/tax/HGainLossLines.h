@@ -1,4 +1,8 @@
 #pragma once
+#include <optional>
+#include <vector>
+
+#include "model/tax/HTaxSubGroup.h"
 
 class HReportTotals;
 class HTaxGroupPair;
@@ -42,8 +46,33 @@ class HGainLossLines {
   // for the remaining disallowed loss (at most that row's loss).
   static void BuildSummary(HReportTotals& totals, const HTaxGroupPair& pair);
   // One row for the whole pair (basis adjustments in its cost) and one
-  // "Wash Adj." row for the disallowed loss (at most the row's loss).
+  // "Wash Adj." row for the sale's disallowed loss: the sum of the
+  // adjustments of its parts as BuildByWashEvent shows them, each at most
+  // its own part's loss. Where a part at a gain and a washed part share the
+  // sale, the adjustment may exceed the row's own loss; the row's adjusted
+  // gain is then the sum of its parts' adjusted gains, as in every view.
   static void BuildDetail(HReportTotals& totals, const HTaxGroupPair& pair);
+
+  // One part of a pair as BuildByWashEvent reports it, in its order: a
+  // basis-adjusted portion (basis set), a washed part of the pair's own
+  // shares (wash set) or the rest (neither). Its sales price, cost and gain
+  // are its rounded share of the pair's; adjustment is its "Wash Adj." (0
+  // where it has none). The views that cut a pair into lines apart from the
+  // report (the Gain/Loss Group Details, the Wash Sale Event Summary) take
+  // these parts, so they give each part the report's cents.
+  struct SplitPart {
+    double units = 0.0;
+    std::optional<HTaxSubGroupOpen> basis;
+    std::optional<HTaxSubGroupClose> wash;
+    double basisDollars = 0.0;  // the basis dollars of a portion, at full precision
+    double sales = 0.0;
+    double cost = 0.0;
+    double gain = 0.0;
+    double adjustment = 0.0;
+  };
+  // The parts of the pair at the decimals and rounding precision of the
+  // totals (which gain no rows); empty where the pair adds nothing.
+  static std::vector<SplitPart> SplitByWashEvent(HReportTotals& totals, const HTaxGroupPair& pair);
   // One short-term row without wash data, for Form 4797.
   static void BuildOrdinary(HReportTotals& totals, const HTaxGroupPair& pair);
 };

@@ -10,6 +10,7 @@
 #include <string>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "core/AppState.h"
 #include "core/EnumTypes.h"
@@ -18,6 +19,7 @@
 #include "model/accounts/CClientPreferences.h"
 #include "model/accounts/DisplayPrecision.h"
 #include "model/accounts/HSymbolCache.h"
+#include "model/tax/HGainLossLines.h"
 #include "model/tax/HGroupManager.h"
 #include "model/tax/HLotSplit.h"
 #include "model/tax/HReportTotals.h"
@@ -47,7 +49,6 @@ std::string Date(PackedTime value) { return DateToText(value); }
 
 double Fees(const HTranItem& item) { return item.m_FedTax + item.m_SecFee + item.m_MiscFee + item.m_Commission; }
 double Adjustments(const HTranItem& item) { return item.m_BasisAdj + item.m_ExAdjust; }
-double Multiplier(const HTranItem& item) { return item.m_dMulitplyFactor > 0.0 ? item.m_dMulitplyFactor : 1.0; }
 
 bool IsExerciseOrAssignment(int action) {
   return action >= TransActionExerciseCall && action <= TransActionAssignPut;
@@ -235,22 +236,200 @@ double BasisDollarsOf(const HTaxSubGroupOpen* basis, double q) {
   return basis && basis->m_fBasisAdjShares != 0.0 ? basis->m_fBasisAdjDollars / basis->m_fBasisAdjShares * q : 0.0;
 }
 
-// The gain of n units of a pair, with the fees and adjustments prorated over
-// base units, the price field chosen, and the extra basis x on the
-// acquisition side, unrounded: the wash summary's test whether a basis part
-// is a loss.
-double WashSliceGain(const HTaxGroupPair& pair, double n, double base, bool corporateEventPrice, double x) {
-  const HTranItem* buy = pair.GetBuyItem();
-  const HTranItem* sell = pair.GetSellItem();
-  if (!buy || !sell) return 0.0;
-  const double share = base > 0.0 ? n / base : 0.0;
-  const double buyPrice = corporateEventPrice ? buy->m_CEUnitPrice : buy->m_UnitPrice;
-  const double sellPrice = corporateEventPrice ? sell->m_CEUnitPrice : sell->m_UnitPrice;
-  const double cost = (Fees(*buy) + Adjustments(*buy)) * share + n * Multiplier(*buy) * buyPrice + x;
-  const double proceeds =
-      n * Multiplier(*sell) * sellPrice - Fees(*sell) * share + Adjustments(*sell) * share;
-  return proceeds - cost;
+// One line of a pair in the Gain/Loss Group Details: its units, the basis
+// part it reports (none for the pair's own shares), its figures and the
+// washes whose "Wash Adj." lines follow it, each with its amount.
+struct GroupSlice {
+  double q = 0.0;
+  std::optional<HTaxSubGroupOpen> basis;
+  HReportsScreen::LineFigures figures;
+  std::vector<std::pair<HTaxSubGroupClose, double>> washes;
+};
+
+// The line figures of a part with the sales price, cost and gain it shows
+// and the basis dollars its cost holds, rounded already.
+HReportsScreen::LineFigures FiguresOf(const HTaxGroupPair& pair, double sales, double cost, double gain,
+                                      double basis, double wash, int decimals) {
+  HReportsScreen::LineFigures f;
+  const double plainCost = RoundTo(cost - basis, decimals);
+  if (pair.IsShort()) {
+    f.opening = sales;
+    f.closing = -plainCost;
+  } else {
+    f.opening = -plainCost;
+    f.closing = sales;
+  }
+  f.basis = -basis;
+  f.gain = gain;
+  f.wash = wash;
+  return f;
 }
+
+// A part's adjustment shared among the washes that make it: each its own
+// disallowed loss, rounded, the last the rest.
+std::vector<std::pair<HTaxSubGroupClose, double>> ShareAdjustment(const std::vector<HTaxSubGroupClose>& washes,
+                                                                 double adjustment, int decimals) {
+  std::vector<std::pair<HTaxSubGroupClose, double>> shared;
+  double left = adjustment;
+  for (std::size_t i = 0; i < washes.size() && left > 0.0; ++i) {
+    const double amount =
+        i + 1 == washes.size() ? left : std::min(left, RoundTo(washes[i].m_fWashDollars, decimals));
+    if (!(amount > 0.0)) continue;
+    shared.emplace_back(washes[i], amount);
+    left = RoundTo(left - amount, decimals);
+  }
+  return shared;
+}
+
+// The washes of the pair that took their loss from the portion of the basis
+// event.
+std::vector<HTaxSubGroupClose> WashesOfPortion(const HTaxGroupPair& pair, int basisEvent) {
+  std::vector<HTaxSubGroupClose> washes;
+  for (const HTaxSubGroupClose& wash : pair.m_WashSubGroups)
+    if (wash.m_nSourceBasisEventNum != 0 && wash.m_nSourceBasisEventNum == basisEvent) washes.push_back(wash);
+  return washes;
+}
+
+// True when the wash took its loss from a portion of the pair that carries
+// an earlier adjustment.
+bool OfAPortion(const HTaxGroupPair& pair, const HTaxSubGroupClose& wash) {
+  if (wash.m_nSourceBasisEventNum == 0) return false;
+  for (const HTaxSubGroupOpen& basis : pair.m_BasisSubGroups)
+    if (basis.m_nBasisEventNum == wash.m_nSourceBasisEventNum) return true;
+  return false;
+}
+
+// The gain of q units of the pair with their basis dollars, rounded as a
+// line of its own.
+double RoundedGain(const HTaxGroupPair& pair, double q, double basisDollars, int decimals) {
+  const SliceAmounts a = ExactSlice(pair, q, basisDollars);
+  return HReportTotals::RoundLine(a.sales, a.cost, decimals).gain;
+}
+
+// The gains of the slices of a portion of s units carrying d basis dollars
+// (its first washed ones washed, the last the rest), sharing the portion's
+// gain as the report shows it: a washed slice loses the exact loss of its
+// shares, counted with the washed slices before it, rounded once; the last
+// slice takes the rest of the portion's gain. Without the report's part,
+// the portion's gain is its own line's.
+std::vector<double> PortionSliceGains(const HTaxGroupPair& pair, const HGainLossLines::SplitPart* portion,
+                                      const std::vector<double>& units, std::size_t washed, double s, double d,
+                                      int decimals) {
+  std::vector<double> gains(units.size(), 0.0);
+  if (units.empty()) return gains;
+  const double whole = portion ? portion->gain : RoundedGain(pair, s, d, decimals);
+  double exactLoss = 0.0, lossGiven = 0.0, gainGiven = 0.0;
+  for (std::size_t i = 0; i + 1 < units.size() && i < washed; ++i) {
+    const SliceAmounts a = ExactSlice(pair, units[i], units[i] * d / s);
+    exactLoss += a.cost - a.sales;
+    const double loss = RoundTo(RoundTo(exactLoss, decimals) - lossGiven, decimals);
+    lossGiven = RoundTo(lossGiven + loss, decimals);
+    gains[i] = -loss;
+    gainGiven = RoundTo(gainGiven + gains[i], decimals);
+  }
+  gains.back() = RoundTo(whole - gainGiven, decimals);
+  return gains;
+}
+
+// The report's totals object for the screens' figures, without rows.
+struct ScreenSplit {
+  HReportTotals totals{nullptr};
+  ScreenSplit() {
+    totals.m_nDecimals = g_nScreensPrecision;
+    totals.m_nRoundPrecision = g_nDefaultPrecision;
+  }
+  std::vector<HGainLossLines::SplitPart> Of(const HTaxGroupPair& pair) {
+    return HGainLossLines::SplitByWashEvent(totals, pair);
+  }
+};
+
+// The lines of the pair's basis parts and washes as held (an open lot, or a
+// pair the report cannot cut): the parts cut where a wash or a basis part
+// ends, sharing the pair's figures (PairSlices).
+std::vector<GroupSlice> SlicesAsHeld(const HTaxGroupPair& pair) {
+  std::vector<GroupSlice> slices;
+  const double total = pair.m_Quantity;
+  auto washPart = pair.m_WashSubGroups.begin();
+  auto basisPart = pair.m_BasisSubGroups.begin();
+  PairSlices shares(pair);
+  double left = total, washLeft = 0.0, basisLeft = 0.0;
+  std::optional<HTaxSubGroupClose> washNow;
+  std::optional<HTaxSubGroupOpen> basisNow;
+  while (left > 0.0) {
+    if (washPart != pair.m_WashSubGroups.end()) washNow = *washPart; else washNow.reset();
+    if (basisPart != pair.m_BasisSubGroups.end()) basisNow = *basisPart; else basisNow.reset();
+    const HTaxSubGroupClose* wash = washNow ? &*washNow : nullptr;
+    const HTaxSubGroupOpen* basis = basisNow ? &*basisNow : nullptr;
+    if (wash && washLeft <= 0.0) washLeft = wash->m_fWashShares;
+    if (basis && basisLeft <= 0.0) basisLeft = basis->m_fBasisAdjShares;
+    double q;
+    if (wash && basis) {
+      if (washLeft <= basisLeft) {
+        q = washLeft;
+        washLeft = 0.0;
+        basisLeft -= q;
+      } else {
+        q = basisLeft;
+        basisLeft = 0.0;
+        washLeft -= q;
+      }
+    } else if (wash) {
+      q = washLeft;
+      washLeft = 0.0;
+    } else if (basis) {
+      q = basisLeft;
+      basisLeft = 0.0;
+    } else {
+      q = left;
+    }
+    // Parts beyond the pair's quantity are not listed.
+    if (q > left) q = left;
+    left = wash || basis ? left - q : 0.0;
+    GroupSlice slice;
+    slice.q = q;
+    slice.basis = basisNow;
+    slice.figures = shares.Take(q, BasisDollarsOf(basis, q), wash != nullptr);
+    if (wash) slice.washes.emplace_back(*wash, slice.figures.wash);
+    if (basis && basisLeft <= 0.0) ++basisPart;
+    if (wash && washLeft <= 0.0) ++washPart;
+    slices.push_back(std::move(slice));
+  }
+  return slices;
+}
+
+// The lines of a pair: a sale is cut into the parts the report by wash event
+// and the tax files show (HGainLossLines::SplitByWashEvent), with their
+// figures, so each part shows the same cents everywhere; a washed part's
+// adjustment is shared among the washes that make it.
+std::vector<GroupSlice> GroupSlices(const HTaxGroupPair& pair) {
+  if (pair.m_GroupType == GroupTypeOpenOnly) return SlicesAsHeld(pair);
+  ScreenSplit split;
+  const std::vector<HGainLossLines::SplitPart> parts = split.Of(pair);
+  if (parts.empty()) return SlicesAsHeld(pair);
+  const int decimals = split.totals.LineDecimals();
+  std::vector<GroupSlice> slices;
+  double exactBasis = 0.0, basisGiven = 0.0;
+  for (const HGainLossLines::SplitPart& part : parts) {
+    GroupSlice slice;
+    slice.q = part.units;
+    slice.basis = part.basis;
+    // The basis dollars of the parts so far, rounded once, less what the
+    // parts before took.
+    exactBasis += part.basisDollars;
+    const double basis = RoundTo(RoundTo(exactBasis, decimals) - basisGiven, decimals);
+    basisGiven = RoundTo(basisGiven + basis, decimals);
+    slice.figures = FiguresOf(pair, part.sales, part.cost, part.gain, basis, part.adjustment, decimals);
+    if (part.adjustment > 0.0) {
+      if (part.wash)
+        slice.washes.emplace_back(*part.wash, part.adjustment);
+      else if (part.basis)
+        slice.washes = ShareAdjustment(WashesOfPortion(pair, part.basis->m_nBasisEventNum), part.adjustment, decimals);
+    }
+    slices.push_back(std::move(slice));
+  }
+  return slices;
+}
+
 
 }  // namespace
 
@@ -307,52 +486,19 @@ void HReportsScreen::refreshGrouping() {
       const HDateTime closedOn = close ? HDateTime(close->m_TradeDate) : HDateTime();
       const std::string plainTerm = close ? terms.Of(openedOn, closedOn, shortSale) : std::string();
 
-      auto washPart = pair->m_WashSubGroups.begin();
-      auto basisPart = pair->m_BasisSubGroups.begin();
-      PairSlices slices(*pair);
-      double left = total, washLeft = 0.0, basisLeft = 0.0;
-      std::optional<HTaxSubGroupClose> washNow;
-      std::optional<HTaxSubGroupOpen> basisNow;
-      while (left > 0.0) {
-        if (washPart != pair->m_WashSubGroups.end()) washNow = *washPart; else washNow.reset();
-        if (basisPart != pair->m_BasisSubGroups.end()) basisNow = *basisPart; else basisNow.reset();
-        const HTaxSubGroupClose* wash = washNow ? &*washNow : nullptr;
-        const HTaxSubGroupOpen* basis = basisNow ? &*basisNow : nullptr;
-        if (wash && washLeft <= 0.0) washLeft = wash->m_fWashShares;
-        if (basis && basisLeft <= 0.0) basisLeft = basis->m_fBasisAdjShares;
-        double q;
-        if (wash && basis) {
-          if (washLeft <= basisLeft) {
-            q = washLeft;
-            washLeft = 0.0;
-            basisLeft -= q;
-          } else {
-            q = basisLeft;
-            basisLeft = 0.0;
-            washLeft -= q;
-          }
-        } else if (wash) {
-          q = washLeft;
-          washLeft = 0.0;
-        } else if (basis) {
-          q = basisLeft;
-          basisLeft = 0.0;
-        } else {
-          q = left;
-        }
-        // Parts beyond the pair's quantity are not listed.
-        if (q > left) q = left;
-        left = wash || basis ? left - q : 0.0;
-
-        const LineFigures figures = slices.Take(q, BasisDollarsOf(basis, q), wash != nullptr);
+      for (const GroupSlice& slice : GroupSlices(*pair)) {
+        const double q = slice.q;
+        const HTaxSubGroupOpen* basis = slice.basis ? &*slice.basis : nullptr;
+        const LineFigures& figures = slice.figures;
         const double g = figures.gain;
         std::string gain = Amount(g);
         std::string minusGain = Negated(gain, g);
         const std::string plainQ = Quantity(q, false);
-        std::string fullQ = FullQuantity(q);
+        const std::string fullQ = FullQuantity(q);
         // Below a thousand the grouped text is the plain one.
-        std::string groupedQ = q < 1000.0 && q > -1000.0 ? plainQ : Quantity(q, true);
-        std::string washEvent = wash ? std::to_string(wash->m_nWashEventNum) : std::string("-1");
+        const std::string groupedQ = q < 1000.0 && q > -1000.0 ? plainQ : Quantity(q, true);
+        const std::string washEvent = slice.washes.empty() ? std::string("-1")
+                                                            : std::to_string(slice.washes.front().first.m_nWashEventNum);
         if (basis || !openOnly) lineFigures[static_cast<int>(rows.size())] = figures;
         if (basis) {
           rows.push_back(Line(key, groupedQ + suffix, "Basis Adj.", Date(basis->m_EventDate.GetValue()),
@@ -360,19 +506,18 @@ void HReportsScreen::refreshGrouping() {
                               openOnly ? std::string() : terms.Of(TackedDate(*basis), closedOn, shortSale), account,
                               std::to_string(basis->m_nBasisEventNum), pair->m_Equity, fullQ, washEvent,
                               std::move(minusGain)));
-          if (basisLeft <= 0.0) ++basisPart;
         } else if (!openOnly) {
           rows.push_back(Line(key, plainQ + suffix, std::string(), openDate, std::string(), closeDate, gain,
-                              plainTerm, account, "-1", pair->m_Equity, fullQ, washEvent,
-                              std::move(minusGain)));
+                              plainTerm, account, "-1", pair->m_Equity, fullQ, washEvent, std::move(minusGain)));
         }
-        if (wash) {
-          washLines[static_cast<int>(rows.size())] = WashLine{pair->m_Id, pair->m_Equity, wash->m_nWashEventNum};
-          rows.push_back(Line("-1", std::move(groupedQ) + suffix, "Wash Adj.", std::string(),
-                              Date(wash->m_ReplacementDate.GetValue()), std::string(), Amount(figures.wash),
-                              std::string(), wash->ReplacementAccount(), "-1", pair->m_Equity, std::move(fullQ), "-1",
-                              std::string()));
-          if (washLeft <= 0.0) ++washPart;
+        // Each wash of the line with its share of the line's adjustment.
+        for (const auto& [wash, amount] : slice.washes) {
+          const double w = slice.basis ? wash.m_fWashShares : q;
+          const std::string washQ = w < 1000.0 && w > -1000.0 ? Quantity(w, false) : Quantity(w, true);
+          washLines[static_cast<int>(rows.size())] = WashLine{pair->m_Id, pair->m_Equity, wash.m_nWashEventNum};
+          rows.push_back(Line("-1", washQ + suffix, "Wash Adj.", std::string(), Date(wash.m_ReplacementDate.GetValue()),
+                              std::string(), Amount(amount), std::string(), wash.ReplacementAccount(), "-1",
+                              pair->m_Equity, FullQuantity(w), "-1", std::string()));
         }
       }
       included.resize(rows.size(), pair->m_Included ? 1 : 0);
@@ -592,12 +737,12 @@ void HReportsScreen::refreshWashSales() {
       bool outside = outside0;
       if (!scope.accounts.Has(close->m_strAcctId)) continue;
       const std::string closed = Date(close->m_TradeDate);
-      double left = whole;
-      // The slices' gains are those of the pair's lines in the groups list
-      // and the tax reports: a washed slice's loss rounded once.
-      PairSlices slices(*pair);
-      auto washPart = pair->m_WashSubGroups.begin();
-      const auto washEnd = pair->m_WashSubGroups.end();
+      // The slices' gains are those of the pair's parts in the report by
+      // wash event, the groups list and the tax files: a portion's slices
+      // share its gain, a washed part of the pair's own shares is its part.
+      ScreenSplit split;
+      const std::vector<HGainLossLines::SplitPart> parts = split.Of(*pair);
+      const int decimals = split.totals.LineDecimals();
       // The line of a washed slice: its basis share b (0 for a sale line)
       // and gain g; the totals follow inPeriodTotals.
       auto washedLine = [&](const HTaxSubGroupClose& wash, double n, double b, double g, bool inPeriodTotals) {
@@ -635,26 +780,27 @@ void HReportsScreen::refreshWashSales() {
           carried = d;
           outside = false;
         }
-        const double g0 = WashSliceGain(*pair, s, left, true, d);
-        left -= s;
+        const HGainLossLines::SplitPart* portion = nullptr;
+        for (const HGainLossLines::SplitPart& p : parts)
+          if (p.basis && p.basis->m_nBasisEventNum == basis->m_nBasisEventNum) portion = &p;
+        // The washes of the portion, then the rest of its shares.
+        std::vector<HTaxSubGroupClose> washes;
         double rest = s;
-        if (g0 < 0.0) {
-          while (rest > 0.0 && washPart != washEnd) {
-            const HTaxSubGroupClose washValue = *washPart++;
-            const HTaxSubGroupClose* wash = &washValue;
-            if (!wash || wash->m_fWashShares == 0.0) continue;
-            const double w = wash->m_fWashShares;
-            const double b = w * d / s;
-            const double g = slices.Take(w, b, true).gain;
-            washedLine(*wash, w, b, g, !outside0);
-            rest -= w;
-          }
+        for (const HTaxSubGroupClose& wash : WashesOfPortion(*pair, basis->m_nBasisEventNum)) {
+          if (wash.m_fWashShares <= 0.0 || rest <= 0.0) continue;
+          washes.push_back(wash);
+          rest = RoundTo(rest - wash.m_fWashShares, 6);
         }
+        std::vector<double> units;
+        for (const HTaxSubGroupClose& wash : washes) units.push_back(wash.m_fWashShares);
+        if (rest > 0.0) units.push_back(rest);
+        const std::vector<double> gains = PortionSliceGains(*pair, portion, units, washes.size(), s, d, decimals);
+        for (std::size_t i = 0; i < washes.size(); ++i)
+          washedLine(washes[i], units[i], units[i] * d / s, gains[i], !outside0);
         if (rest > 0.0) {
           const double b = rest * d / s;
-          const double g = slices.Take(rest, b, false).gain;
           rows.push_back({key, pair->m_Equity, quantityText(rest, whole), opened, Amount(b), open->m_Account, closed,
-                          Amount(g), "", "", "", "", flag(outside)});
+                          Amount(gains.back()), "", "", "", "", flag(outside)});
           if (outside) marked.insert(static_cast<int>(rows.size() - 1));
           if (!outside0) add(basisInPeriod, b);
         }
@@ -662,15 +808,16 @@ void HReportsScreen::refreshWashSales() {
         add(basisCarriedIn, c2);
       }
 
-      while (left > 0.0 && washPart != washEnd) {
-        const HTaxSubGroupClose washValue = *washPart++;
-        const HTaxSubGroupClose* wash = &washValue;
-        if (!wash || wash->m_fWashShares == 0.0) continue;
-        const double w = wash->m_fWashShares;
-        const double g = slices.Take(w, 0.0, true).gain;
+      // The washed parts of the pair's own shares, as the report lists them.
+      for (const HTaxSubGroupClose& wash : pair->m_WashSubGroups) {
+        if (wash.m_fWashShares == 0.0 || OfAPortion(*pair, wash)) continue;
+        const HGainLossLines::SplitPart* own = nullptr;
+        for (const HGainLossLines::SplitPart& p : parts)
+          if (p.wash && p.wash->m_nWashEventNum == wash.m_nWashEventNum) own = &p;
+        const double w = own ? own->units : wash.m_fWashShares;
+        const double g = own ? own->gain : RoundedGain(*pair, w, 0.0, decimals);
         // A sale line carries no basis share; its totals follow the current flag.
-        washedLine(*wash, w, 0.0, g, !outside);
-        left -= w;
+        washedLine(wash, w, 0.0, g, !outside);
       }
     }
   });

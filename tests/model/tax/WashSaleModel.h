@@ -37,6 +37,8 @@ struct Scenario {
   int index = 0;  // its days in the year
   double bought = 0.0, buyPrice = 0.0, sellPrice = 0.0;
   double rebought = 0.0, rebuyPrice = 0.0, resellPrice = 0.0;  // rebought 0: none
+  // Shares bought back again after the second sale, and sold (0: none).
+  double rebought2 = 0.0, rebuy2Price = 0.0, resell2Price = 0.0;
   double commission = 0.0;
 };
 
@@ -46,8 +48,21 @@ struct ModelSale {
   double shares = 0.0;
   long double exactProceeds = 0.0, exactCost = 0.0;
   double disallowed = 0.0;  // in cents
+  // The exact figures of the part whose loss is washed where that is not
+  // the whole sale (a portion that carries an earlier loss); else negative.
+  long double portionProceeds = -1.0L, portionCost = -1.0L;
   double Proceeds(int decimals) const { return RoundAt(exactProceeds, decimals); }
   double Cost(int decimals) const { return RoundAt(exactCost, decimals); }
+  // The loss of the line that shows the washed loss, at the decimals.
+  double WashedLineLoss(int decimals) const {
+    if (portionCost < 0.0L) return Cost(decimals) - Proceeds(decimals);
+    return RoundAt(portionCost, decimals) - RoundAt(portionProceeds, decimals);
+  }
+  // The adjustment in a file of the decimals: the disallowed loss so
+  // rounded, never above the loss of its line.
+  double Adjustment(int decimals) const {
+    return std::min(RoundAt(disallowed, decimals), std::max(0.0, WashedLineLoss(decimals)));
+  }
 };
 
 // Day n of 2004 (1 = January 1st) as stored and as the files write it.
@@ -67,6 +82,8 @@ inline int BuyDay(const Scenario& s) { return 5 + s.index; }
 inline int SaleDay(const Scenario& s) { return 100 + s.index; }
 inline int RebuyDay(const Scenario& s) { return 110 + s.index; }
 inline int ResaleDay(const Scenario& s) { return 200 + s.index; }
+inline int Rebuy2Day(const Scenario& s) { return 210 + s.index; }
+inline int Resale2Day(const Scenario& s) { return 300 + s.index; }
 
 // The sales of the scenario: the loss sale, whose loss the shares bought
 // back take in proportion (never more than the loss its line shows), and
@@ -94,7 +111,29 @@ inline std::vector<ModelSale> ModelSales(const Scenario& s) {
     second.shares = s.rebought;
     second.exactProceeds = r * static_cast<long double>(s.resellPrice) - c;
     second.exactCost = r * static_cast<long double>(s.rebuyPrice) + c + first.disallowed;
+    if (s.rebought2 > 0.0) {
+      // The shares bought back first carry the first loss and are sold at a
+      // loss; the shares bought back beyond them at a gain. Fewer shares
+      // than carry the loss are bought back again: they take that portion's
+      // loss in proportion.
+      const long double p = std::min<long double>(s.rebought, q);
+      const long double portionLoss = second.exactCost * p / r - first.disallowed * p / r + first.disallowed -
+                                      second.exactProceeds * p / r;
+      second.disallowed = portionLoss > 0 ? RoundAt(portionLoss * std::min<long double>(s.rebought2, p) / p, 2) : 0.0;
+      second.portionProceeds = second.exactProceeds * p / r;
+      second.portionCost = second.portionProceeds + portionLoss;
+    }
     sales.push_back(second);
+  }
+  if (s.rebought2 > 0.0) {
+    const long double r2 = s.rebought2;
+    ModelSale third;
+    third.symbol = s.symbol;
+    third.sold = Day(Resale2Day(s), true);
+    third.shares = s.rebought2;
+    third.exactProceeds = r2 * static_cast<long double>(s.resell2Price) - c;
+    third.exactCost = r2 * static_cast<long double>(s.rebuy2Price) + c + sales.back().disallowed;
+    sales.push_back(third);
   }
   return sales;
 }
@@ -111,6 +150,16 @@ inline bool NearATie(const Scenario& s) {
   if (s.rebought > 0.0 && s.rebought < s.bought) {
     const long double loss = (q * s.buyPrice + c - (q * s.sellPrice - c)) * s.rebought / q;
     if (FromHalfCent(loss) < 1e-3) return true;
+  }
+  if (s.rebought2 > 0.0) {
+    // The second sale's portion, its own shares and the part washed again.
+    const std::vector<ModelSale> sales = ModelSales(s);
+    const long double r = s.rebought, p = std::min<long double>(s.rebought, q), d = sales[0].disallowed;
+    const long double portionSales = sales[1].exactProceeds * p / r;
+    const long double portionCost = (sales[1].exactCost - d) * p / r + d;
+    for (long double amount : {portionSales, portionCost, sales[1].exactProceeds - portionSales,
+                               sales[1].exactCost - portionCost, (portionCost - portionSales) * s.rebought2 / p})
+      if (FromHalfCent(amount) < 1e-3) return true;
   }
   return false;
 }
@@ -177,11 +226,51 @@ inline std::vector<Scenario> SeededTable(unsigned seed, int count) {
   return table;
 }
 
+// A seeded table of sales that mix a part at a gain with a washed loss:
+// a lot bought and sold at a loss, bought back with more shares than were
+// sold (a portion carrying the loss and shares of their own), those sold at
+// a price that loses on the portion and gains on the rest, and fewer shares
+// than the portion bought back again and sold later. Indexes from the first
+// given.
+inline std::vector<Scenario> SeededMixedTable(unsigned seed, int count, int firstIndex) {
+  std::mt19937 random(seed);
+  std::vector<Scenario> table;
+  const double commissions[] = {0.0, 4.95, 7.99, 1.25};
+  for (int k = 0; k < count; ++k) {
+    Scenario s;
+    s.index = firstIndex + k;
+    s.symbol = "MX" + std::to_string(k);
+    for (;;) {
+      s.commission = commissions[std::uniform_int_distribution<int>(0, 3)(random)];
+      const double millionths = std::uniform_int_distribution<int>(1, 999999)(random) / 1e6;
+      s.bought = std::uniform_int_distribution<int>(2, 40)(random) + (k % 2 ? millionths : 0.0);
+      s.buyPrice = Price(random, 20, 150, 4);
+      s.sellPrice = Price(random, s.buyPrice * 0.5, s.buyPrice * 0.9, 4);
+      s.rebought = std::round((s.bought + std::uniform_int_distribution<int>(1, 30)(random) + millionths) * 1e6) / 1e6;
+      s.rebuyPrice = Price(random, 5, 150, 4);
+      // Per share above the purchase by part of the loss each carried share
+      // holds: the portion loses, the shares of their own gain.
+      const double carried = (s.bought * (s.buyPrice - s.sellPrice) + 2 * s.commission) / s.bought;
+      const double fees = 2 * s.commission / s.rebought;
+      s.resellPrice = Price(random, s.rebuyPrice + fees + 0.05 * carried, s.rebuyPrice + fees + 0.8 * carried, 4);
+      s.rebought2 = std::round(s.bought * std::uniform_real_distribution<double>(0.2, 0.8)(random) * 1e6) / 1e6;
+      s.rebuy2Price = Price(random, 5, 150, 4);
+      s.resell2Price = Price(random, 5, 150, 4);
+      const double ownGain = (s.rebought - s.bought) * (s.resellPrice - s.rebuyPrice - fees);
+      if (ownGain > 0.05 && ModelSales(s)[1].disallowed > 0.0 && !NearATie(s)) break;
+    }
+    table.push_back(s);
+  }
+  return table;
+}
+
 inline std::string Show(const Scenario& s) {
   std::ostringstream out;
   out.precision(10);
   out << s.symbol << ": " << s.bought << " at " << s.buyPrice << " sold at " << s.sellPrice << ", " << s.rebought
-      << " bought back at " << s.rebuyPrice << " sold at " << s.resellPrice << ", commission " << s.commission;
+      << " bought back at " << s.rebuyPrice << " sold at " << s.resellPrice;
+  if (s.rebought2 > 0.0) out << ", " << s.rebought2 << " bought back at " << s.rebuy2Price << " sold at " << s.resell2Price;
+  out << ", commission " << s.commission;
   return out.str();
 }
 

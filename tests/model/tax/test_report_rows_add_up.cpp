@@ -243,6 +243,10 @@ class ReportRowsAddUp : public qmtest::ExporterTest {
         trade(TransActionBuy, s.rebought, s.rebuyPrice, RebuyDay(s));
         trade(TransActionSale, s.rebought, s.resellPrice, ResaleDay(s));
       }
+      if (s.rebought2 > 0.0) {
+        trade(TransActionBuy, s.rebought2, s.rebuy2Price, Rebuy2Day(s));
+        trade(TransActionSale, s.rebought2, s.resell2Price, Resale2Day(s));
+      }
     }
     HSymbolCache::Destroy();
     m_manager = CreateGroupManager();
@@ -293,6 +297,13 @@ class ReportRowsAddUp : public qmtest::ExporterTest {
     }
     return s;
   }
+
+  // Every sale of the table, stored and grouped, against the model: in
+  // every builder and every Schedule D file its rows add up to the sale's
+  // rounded figures and its adjustments to the loss it disallows. Counts
+  // the sales that disallow a loss.
+  void CheckEverySale(const std::vector<Scenario>& table, const std::string& context, std::size_t saleCount,
+                      int& washedSales);
 
   std::string Write(int id, int precision) {
     HExportRequest request = Request("export_" + std::to_string(id) + "_" + std::to_string(precision));
@@ -487,15 +498,39 @@ TEST_F(ReportRowsAddUp, EverySaleOfASeededTableAddsUpInEveryViewAndFile) {
   const unsigned seed = 20261218u;
   const std::vector<Scenario> table = SeededTable(seed, 40);
   ASSERT_NO_FATAL_FAILURE(StoreAndGroup(table));
+  int washedSales = 0;
+  ASSERT_NO_FATAL_FAILURE(CheckEverySale(table, "seed " + std::to_string(seed), 80u, washedSales));
+  EXPECT_GE(washedSales, 20);
+}
+
+// Sales that mix a portion at a loss, washed in part, with shares of their
+// own at a gain: the one-row detail, like the report by wash event and the
+// summary, adjusts the sale by its whole disallowed loss (more than its own
+// row's net loss), and every file does so too.
+TEST_F(ReportRowsAddUp, ASaleMixingAGainWithAWashedLossAdjustsByItsWholeDisallowedLoss) {
+  const unsigned seed = 1812181u;
+  const std::vector<Scenario> table = SeededMixedTable(seed, 24, 0);
+  ASSERT_NO_FATAL_FAILURE(StoreAndGroup(table));
+  int washedSales = 0, aboveTheRowsLoss = 0;
+  for (const Scenario& s : table) {
+    const ModelSale mixed = ModelSales(s)[1];
+    if (mixed.disallowed > mixed.Cost(2) - mixed.Proceeds(2) + 0.0005) ++aboveTheRowsLoss;
+  }
+  EXPECT_GE(aboveTheRowsLoss, 4);
+  ASSERT_NO_FATAL_FAILURE(CheckEverySale(table, "seed " + std::to_string(seed), 72u, washedSales));
+  EXPECT_GE(washedSales, 48);
+}
+
+void ReportRowsAddUp::CheckEverySale(const std::vector<Scenario>& table, const std::string& context,
+                                     std::size_t saleCount, int& washedSales) {
   std::map<std::string, std::pair<ModelSale, std::string>> bySold;  // the model's sales by date sold
   for (const Scenario& s : table)
     for (const ModelSale& sale : ModelSales(s)) bySold[sale.sold] = {sale, Show(s)};
-  ASSERT_EQ(bySold.size(), 80u);  // the dates sold are the sales' own
+  ASSERT_EQ(bySold.size(), saleCount);  // the dates sold are the sales' own
 
-  int washedSales = 0;
   for (const auto& [sold, entry] : bySold) {
     const ModelSale& sale = entry.first;
-    SCOPED_TRACE("seed " + std::to_string(seed) + ", " + entry.second + ", sold " + sold);
+    SCOPED_TRACE(context + ", " + entry.second + ", sold " + sold);
     const HTaxGroupPair* pair = PairOf(sale.symbol, sold);
     ASSERT_NE(pair, nullptr);
     // The grouping disallows what the model does.
@@ -515,7 +550,6 @@ TEST_F(ReportRowsAddUp, EverySaleOfASeededTableAddsUpInEveryViewAndFile) {
       }
     }
   }
-  EXPECT_GE(washedSales, 20);
 
   struct File {
     const char* name;
@@ -548,9 +582,7 @@ TEST_F(ReportRowsAddUp, EverySaleOfASeededTableAddsUpInEveryViewAndFile) {
       const Sums& s = it->second;
       // In whole dollars the adjustment is the disallowed loss rounded so,
       // never above the loss the rows show.
-      const double wash = wholeDollars ? std::min(RoundAt(sale.disallowed, 0),
-                                                   std::max(0.0, RoundAt(sale.Cost(0) - sale.Proceeds(0), 0)))
-                                       : sale.disallowed;
+      const double wash = wholeDollars ? sale.Adjustment(0) : sale.disallowed;
       EXPECT_TRUE(Same(s.proceeds, sale.Proceeds(decimals)) && Same(s.cost, sale.Cost(decimals)) && Same(s.wash, wash))
           << entry.second << ", sold " << sold << ": " << Show(s) << "\n  the model: proceeds "
           << sale.Proceeds(decimals) << ", cost " << sale.Cost(decimals) << ", disallowed " << wash;

@@ -252,9 +252,9 @@ double RoundedAt(long double amount, int decimals) {
 // losses already: every sale's rows in the report by wash event, the
 // summary and the detail hold the shares sold, add up to the sale's sales
 // price and cost (each read from its trades' figures for the shares and
-// rounded once) and adjust by the loss the sale disallows; the detail's one
-// row, where the sale's parts lose less together than their washes
-// disallowed, by the loss it shows.
+// rounded once) and adjust by the loss the sale disallows, the detail's one
+// row too where the sale's parts lose less together than their washes
+// disallowed (a part at a gain beside a washed part).
 TEST_F(WashSaleHistory, EverySalesRowsAddUpToTheSale) {
   WriteHistory();
   HSymbolCache::Invalidate(SymbolReloadAll, {});
@@ -308,9 +308,9 @@ TEST_F(WashSaleHistory, EverySalesRowsAddUpToTheSale) {
           sales += StrToDouble(row[5]);
           costs += StrToDouble(row[6]);
         }
-        const double shownLoss = RoundedAt(cost, 2) - RoundedAt(proceeds, 2);
-        const double adjusted =
-            build == &HGainLossLines::BuildDetail ? std::min(disallowed, std::max(0.0, shownLoss)) : disallowed;
+        // The detail's one row stands for the whole sale and carries its
+        // whole disallowed loss, as the parts' rows do together.
+        const double adjusted = disallowed;
         const bool same = std::fabs(shares - pair.m_Quantity) < 1e-6 &&
                           std::fabs(sales - RoundedAt(proceeds, 2)) < 0.0005 &&
                           std::fabs(costs - RoundedAt(cost, 2)) < 0.0005 && std::fabs(wash - adjusted) < 0.0005;

@@ -48,6 +48,7 @@
 #include "screens/framework/ControlIds.h"
 #include "screens/printouts/HScheduleDPrinter.h"
 #include "screens/reports/HReportsScreen.h"
+#include "screens/status_summary/HStatusSummary.h"
 #include "tests/model/tax/WashSaleModel.h"
 #include "tests/screens/ScreenTestSupport.h"
 #include "tests/support/FakeControls.h"
@@ -505,7 +506,7 @@ class TaxFiguresAgree : public ScreenEngineTest {
   // closing and opening trades' group amounts are the line's sales price and
   // cost, its incremental gain the gain; the "Wash Adj." line after a washed
   // line, chosen, gives the adjustment.
-  std::vector<Line> GroupDetailsLines() {
+  std::vector<Line> GroupDetailsLines(std::vector<std::string>* labels = nullptr) {
     ChooseOnPage(*m_host, m_view, ReportsViewTypeGroups);
     const std::vector<HRow> shown = ListedRows(m_groups);
     std::vector<Line> lines;
@@ -555,6 +556,7 @@ class TaxFiguresAgree : public ScreenEngineTest {
       // A replacement lot's basis adjustment is part of its cost.
       if (row[2] == "Basis Adj.") line.cost = line.sales - line.gain;
       lines.push_back(line);
+      if (labels) labels->push_back(row[2]);
     }
     return lines;
   }
@@ -689,6 +691,76 @@ class TaxFiguresAgree : public ScreenEngineTest {
     }
   }
 
+  // The trades of a scenario of the model.
+  void StoreScenario(const washmodel::Scenario& s) {
+    namespace wm = washmodel;
+    std::vector<std::tuple<int, double, double, int>> trades = {
+        {TransActionBuy, s.bought, s.buyPrice, wm::BuyDay(s)},
+        {TransActionSale, s.bought, s.sellPrice, wm::SaleDay(s)},
+        {TransActionBuy, s.rebought, s.rebuyPrice, wm::RebuyDay(s)},
+        {TransActionSale, s.rebought, s.resellPrice, wm::ResaleDay(s)}};
+    if (s.rebought2 > 0.0) {
+      trades.emplace_back(TransActionBuy, s.rebought2, s.rebuy2Price, wm::Rebuy2Day(s));
+      trades.emplace_back(TransActionSale, s.rebought2, s.resell2Price, wm::Resale2Day(s));
+    }
+    StoreTrades(s.symbol, s.commission, trades);
+  }
+
+  // The parts of each sale in a view (by date sold): each sale line with the
+  // adjustments of the "Wash Adj." lines after it, sorted, so views that
+  // list the parts in another order compare.
+  struct Part {
+    double sales = 0.0, cost = 0.0, gain = 0.0, wash = 0.0;
+    std::string label;
+    bool operator<(const Part& other) const {
+      return std::tie(sales, cost, gain, wash) < std::tie(other.sales, other.cost, other.gain, other.wash);
+    }
+  };
+  static std::map<std::string, std::vector<Part>> PartsBySale(const std::vector<Line>& lines,
+                                                            const std::vector<std::string>* labels = nullptr) {
+    std::map<std::string, std::vector<Part>> parts;
+    std::string sold;
+    std::size_t saleLine = 0;
+    for (const Line& line : lines) {
+      if (!line.wash) {
+        sold = line.sold;
+        Part part;
+        part.sales = line.sales;
+        part.cost = line.cost;
+        part.gain = line.hasGain ? line.gain : line.sales - line.cost;
+        if (labels && saleLine < labels->size()) part.label = (*labels)[saleLine];
+        ++saleLine;
+        parts[sold].push_back(part);
+      } else if (!sold.empty()) {
+        parts[sold].back().wash += line.hasGain ? line.gain : -line.cost;
+      }
+    }
+    for (auto& [key, list] : parts) std::sort(list.begin(), list.end());
+    return parts;
+  }
+
+  static std::string ShowParts(const std::vector<Part>& parts) {
+    std::string text;
+    for (const Part& p : parts)
+      text += "\n    " + p.label + " sales " + FormatNumber(p.sales, false, 2, false) + ", cost " +
+              FormatNumber(p.cost, false, 2, false) + ", gain " + FormatNumber(p.gain, false, 2, false) + ", wash " +
+              FormatNumber(p.wash, false, 2, false);
+    return text;
+  }
+
+  // The year's gain, cost and sales totals the page shows for the report
+  // kind, over the three classes.
+  Figures PageTotals(int kind) {
+    ChooseOnPage(*m_host, m_view, kind);
+    const auto text = [&](int id) { return Number(m_host->GetTextControl(id)->GetText()); };
+    Figures f;
+    f.gain = text(ctl::kShortTermGainTotal) + text(ctl::kLongTermGainTotal) + text(ctl::kVeryLongTermGainTotal);
+    f.cost = text(ctl::kShortTermCostTotal) + text(ctl::kLongTermCostTotal) + text(ctl::kVeryLongTermCostTotal);
+    f.sales =
+        text(ctl::kShortTermSalesTotal) + text(ctl::kLongTermSalesTotal) + text(ctl::kVeryLongTermSalesTotal);
+    return f;
+  }
+
   // The grouping made anew and the page shown for 2004.
   void RegroupAndShow2004() {
     HSymbolCache::Destroy();
@@ -740,9 +812,7 @@ class TaxFiguresAgree : public ScreenEngineTest {
         }
         const Figures& f = it->second;
         const double proceeds = sale.Proceeds(view.decimals), cost = sale.Cost(view.decimals);
-        const double wash = view.decimals == 0
-                                ? std::min(washmodel::RoundAt(sale.disallowed, 0), std::max(0.0, cost - proceeds))
-                                : sale.disallowed;
+        const double wash = view.decimals == 0 ? sale.Adjustment(0) : sale.disallowed;
         EXPECT_TRUE(Same(f.sales, proceeds) && Same(f.cost, cost) && Same(f.gain, proceeds - cost) &&
                     Same(f.wash, wash))
             << context << ", " << entry.second << ", sold " << sold << ": " << Show(f) << "\n  the model: proceeds "
@@ -825,12 +895,7 @@ TEST_F(TaxFiguresAgree, EverySaleOfASeededTableAddsUpOnScreenInPrintAndInEveryFi
   const unsigned seed = 1812u;
   const std::vector<wm::Scenario> table = wm::SeededTable(seed, 20);
   ASSERT_NO_FATAL_FAILURE(StartWithoutStatement());
-  for (const wm::Scenario& s : table)
-    ASSERT_NO_FATAL_FAILURE(StoreTrades(s.symbol, s.commission,
-                                        {{TransActionBuy, s.bought, s.buyPrice, wm::BuyDay(s)},
-                                         {TransActionSale, s.bought, s.sellPrice, wm::SaleDay(s)},
-                                         {TransActionBuy, s.rebought, s.rebuyPrice, wm::RebuyDay(s)},
-                                         {TransActionSale, s.rebought, s.resellPrice, wm::ResaleDay(s)}}));
+  for (const wm::Scenario& s : table) ASSERT_NO_FATAL_FAILURE(StoreScenario(s));
   ASSERT_NO_FATAL_FAILURE(RegroupAndShow2004());
   ModelSales model;
   for (const wm::Scenario& s : table)
@@ -926,6 +991,96 @@ TEST_F(TaxFiguresAgree, TheWashedPartOfAFractionalLotIsOneFigureEverywhere) {
     // The WSHX trades over both years: the 2018 lot's -68.39 and this.
     EXPECT_TRUE(Same(totals2018[view] - 147.40 + total, -95.05)) << view;
   }
+}
+
+// A seeded table of plain washed sales and of sales that mix a portion at a
+// loss, washed in part, with shares of their own at a gain: the Gain/Loss
+// Group Details cut each sale into the parts the report by wash event lists,
+// with the same sales price, cost, gain and adjustment per part; the Wash
+// Sale Event Summary's lines of a sale add up to the gains of its portions
+// and washed parts there; and the year's totals of every Schedule D view
+// and of the Status Summary are the report's to the cent.
+TEST_F(TaxFiguresAgree, EveryViewCutsASaleIntoTheReportsPartsAndTotalsTheYearAlike) {
+  namespace wm = washmodel;
+  const unsigned seed = 18121u;
+  std::vector<wm::Scenario> table = wm::SeededTable(seed, 20);
+  for (const wm::Scenario& s : wm::SeededMixedTable(seed + 1, 16, 20)) table.push_back(s);
+  ASSERT_NO_FATAL_FAILURE(StartWithoutStatement());
+  for (const wm::Scenario& s : table) ASSERT_NO_FATAL_FAILURE(StoreScenario(s));
+  ASSERT_NO_FATAL_FAILURE(RegroupAndShow2004());
+  ModelSales model;
+  for (const wm::Scenario& s : table)
+    for (const wm::ModelSale& sale : wm::ModelSales(s)) model[sale.sold] = {sale, wm::Show(s)};
+  ASSERT_EQ(model.size(), 88u);
+  CheckEverySale(model, "seed " + std::to_string(seed));
+
+  // The parts of each sale: the report by wash event's and the Group
+  // Details' alike.
+  const auto report = PartsBySale(ScheduleDLines(ReportsViewTypeTaxSchD));
+  std::vector<std::string> labels;
+  const std::vector<Line> groupLines = GroupDetailsLines(&labels);
+  const auto groups = PartsBySale(groupLines, &labels);
+  ASSERT_EQ(report.size(), model.size());
+  int cutSales = 0;
+  for (const auto& [sold, parts] : report) {
+    auto it = groups.find(sold);
+    if (it == groups.end()) {
+      ADD_FAILURE() << "the Group Details lack the sale of " << sold;
+      continue;
+    }
+    if (parts.size() > 1) ++cutSales;
+    bool same = parts.size() == it->second.size();
+    for (std::size_t i = 0; same && i < parts.size(); ++i) {
+      const Part& a = parts[i];
+      const Part& b = it->second[i];
+      same = Same(a.sales, b.sales) && Same(a.cost, b.cost) && Same(a.gain, b.gain) && Same(a.wash, b.wash);
+    }
+    EXPECT_TRUE(same) << model[sold].second << ", sold " << sold << "\n  the report:" << ShowParts(parts)
+                      << "\n  the Group Details:" << ShowParts(it->second);
+  }
+  EXPECT_GE(cutSales, 20);
+
+  // The Wash Sale Event Summary lists a sale's portions and washed parts:
+  // its lines of the sale add up to their gains in the Group Details.
+  ChooseOnPage(*m_host, m_view, ReportsViewTypeWashSales);
+  std::map<std::string, double> summaryGains;
+  for (const HRow& row : ListedRows(m_wash))
+    if (row.size() >= 13 && !row[6].empty()) summaryGains[row[6]] += Number(row[7]);
+  int listed = 0;
+  for (const auto& [sold, parts] : groups) {
+    double washedOrCarried = 0.0;
+    bool any = false;
+    for (const Part& part : parts)
+      if (part.label == "Basis Adj." || part.wash > 0.0) {
+        washedOrCarried += part.gain;
+        any = true;
+      }
+    if (!any) continue;
+    ++listed;
+    EXPECT_TRUE(Same(summaryGains[sold], washedOrCarried))
+        << model[sold].second << ", sold " << sold << ": the summary " << summaryGains[sold] << ", the parts "
+        << washedOrCarried << ShowParts(parts);
+  }
+  EXPECT_GE(listed, 40);
+
+  // The year's totals: every Schedule D view's and the Status Summary's.
+  const Figures detailed = PageTotals(ReportsViewTypeTaxSchD);
+  double cost = 0, sales = 0, gain = 0, longSales = 0, priorShort = 0, currentShort = 0, openShort = 0;
+  ComputeTaxReportTotals("1", HDateTime(2004, 1, 1, 0, 0, 0), HDateTime(2004, 12, 31, 23, 59, 59), cost, sales, gain,
+                         longSales, priorShort, currentShort, openShort);
+  Figures status;
+  status.cost = cost;
+  status.sales = sales;
+  status.gain = gain;
+  for (const auto& [name, f] : {std::pair<std::string, Figures>{"IRS Schedule D-1", PageTotals(ReportsViewTypeIRSSchD)},
+                                {"Simplified", PageTotals(ReportsViewTypeSchD)},
+                                {"Status Summary", status}})
+    EXPECT_TRUE(Same(f.gain, detailed.gain) && Same(f.cost, detailed.cost) && Same(f.sales, detailed.sales))
+        << name << ": " << Show(f) << "\n  the report by wash event: " << Show(detailed);
+  // The year gains what the model's sales gain less their adjustments.
+  double modelGain = 0.0;
+  for (const auto& [sold, entry] : model) modelGain += entry.first.Proceeds(2) - entry.first.Cost(2) + entry.first.disallowed;
+  EXPECT_TRUE(Same(detailed.gain, modelGain)) << detailed.gain << " against the model's " << modelGain;
 }
 
 }  // namespace
