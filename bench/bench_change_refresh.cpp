@@ -248,7 +248,8 @@ void BM_ChangeRefreshOfxOneRow(benchmark::State& state) {
       const auto t0 = Clock::now();
       page.OnFinish();
       page.ImportTransactions();
-      const std::string followUp = HTransImporter::FollowStatementImport();
+      const std::string followUp =
+          HTransImporter::FollowStatementImport(page.StoredSymbols(), page.StoredSymbolsKnown());
       const double seconds = Seconds(t0, Clock::now());
       if (!followUp.empty()) return qmbench::Refused(state, "ChangeRefreshOfxOneRow: the refresh failed: " + followUp);
       if (!page.HasEnded() || AccountTrades(db) != g_baseTrades + 1 || page.GetImported().size() != 1 ||

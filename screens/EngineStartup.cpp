@@ -1,8 +1,13 @@
 #include "screens/EngineStartup.h"
 
 #include <atomic>
+#include <mutex>
+#include <set>
+#include <string>
 
 #include "core/AppState.h"
+#include "core/HCriticalSection.h"
+#include "ledgerbase/Database.h"
 #include "core/HDateTime.h"
 #include "core/YearLists.h"
 #include "model/accounts/HSelectionManager.h"
@@ -14,12 +19,21 @@
 #include "model/tax/HGroupManager.h"
 #include "model/transactions/RemovedTransFile.h"
 #include "model/transactions/TradeYears.h"
+#include "model/transactions/TransStoreSql.h"
 #include "model/transactions/TransEditGuard.h"
 #include "model/transactions/TransEditRestriction.h"
 
 namespace {
 
 std::atomic<bool> g_started{false};
+// The current client's trade years, symbol by symbol (RefreshFirstTradeYear).
+TradeYearSpans g_tradeYears;
+std::mutex g_tradeYearsLock;
+
+void ForgetTradeYears() {
+  std::lock_guard<std::mutex> years(g_tradeYearsLock);
+  g_tradeYears.Forget();
+}
 // Set while StartEngine runs: the client's selection reaches the screens
 // before the engine opens the groupings itself.
 std::atomic<bool> g_starting{false};
@@ -93,6 +107,7 @@ bool StartSteps(const std::string& clientName, Steps& steps) {
   }
   steps.client = true;
   OpenEngineGroupings();
+  ForgetTradeYears();
   RefreshFirstTradeYear();
   InstallTransEditRestriction();
   steps.editRule = true;
@@ -108,6 +123,7 @@ void StopEngine() {
   // The year lists go back to their start without data.
   SetFirstTradeYear(0);
   SetLastTradeYear(0);
+  ForgetTradeYears();
   StopSteps(g_steps);
   g_steps = Steps();
 }
@@ -125,10 +141,32 @@ bool OpenEngineGroupings() {
 
 bool RefreshFirstTradeYear() {
   const int before = FirstYear();
-  int first = 0, last = 0;
-  ReadTradeYears(first, last);
-  SetFirstTradeYear(first);
-  SetLastTradeYear(last);
+  // Only the symbols changed since the last refresh are read again; all of
+  // them after a whole load or rebuild of the groupings, for another client,
+  // or when the last read failed.
+  {
+    // The database lock before the years' own.
+    Database* db = Database::Instance();
+    if (!db) return false;
+    HLockGuard database(db->GetLock());
+    std::lock_guard<std::mutex> years(g_tradeYearsLock);
+    std::set<std::string> touched;
+    bool all = true;
+    if (HGroupManager* groups = GetGroupManager()) groups->TakeTouchedSymbols(touched, all);
+    bool read;
+    if (all || !g_tradeYears.IsRead() || g_tradeYears.Client() != transsql::ClientIdOrNone())
+      read = g_tradeYears.ReadAll();
+    else
+      read = touched.empty() || g_tradeYears.ReadSymbols(touched);
+    // A failed read leaves the lists as they were; the next refresh reads
+    // every symbol.
+    if (read) {
+      int first = 0, last = 0;
+      g_tradeYears.Years(first, last);
+      SetFirstTradeYear(first);
+      SetLastTradeYear(last);
+    }
+  }
   // The remembered year is a value, so it names the same year in the new
   // lists; one that they lack becomes "All", and one never chosen the year of
   // the latest trade.

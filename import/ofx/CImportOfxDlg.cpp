@@ -98,6 +98,19 @@ long long NewestTransactionId() {
   return std::strtoll(rows[0][0].c_str(), nullptr, 10);
 }
 
+// The symbols of the transactions stored above the mark (read by the
+// primary key) are added; false when the read failed.
+bool AddSymbolsSince(long long mark, std::set<std::string>& symbols) {
+  Database* db = Database::Instance();
+  DBQueryResult rows;
+  if (mark < 0 || !db ||
+      !db->Select("select distinct sym_name from trans_table where trans_id > " + std::to_string(mark), rows))
+    return false;
+  for (const HRow& row : rows)
+    if (!row.empty() && !row[0].empty()) symbols.insert(row[0]);
+  return true;
+}
+
 // The account's transactions stored above the mark. Only the new rows are
 // read (by the primary key), each link column tested on its own index: the
 // count costs what the import's rows cost, however many trades and links
@@ -435,6 +448,8 @@ bool CImportOfxDlg::ParseAndStore() {
   m_NotImported.clear();
   m_StoredAccounts.clear();
   m_Imported.clear();
+  m_StoredSymbols.clear();
+  m_StoredSymbolsUnknown = false;
   ListStatements(tree.get());
   std::vector<HTag*> sets = StatementSets(tree.get());
   // A file without an investment statement is still read (its securities,
@@ -498,6 +513,7 @@ bool CImportOfxDlg::ParseAndStore() {
     AppendNotImported(m_NotImported, response.m_notImported);
     withoutUnderlying.insert(response.m_optionsWithoutUnderlying.begin(), response.m_optionsWithoutUnderlying.end());
     m_StoredAccounts.push_back(account);
+    if (!AddSymbolsSince(mark, m_StoredSymbols)) m_StoredSymbolsUnknown = true;
     const StoredCounts stored = StoredSince(account, mark);
     if (stored.trades >= 0) {
       // Several statements of one account add up.

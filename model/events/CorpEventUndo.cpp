@@ -73,14 +73,33 @@ bool SelectGenerated(Database* db, int eventId, DBQueryResult& out,
     return false;
   // The trades it made whose links are lost (a home an earlier version left,
   // a damaged restore): still its own by their marks, so they go with it as
-  // if linked, each alone. Found among its symbols' trades.
-  DBQueryResult unlinked;
-  if (!db->Select("select t.trans_id, t.trans_pos, t.sym_name, t.acct_id from corp_event_table x, trans_table t "
-                  "force index (trans_index2) where x.event_id = " + event +
-                  " and t.sym_name IN (x.sym_name, IFNULL(x.sym_name_to, x.sym_name), '$CASH$') and "
+  // if linked, each alone. The trades its mark names are read from the
+  // mark's index alone and those its links name are passed over here; only
+  // the few left are looked at, among its symbols' trades.
+  DBQueryResult marked, unlinked;
+  if (!db->Select("select trans_id from trans_table force index (trans_index6) where trans_made_by = " + event,
+                  marked))
+    return false;
+  std::vector<std::string> unlinkedIds;
+  if (marked.size() > 0) {
+    std::unordered_set<std::string> linked;
+    linked.reserve(2 * static_cast<std::size_t>(trades.size()));
+    for (const HRow& row : trades)
+      for (std::size_t side = 0; side < 2 && side < row.size(); ++side)
+        if (!Trim(row[side]).empty()) linked.insert(Trim(row[side]));
+    for (const HRow& row : marked) {
+      if (row.empty() || !IsSqlInteger(Trim(row[0]))) return false;
+      if (!linked.count(Trim(row[0]))) unlinkedIds.push_back(Trim(row[0]));
+    }
+  }
+  if (!unlinkedIds.empty() &&
+      !db->Select("select t.trans_id, t.trans_pos, t.sym_name, t.acct_id from corp_event_table x, trans_table t "
+                  "where x.event_id = " + event + " and t.trans_id IN (" + Joined(unlinkedIds) +
+                  ") and t.sym_name IN (x.sym_name, IFNULL(x.sym_name_to, x.sym_name), '$CASH$') and "
                   "t.trans_made_by = " + event +
                   " and not exists (select 1 from ca_trans_table o where o.open_trans_id = t.trans_id) and not "
-                  "exists (select 1 from ca_trans_table c where c.close_trans_id = t.trans_id)",
+                  "exists (select 1 from ca_trans_table c where c.close_trans_id = t.trans_id) order by t.sym_name, "
+                  "t.trans_id",
                   unlinked))
     return false;
   if (unlinked.size() > 0) {

@@ -92,9 +92,29 @@ void HGroupManager::RemoveFixedGroups(const std::string& symbol, const std::set<
   if (removed) NotifyRecordChanged(symbol);
 }
 
+void HGroupManager::NoteTouched(const std::string& symbol) {
+  std::lock_guard<std::mutex> guard(m_touchedLock);
+  if (!m_touchedAll) m_touchedSymbols.insert(symbol);
+}
+
+void HGroupManager::NoteAllTouched() {
+  std::lock_guard<std::mutex> guard(m_touchedLock);
+  m_touchedAll = true;
+  m_touchedSymbols.clear();
+}
+
+void HGroupManager::TakeTouchedSymbols(std::set<std::string>& symbols, bool& all) {
+  std::lock_guard<std::mutex> guard(m_touchedLock);
+  all = m_touchedAll;
+  symbols.clear();
+  symbols.swap(m_touchedSymbols);
+  m_touchedAll = false;
+}
+
 void HGroupManager::MarkSymbolDirty(const std::string& symbol) {
   if (!CorpActionEngine::Instance()) {
     m_dirtySymbols.insert(symbol);
+    NoteTouched(symbol);
     return;
   }
   std::set<std::string> visited;
@@ -117,6 +137,7 @@ void HGroupManager::MarkLinkedDirty(const std::string& symbol, std::set<std::str
   for (const std::string& linked : sources) MarkLinkedDirty(linked, visited);
   for (const std::string& linked : targets) MarkLinkedDirty(linked, visited);
   m_dirtySymbols.insert(symbol);
+  NoteTouched(symbol);
 }
 
 HTaxGroup* HGroupManager::CurrentGroups() {
@@ -326,8 +347,13 @@ void HGroupManager::RegroupDirtyWork(bool storedNamesOnly) {
   for (const std::string& symbol : m_dirtySymbols) PrepareFIFO(symbol);
   // The wash pass reads what the corporate actions made; without it the
   // symbols stay dirty and the grouping waits for its rebuild, as after any
-  // failed read.
-  if (m_bWashSale && !m_WashOrigins.Load()) {
+  // failed read. A few dirty symbols read only their own link rows (and
+  // those of the symbols tied to them); many read every link row at once.
+  constexpr std::size_t kOriginsBySymbol = 32;
+  if (m_bWashSale &&
+      !(m_dirtySymbols.size() <= kOriginsBySymbol
+            ? m_WashOrigins.LoadFor(std::vector<std::string>(m_dirtySymbols.begin(), m_dirtySymbols.end()))
+            : m_WashOrigins.Load())) {
     ++m_readFailures;
     m_bRegroupAll = true;
     MarkExclusions();
@@ -822,6 +848,7 @@ bool HGroupManager::RegroupIfPending() {
 }
 
 void HGroupManager::ReloadAndRegroup() {
+  NoteAllTouched();
   // The stored pairs of changed trades are read again first; all stored
   // groups are when their last read failed (which regroups in turn).
   ReloadChangedPairs();
@@ -1049,6 +1076,7 @@ bool HGroupManager::LoadSymbolGroups(const std::set<std::string>& symbols) {
 }
 
 bool HGroupManager::LoadGroups() {
+  NoteAllTouched();
   HGroupLocker* locker = HGroupLocker::Instance();
   m_pKeptGroups = locker->GetKeptGroups();
   // Every stored pair is read anew, those of changed trades too.

@@ -133,7 +133,16 @@ class HGroupManager {
   // groupings and the stored trades, by the next regroup (RegroupIfDirty or
   // ReloadAndRegroup): for a change that was stored but whose regroup did
   // not run. Allocates nothing.
-  void MarkRegroupAll() { m_bRegroupAll = true; }
+  void MarkRegroupAll() {
+    m_bRegroupAll = true;
+    NoteAllTouched();
+  }
+  // The symbols marked dirty since the last call (MarkSymbolDirty, with the
+  // symbols linked to them), for what keeps figures of its own symbol by
+  // symbol (the year lists); `all` when any symbol may have changed since
+  // (the manager is new, or the groupings were loaded or rebuilt whole).
+  // Both start again empty.
+  void TakeTouchedSymbols(std::set<std::string>& symbols, bool& all);
   // True while the current grouping waits for that rebuild (after a failed
   // regroup, or MarkRegroupAll): it may lack pairs, locked ones included,
   // which the fixed and kept groupings and the store still hold.
@@ -361,6 +370,12 @@ class HGroupManager {
   // m_changedLock, which is held for nothing else.
   std::mutex m_changedLock;
   std::map<std::string, std::set<std::string>> m_changedTrades;
+  // What TakeTouchedSymbols gives, guarded by m_touchedLock alone.
+  void NoteTouched(const std::string& symbol);
+  void NoteAllTouched();
+  std::mutex m_touchedLock;
+  std::set<std::string> m_touchedSymbols;
+  bool m_touchedAll = true;
   bool m_bWashSale = true;
   std::string m_strGroupMethod = "fifo";
   std::atomic<int> m_regroupsRun{0};

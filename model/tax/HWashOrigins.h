@@ -32,6 +32,10 @@ class HWashOrigins {
 
   // Reads the link rows anew; false (and empty) when the read failed.
   bool Load();
+  // The same for the made lots of these symbols and of every symbol tied to
+  // them (and the lots on their way back to a purchase), reading only their
+  // link rows: for each of them, Find and Ties give what Load gives.
+  bool LoadFor(const std::vector<std::string>& symbols);
   void Clear();
   // The made lot whose opening trade has this id; null for any other trade.
   const Origin* Find(const std::string& tradeId) const;

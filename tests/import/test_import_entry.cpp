@@ -143,9 +143,12 @@ TEST_F(ImportEntryTest, EachPathTakesItsWay) {
     const bool reached = !c.cancelOptions && !(c.automatic && !c.pages.empty() && c.pages[0] == "Import Options");
     EXPECT_EQ(association.calls.size(), reached ? 1u : 0u) << ::testing::PrintToString(association.calls);
     EXPECT_EQ(qmtest::ScalarOf("select count(*) from trans_table where acct_id = 1"), std::to_string(c.trades));
-    // A completed OFX or automatic import reloads the managers and the screens once.
+    // A completed OFX or automatic import refreshes the screens once; the
+    // automatic import reloads the managers, an OFX statement regroups only
+    // the symbols it stored trades of.
     const int refreshed = c.result && !c.wizard ? 1 : 0;
-    EXPECT_EQ(reloads, refreshed);
+    const bool statement = c.pages == std::vector<std::string>{"File Import..."};
+    EXPECT_EQ(reloads, statement ? 0 : refreshed);
     EXPECT_EQ(refreshes, refreshed);
   }
 }
