@@ -22,6 +22,7 @@
 
 #include "ui/controls/DialogIds.h"
 #include "ui/controls/GuardedApplication.h"
+#include "ui/controls/UiThread.h"
 
 namespace {
 // How many progress loops run now on the user-interface thread, and whose.
@@ -56,6 +57,8 @@ CProgressDialog::CProgressDialog(QWidget* parent) : GDialog(parent) {
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
   setModal(true);
   m_uiDispatcher = QAbstractEventDispatcher::instance(thread());
+  // The hand-over through which the job's worker asks and tells.
+  PrepareUiThreadPosts();
 
   m_status = new QLabel(this);
   m_status->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);

@@ -122,6 +122,11 @@ void LogShownMessage(const QMessageBox& box) {
 }
 }  // namespace
 
+QtMessagePresenter::QtMessagePresenter(QWidget* parent) : m_parent(parent) {
+  // Made on the user-interface thread: the hand-over of a worker's calls.
+  PrepareUiThreadPosts();
+}
+
 int QtMessagePresenter::Show(const std::string& text, const std::string& caption, unsigned int flags) {
   int answer = platform::DefaultAnswer(flags);
   CallOnUiThread([&] {

@@ -16,7 +16,7 @@ class QWidget;
 class QtMessagePresenter : public platform::MessagePresenter {
  public:
   // The boxes are shown over the parent (not owned; may be null).
-  explicit QtMessagePresenter(QWidget* parent = nullptr) : m_parent(parent) {}
+  explicit QtMessagePresenter(QWidget* parent = nullptr);
 
   int Show(const std::string& text, const std::string& caption, unsigned int flags) override;
   bool AskText(const std::string& prompt, const std::string& caption, bool secret, std::string& answer) override;

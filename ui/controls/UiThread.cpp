@@ -57,21 +57,20 @@ void CallOnUiThread(const std::function<void()>& fn) {
   {
     auto marker = std::make_shared<DoneOnDestroy>();
     marker->handover = handover;
-    const bool queued = QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [&fn, marker]() {
-          std::exception_ptr thrown;
-          try {
-            fn();
-          } catch (...) {
-            thrown = std::current_exception();
-          }
-          std::lock_guard<std::mutex> guard(marker->handover->lock);
-          marker->handover->ran = true;
-          marker->handover->thrown = thrown;
-        },
-        Qt::QueuedConnection);
-    if (!queued) return;
+    // Handed over through the queue of posted calls, whose lock orders what
+    // this thread wrote before (the function's texts and answers) before
+    // what the function reads there.
+    PostToUiThread([&fn, marker]() {
+      std::exception_ptr thrown;
+      try {
+        fn();
+      } catch (...) {
+        thrown = std::current_exception();
+      }
+      std::lock_guard<std::mutex> guard(marker->handover->lock);
+      marker->handover->ran = true;
+      marker->handover->thrown = thrown;
+    });
   }
   std::exception_ptr thrown;
   {
@@ -130,6 +129,14 @@ void PrepareUiThreadPosts() {
   timer->setSingleShot(true);
   timer->setInterval(0);
   QObject::connect(timer, &QTimer::timeout, timer, [] { RunPostedCalls(); });
+  // With the application gone, nothing runs what waits: it is dropped, and
+  // a caller that waits for its function goes on.
+  QObject::connect(timer, &QObject::destroyed, [] {
+    g_runTimer = nullptr;
+    std::deque<std::function<void()>> dropped;
+    std::lock_guard<std::mutex> guard(Posted().lock);
+    dropped.swap(Posted().queue);
+  });
   g_runTimer = timer;
 }
 

@@ -35,6 +35,8 @@
 //   dismiss:TITLE   waits for a window of exactly that title, presses Enter
 //                   in it and waits until it has gone
 //   gone:TITLE      waits until no window of exactly that title is shown
+//   closed          waits until the window the keys go to has gone (a
+//                   question answered, before the next of the same title)
 //   title:TITLE     waits until the main window's title is TITLE
 //   quiet           waits until the program has handled the keys typed (and
 //                   shown the job's window they started) and has come back
@@ -268,6 +270,14 @@ int main(int argc, char** argv) {
         });
       }
       if (ok) std::printf("dismissed %s\n", value.c_str());
+    } else if (verb == "closed") {
+      const Window closing = current.id;
+      ok = closing != 0 && WaitFor([&] {
+        for (const TopWindow& w : MappedTopWindows(d))
+          if (w.id == closing) return false;
+        return true;
+      });
+      if (ok) std::printf("closed %s\n", current.name.c_str());
     } else if (verb == "gone") {
       ok = WaitFor([&] {
         TopWindow w{};
