@@ -99,6 +99,12 @@ bool IsHandOffFile(const std::string& path) {
   return !UnderSystemFolder(real) && ::stat(real.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+int SecondStartWaitMs() {
+  const char* setting = std::getenv("QUILLMARK_HANDOFF_WAIT_MS");
+  const long ms = setting ? std::strtol(setting, nullptr, 10) : 0;
+  return ms > 0 && ms <= 3600000 ? static_cast<int>(ms) : kHandOffWaitLimitMs;
+}
+
 HandOffResult HandOffToRunning(const std::string& home, const std::string& path, int waitLimitMs) {
   const std::string socketPath = HandOffSocketPath(home);
   sockaddr_un addr{};

@@ -26,6 +26,12 @@ inline constexpr int kHandOffReadLimitMs = 2000;
 // How long a second start waits, from its connection to the answer.
 inline constexpr int kHandOffWaitLimitMs = 5000;
 
+// How long a second start waits for the answer: kHandOffWaitLimitMs, or the
+// milliseconds QUILLMARK_HANDOFF_WAIT_MS gives (the tests' setting, for a
+// machine so busy with other work that the running program's answer may come
+// late).
+int SecondStartWaitMs();
+
 // The socket's path in a home.
 std::string HandOffSocketPath(const std::string& home);
 

@@ -259,7 +259,7 @@ int ChildProcess::WaitAtMost(int timeoutMs) {
 std::string DefaultBrowserProgram() { return FindProgram("xdg-open"); }
 std::string DefaultMailProgram() { return FindProgram("xdg-email"); }
 
-bool OpenUrl(const std::string& url) {
+bool OpenUrl(const std::string& url, int waitLimitMs) {
   std::string browser = DefaultBrowserProgram();
   if (browser.empty()) return false;
   // The hand-off ends at once, with its status: 0 when a browser took the
@@ -268,7 +268,7 @@ bool OpenUrl(const std::string& url) {
   // is reaped when it ends. Every ending child is waited for, so none is left
   // behind defunct.
   ProcessOptions options;
-  options.waitLimitMs = kBrowserHandOffMs;
+  options.waitLimitMs = waitLimitMs;
   const int status = RunProcess({browser, url}, options);
   return status == 0 || status == kStillRunning;
 }

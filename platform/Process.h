@@ -87,8 +87,9 @@ std::string DefaultMailProgram();
 inline constexpr int kBrowserHandOffMs = 3000;
 
 // Opens a web address in the user's browser; false when no browser hand-off
-// exists or it reports that no browser could take the address.
-bool OpenUrl(const std::string& url);
+// exists or it reports that no browser could take the address. A hand-off
+// still running after waitLimitMs counts as a browser shown.
+bool OpenUrl(const std::string& url, int waitLimitMs = kBrowserHandOffMs);
 
 // One address handed to the user's browser ("xdg-open"), watched without
 // waiting for it: the hand-off answers at once on a desktop that has a

@@ -85,8 +85,10 @@ TEST(WorkerThreads, SideWorkRunsBesideTheCallerAndIsWaitedFor) {
   {
     SideWork work([&] {
       // Runs on a thread of its own: it sees what the caller does after
-      // starting it.
-      for (int i = 0; i < 5000 && !go; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      // starting it (the guard only ends the wait of work that, wrongly,
+      // runs before its start returns).
+      const auto guard = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+      while (!go && std::chrono::steady_clock::now() < guard) std::this_thread::sleep_for(std::chrono::milliseconds(1));
       sawGo = go.load();
       done = true;
     });

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/EncryptedFile.h"
@@ -65,7 +66,9 @@ class StandInMailProgram {
   void Write(const std::string& then) {
     const std::string script = m_folder + "/xdg-email";
     std::ofstream out(script);
-    out << "#!/bin/sh\nPATH=/usr/bin:/bin\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" << RecordPath() << "'\n" << then << "\n";
+    // The record appears whole (one rename), so it is read whole.
+    out << "#!/bin/sh\nPATH=/usr/bin:/bin\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" << RecordPath()
+        << ".part'\nmv '" << RecordPath() << ".part' '" << RecordPath() << "'\n" << then << "\n";
     out.close();
     fs::permissions(script, fs::perms::owner_all);
   }
@@ -91,8 +94,12 @@ class SendBackupTest : public qmtest::DatabaseTest {
     qmtest::Messages().Clear();
     m_folder = qmtest::MakeTempFolder(::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(CSendBackupDlg::BackupFolder());
-    DesktopMailer::SetWaitLimit(1000);
+    // A mail program's start and end are waited for as long as a machine
+    // busy with other work may take; the one test of a program that stays in
+    // the foreground shortens it.
+    DesktopMailer::SetWaitLimit(kGuardMs);
   }
+  static constexpr int kGuardMs = 120000;
   void TearDown() override {
     DesktopMailer::SetWaitLimit(DesktopMailer::kDefaultWaitMs);
     HDataManager::Destroy();
@@ -254,6 +261,9 @@ TEST_F(SendBackupTest, CancelInTheSaveDialogMailsTheBackupUnderItsProposedNameWi
   EXPECT_EQ(text.find("user1"), std::string::npos);
 }
 
+// The stand-in of a mail program that stays in the foreground.
+const char* const kStaysInFront = "stays in front";
+
 TEST_F(SendBackupTest, TheHandOffsOutcomeIsShownAndTheBackupStays) {
   Seed();
   const struct {
@@ -269,8 +279,8 @@ TEST_F(SendBackupTest, TheHandOffsOutcomeIsShownAndTheBackupStays) {
        platform::kMbIconWarning, ""},
       {"exit 4", "a@b.c", "Unable to send data by Email.", platform::kMbIconError, "a@b.c"},
       // A mail program that stays in the foreground counts as handed over
-      // once the wait ends.
-      {"sleep 5", "a@b.c", "Data sent successfully.", platform::kMbIconInformation, "a@b.c"},
+      // once the wait ends (it stays until the test lets it go).
+      {kStaysInFront, "a@b.c", "Data sent successfully.", platform::kMbIconInformation, "a@b.c"},
       // An address that begins with "-" is never read as an option.
       {"exit 0", "-x@b.c", "Data sent successfully.", platform::kMbIconInformation, "mailto:-x@b.c"},
   };
@@ -283,12 +293,17 @@ TEST_F(SendBackupTest, TheHandOffsOutcomeIsShownAndTheBackupStays) {
     SaveDialogs dialogs;
     dialogs.answer = folder + "/backup.bk";
     StandInMailProgram mail(folder);
-    if (c.standIn) mail.Write(c.standIn);
+    const bool staysInFront = c.standIn == kStaysInFront;
+    const std::string letGo = folder + "/let-go";
+    if (staysInFront)
+      mail.Write("while [ ! -e '" + letGo + "' ]; do sleep 0.05; done");
+    else if (c.standIn)
+      mail.Write(c.standIn);
+    DesktopMailer::SetWaitLimit(staysInFront ? 1000 : kGuardMs);
     CSendBackupDlg dialog;
     dialog.SetAddress(c.address);
-    const auto start = std::chrono::steady_clock::now();
     dialog.OnOK();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    std::ofstream(letGo) << "go";
     EXPECT_TRUE(dialog.HasEnded());
     EXPECT_TRUE(fs::exists(dialogs.answer));
     ASSERT_EQ(qmtest::Messages().Messages().size(), 1u);
@@ -303,6 +318,11 @@ TEST_F(SendBackupTest, TheHandOffsOutcomeIsShownAndTheBackupStays) {
     else
       EXPECT_EQ(text, c.message + where);
     if (c.standIn) {
+      // The program records its arguments as it starts (one left in front
+      // may not have got so far when the wait ended).
+      const auto guard = std::chrono::steady_clock::now() + std::chrono::milliseconds(kGuardMs);
+      while (mail.Recorded().empty() && std::chrono::steady_clock::now() < guard)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
       const std::vector<std::string> recorded = mail.Recorded();
       ASSERT_FALSE(recorded.empty());
       EXPECT_EQ(recorded.back(), c.recipient);

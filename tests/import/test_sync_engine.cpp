@@ -503,7 +503,11 @@ TEST_F(SyncEngineTest, ANewPasswordCountsOnlyWhenTheServerAcceptsIt) {
 }
 
 TEST_F(SyncEngineTest, CancelDuringASlowReplyEndsEveryItem) {
-  m_peer.SetReply("POST", "/acct/S-1", Reply(200, Statement("statement-102.ofx"), 3));
+  // The reply is held until the sync has been cancelled.
+  qmtest::PeerReply held = Reply(200, Statement("statement-102.ofx"));
+  const std::string cancelled = m_folder + "/cancelled";
+  held.holdUntil = cancelled;
+  m_peer.SetReply("POST", "/acct/S-1", held);
   StartPeer();
   ASSERT_TRUE(synctest::UpsertBroker(8, m_peer.Url("/ofx8"), 1));
   AddAccount(51, 8, "S-1", 1, qmtest::MakePacked(2007, 1, 1), qmtest::MakePacked(2007, 12, 31));  // three windows
@@ -511,11 +515,16 @@ TEST_F(SyncEngineTest, CancelDuringASlowReplyEndsEveryItem) {
   ASSERT_TRUE(m_engine.Start(&m_listener, true));
   EXPECT_FALSE(m_engine.Start(&m_listener, true));
   const int first = m_listener.Index(51);
-  for (int i = 0; i < 600 && !m_listener.SawStatus(first, "Awaiting"); ++i)
+  // The first window's request has reached the peer, which holds its reply
+  // (the guard only against a request that never comes).
+  const auto guard = std::chrono::steady_clock::now() + std::chrono::minutes(5);
+  while (RequestsFor("S-1").empty() && std::chrono::steady_clock::now() < guard)
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_TRUE(m_listener.SawStatus(first, "Awaiting"));
   m_engine.Cancel();
   EXPECT_FALSE(m_engine.IsIdle());
   EXPECT_FALSE(m_engine.Start(&m_listener, true));
+  std::ofstream(cancelled) << "go";
   WaitIdle();
   EXPECT_EQ(m_listener.m_ended, 1);
   for (int n = 0; n < 3; ++n) {

@@ -14,6 +14,7 @@
 #include "import/sync/CSyncLogDialog.h"
 #include "import/sync/SyncMailHandOff.h"
 #include "tests/import/WizardTestSupport.h"
+#include "tests/support/StateGuard.h"
 #include "tests/support/TestEnvironment.h"
 
 namespace {
@@ -225,7 +226,11 @@ TEST_F(SyncLogTest, TheDesktopHandOffPassesTheLogAsOneArgument) {
   qmtest::Messages().Answer(platform::kIdYes);
   CSyncLogDialog dialog;
   dialog.OnInitDialog();
+  // The stand-in ends at once: its end is waited for as long as a machine
+  // busy with other work may take, so it has written what it was given.
+  DesktopMailer::SetWaitLimit(qmtest::kStateGuardMs);
   dialog.OnOK();
+  DesktopMailer::SetWaitLimit(DesktopMailer::kDefaultWaitMs);
   ::setenv("PATH", savedPath.c_str(), 1);
 
   EXPECT_TRUE(dialog.HasEnded());

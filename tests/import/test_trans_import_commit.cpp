@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <new>
 #include <regex>
@@ -41,24 +42,33 @@ class RecordingEngine : public CorpActionEngine {
 };
 
 // An engine whose applying lasts until the progress window has shown its
-// phase once more (or half a minute has gone by).
+// phase once more (or, a guard against one that never shows it, five
+// minutes have gone by). What it is asked before that phase (the store's
+// own queueing) returns at once.
 class SlowEngine : public CorpActionEngine {
  public:
   explicit SlowEngine(const qmtest::RecordingProgressWindow& window) : m_window(window) {}
   void QueueSymbol(const std::string&, const std::string&) override {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    if (!Shown([](const std::string& text) { return text == "Applying Corporate Actions"; })) return;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(5);
     while (std::chrono::steady_clock::now() < until) {
-      for (const std::string& text : m_window.Texts())
-        if (text.rfind("Applying Corporate Actions (", 0) == 0) {
-          shownAgain = text;
-          return;
-        }
+      if (Shown([this](const std::string& text) {
+            if (text.rfind("Applying Corporate Actions (", 0) != 0) return false;
+            shownAgain = text;
+            return true;
+          }))
+        return;
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
   }
   std::string shownAgain;
 
  private:
+  bool Shown(const std::function<bool(const std::string&)>& match) const {
+    for (const std::string& text : m_window.Texts())
+      if (match(text)) return true;
+    return false;
+  }
   const qmtest::RecordingProgressWindow& m_window;
 };
 

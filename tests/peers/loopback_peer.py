@@ -28,6 +28,7 @@ without a default, 404. A REPLY is an object with
     body_base64  the body's bytes, or
     echo         true: the body is the request's body
     stall        seconds to wait before answering at all
+    hold         a file's path: no answer until it exists
     close        true: the connection is closed after the reply
 
 With --cert and --key it speaks HTTPS with that certificate chain and key.
@@ -43,6 +44,7 @@ with SIGTERM.
 import argparse
 import base64
 import json
+import os
 import socketserver
 import ssl
 import sys
@@ -153,6 +155,9 @@ class Handler(BaseHTTPRequestHandler):
         stall = float(reply.get("stall", 0))
         if stall > 0:
             time.sleep(stall)
+        hold = reply.get("hold")
+        while hold and not os.path.exists(hold):
+            time.sleep(0.02)
 
         if reply.get("echo"):
             payload = body

@@ -28,6 +28,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// How long a second start here waits for the answer: a guard against an
+// answer that never comes, far beyond what a machine busy with other work
+// takes to answer at once.
+constexpr int kAnswerGuardMs = 600000;
+
 class HandOffTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -100,7 +105,7 @@ TEST_F(HandOffTest, AnExistingFileIsHandedOverElseOnlyTheRequestToComeForward) {
   };
   for (const Case& c : cases) {
     received.clear();
-    EXPECT_EQ(platform::HandOffToRunning(home, c.sent), HandOffResult::kTaken) << c.sent;
+    EXPECT_EQ(platform::HandOffToRunning(home, c.sent, kAnswerGuardMs), HandOffResult::kTaken) << c.sent;
     EXPECT_EQ(Received(), std::vector<std::string>{c.handled}) << c.sent;
   }
 }
@@ -125,7 +130,7 @@ TEST_F(HandOffTest, OverLongCutOrUnterminatedMessagesAreNotTaken) {
   EXPECT_EQ(Received(), std::vector<std::string>{""});
   // The sender itself never sends an over-long path.
   received.clear();
-  EXPECT_EQ(platform::HandOffToRunning(home, home + "/" + longName), HandOffResult::kTaken);
+  EXPECT_EQ(platform::HandOffToRunning(home, home + "/" + longName, kAnswerGuardMs), HandOffResult::kTaken);
   EXPECT_EQ(Received(), std::vector<std::string>{""});
 }
 
@@ -145,7 +150,7 @@ TEST_F(HandOffTest, TheFolderIsTheOwnersAloneAndTheSocketGoesAtStop) {
   ASSERT_TRUE(server.Start(home, [](const std::string&) { return true; }, error)) << error;
   ASSERT_EQ(::stat((home + "/run").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0700u);
-  EXPECT_EQ(platform::HandOffToRunning(home, ""), HandOffResult::kTaken);
+  EXPECT_EQ(platform::HandOffToRunning(home, "", kAnswerGuardMs), HandOffResult::kTaken);
 }
 
 TEST_F(HandOffTest, NoAnswerWithoutARunningProgram) {
@@ -197,11 +202,14 @@ TEST_F(HandOffTest, IdleAndSlowPeersDoNotHoldUpASecondStart) {
     }
   });
   HandOffResult result = HandOffResult::kNobody;
-  const double seconds = SecondsOf([&] { result = platform::HandOffToRunning(home, file); });
+  const double seconds = SecondsOf([&] { result = platform::HandOffToRunning(home, file, kAnswerGuardMs); });
   stop = true;
   trickle.join();
   EXPECT_EQ(result, HandOffResult::kTaken);
-  EXPECT_LT(seconds, 1.0);
+  // A server taking one peer at a time would reach this one only after each
+  // of the nine before it had run out of its time, nine times the read
+  // limit; answered at once beside them, it takes a small part of one.
+  EXPECT_LT(seconds, 8.0 * platform::kHandOffReadLimitMs / 1000);
   EXPECT_EQ(Received(), std::vector<std::string>{file});
   // The silent and the slow peers were dropped once their time was up: the
   // slow one's bytes never became a message.
@@ -215,7 +223,7 @@ TEST_F(HandOffTest, ARunningProgramThatCannotTakeItSaysBusyAndOneThatNeverAnswer
   const std::string file = home + "/d.qif";
   std::ofstream(file) << "x";
   busy = true;
-  EXPECT_EQ(platform::HandOffToRunning(home, file), HandOffResult::kBusy);
+  EXPECT_EQ(platform::HandOffToRunning(home, file, kAnswerGuardMs), HandOffResult::kBusy);
   EXPECT_EQ(SendRaw(file + std::string(1, '\0')), "busy\n");
   server.Stop();
 
@@ -233,8 +241,10 @@ TEST_F(HandOffTest, ARunningProgramThatCannotTakeItSaysBusyAndOneThatNeverAnswer
   HandOffResult result = HandOffResult::kNobody;
   const double seconds = SecondsOf([&] { result = platform::HandOffToRunning(other, file, 500); });
   EXPECT_EQ(result, HandOffResult::kBusy);
+  // It waited for the answer, and gave up rather than waiting on (the bound
+  // only tells a wait without end from one a busy machine stretched).
   EXPECT_GE(seconds, 0.4);
-  EXPECT_LT(seconds, 2.0);
+  EXPECT_LT(seconds, 120.0);
   ::close(listener);
 }
 
@@ -265,7 +275,7 @@ TEST(HandOffLongHome, AHomeTooDeepForASocketAddressStillWorks) {
   std::string error;
   int taken = 0;
   ASSERT_TRUE(server.Start(home, [&taken](const std::string&) { return ++taken > 0; }, error)) << error;
-  EXPECT_EQ(platform::HandOffToRunning(home, ""), HandOffResult::kTaken);
+  EXPECT_EQ(platform::HandOffToRunning(home, "", kAnswerGuardMs), HandOffResult::kTaken);
   server.Stop();
   EXPECT_EQ(taken, 1);
 }

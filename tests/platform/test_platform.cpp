@@ -17,6 +17,7 @@
 #include "platform/SettingsStore.h"
 #include "platform/StringTable.h"
 #include "platform/TimeZone.h"
+#include "tests/support/StateGuard.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/TestHelpers.h"
 
@@ -142,29 +143,43 @@ TEST(Process, StandardInputAndEnvironmentReachTheChild) {
 }
 
 TEST(Process, AWaitLimitLeavesASlowProgramRunningAndReapsItLater) {
+  // A program that ends gives its status through a bounded wait (the bound
+  // here only a guard: a busy machine may take a while to start a shell).
+  platform::ProcessOptions quick;
+  quick.waitLimitMs = 120000;
+  EXPECT_EQ(platform::RunProcess({"/bin/sh", "-c", "exit 4"}, quick), 4);
+  // One that cannot end before the test lets it is left running once the
+  // limit is up.
+  const std::string go = qmtest::MakeTempFolder("proc-limit") + "/go";
   platform::ProcessOptions o;
   o.waitLimitMs = 300;
-  // A quick program still gives its status within the limit.
-  EXPECT_EQ(platform::RunProcess({"/bin/sh", "-c", "exit 4"}, o), 4);
-  const auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(platform::RunProcess({"/bin/sh", "-c", "sleep 2"}, o), platform::kStillRunning);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1500));
-  // Once it ends it is reaped: no child of ours is left behind as a zombie.
-  std::this_thread::sleep_for(std::chrono::milliseconds(2500));
-  int zombies = 0;
-  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-    std::ifstream stat(entry.path() / "stat");
-    std::string line;
-    if (!std::getline(stat, line)) continue;
-    const size_t close = line.rfind(')');
-    if (close == std::string::npos) continue;
-    char state = 0;
-    long parent = 0;
-    if (std::sscanf(line.c_str() + close + 1, " %c %ld", &state, &parent) == 2 && parent == ::getpid() &&
-        state == 'Z')
-      ++zombies;
-  }
-  EXPECT_EQ(zombies, 0);
+  EXPECT_EQ(platform::RunProcess({"/bin/sh", "-c", "while [ ! -e \"$1\" ]; do sleep 0.05; done", "sh", go}, o),
+            platform::kStillRunning);
+  // Once it ends it is reaped: neither it nor any zombie is left among our
+  // children (one never reaped stays, and the guard runs out).
+  const auto children = [&go] {
+    int n = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+      std::ifstream stat(entry.path() / "stat");
+      std::string line;
+      if (!std::getline(stat, line)) continue;
+      const size_t close = line.rfind(')');
+      if (close == std::string::npos) continue;
+      char state = 0;
+      long parent = 0;
+      if (std::sscanf(line.c_str() + close + 1, " %c %ld", &state, &parent) != 2 || parent != ::getpid()) continue;
+      std::ifstream cmdline(entry.path() / "cmdline");
+      const std::string words((std::istreambuf_iterator<char>(cmdline)), std::istreambuf_iterator<char>());
+      if (state == 'Z' || words.find(go) != std::string::npos) ++n;
+    }
+    return n;
+  };
+  EXPECT_GT(children(), 0);
+  std::ofstream(go) << "go";
+  const auto guard = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+  while (children() > 0 && std::chrono::steady_clock::now() < guard)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(children(), 0);
 }
 
 // PATH pointed at one folder for the life of the object.
@@ -200,7 +215,9 @@ TEST(Process, OpenUrlTellsWhetherABrowserTookTheAddressAndLeavesNoDefunctChild) 
       std::filesystem::permissions(script, std::filesystem::perms::owner_all);
     }
     ScopedPath path(folder);
-    EXPECT_EQ(platform::OpenUrl("https://help.example/screens?a=1&b=2"), c.opened);
+    // Each hand-off here ends: waited for as long as a machine busy with
+    // other work may take to run it, so its status is the answer.
+    EXPECT_EQ(platform::OpenUrl("https://help.example/screens?a=1&b=2", qmtest::kStateGuardMs), c.opened);
     if (c.exitStatus < 0) continue;
     EXPECT_EQ(qmtest::ReadBytes(urlFile), "https://help.example/screens?a=1&b=2");
     // The hand-off has ended and was waited for: no process of its id is
@@ -234,7 +251,7 @@ TEST(Process, ChildOutputIsReadLineByLine) {
     EXPECT_TRUE(child.Running());
     std::vector<std::string> got;
     std::string line;
-    while (child.ReadLine(line, 30000)) got.push_back(line);
+    while (child.ReadLine(line, qmtest::kStateGuardMs)) got.push_back(line);
     EXPECT_EQ(got, c.lines);
     EXPECT_EQ(child.Wait(), c.status);
     EXPECT_FALSE(child.Running());
@@ -251,13 +268,13 @@ TEST(Process, TerminateEndsAChildThatWaits) {
   platform::ChildProcess mask;
   ASSERT_TRUE(mask.Start({"/bin/grep", "SigBlk", "/proc/self/status"}));
   std::string line;
-  ASSERT_TRUE(mask.ReadLine(line, 30000));
+  ASSERT_TRUE(mask.ReadLine(line, qmtest::kStateGuardMs));
   EXPECT_EQ(line, "SigBlk:\t0000000000000000");
   mask.Wait();
 
   platform::ChildProcess child;
   ASSERT_TRUE(child.Start({"/bin/sh", "-c", "echo ready; exec sleep 600"}));
-  ASSERT_TRUE(child.ReadLine(line, 30000));
+  ASSERT_TRUE(child.ReadLine(line, qmtest::kStateGuardMs));
   EXPECT_EQ(line, "ready");
   EXPECT_EQ(child.Terminate(), -1);  // ended by the signal
   EXPECT_FALSE(child.Running());
@@ -266,7 +283,7 @@ TEST(Process, TerminateEndsAChildThatWaits) {
   // that does not.
   platform::ChildProcess quick;
   ASSERT_TRUE(quick.Start({"/bin/sh", "-c", "exit 3"}));
-  EXPECT_EQ(quick.WaitAtMost(30000), 3);
+  EXPECT_EQ(quick.WaitAtMost(qmtest::kStateGuardMs), 3);
   platform::ChildProcess stuck;
   ASSERT_TRUE(stuck.Start({"/bin/sh", "-c", "exec sleep 600"}));
   EXPECT_EQ(stuck.WaitAtMost(100), -1);

@@ -29,7 +29,9 @@ int RunAndRead(const std::vector<std::string>& argv, std::vector<std::string>& l
   platform::ChildProcess child;
   if (!child.Start(argv)) return -2;
   std::string line;
-  while (child.ReadLine(line, 60000)) lines.push_back(line);
+  // The guard only against a program that hangs: on a machine busy with
+  // other work a line may be long in coming.
+  while (child.ReadLine(line, 600000)) lines.push_back(line);
   return child.Wait();
 }
 

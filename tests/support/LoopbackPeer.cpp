@@ -81,6 +81,7 @@ std::string ReplyJson(const PeerReply& reply) {
   out << "], \"body_base64\": " << JsonString(EncodeBase64(reply.body));
   if (reply.echo) out << ", \"echo\": true";
   if (reply.stallSeconds > 0) out << ", \"stall\": " << reply.stallSeconds;
+  if (!reply.holdUntil.empty()) out << ", \"hold\": " << JsonString(reply.holdUntil);
   if (reply.close) out << ", \"close\": true";
   out << "}";
   return out.str();

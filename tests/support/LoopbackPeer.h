@@ -34,6 +34,7 @@ struct PeerReply {
   std::string body;      // any bytes
   bool echo = false;     // the reply's body is the request's
   int stallSeconds = 0;  // wait this long before answering at all
+  std::string holdUntil; // answer only once this file exists (the test lets it go)
   bool close = false;    // close the connection after the reply
 };
 

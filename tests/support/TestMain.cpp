@@ -139,6 +139,10 @@ int main(int argc, char** argv) {
   // A job started inside another job is refused, here and in every program
   // the tests start, and fails the test that made it.
   setenv("QUILLMARK_CHECK_JOBS", "1", 0);
+  // A second start of the program (qmpro, the shell's probe) waits for the
+  // running one's answer as long as a machine busy with other work may take,
+  // not the five seconds a person is given: a late answer is not a refusal.
+  setenv("QUILLMARK_HANDOFF_WAIT_MS", "600000", 0);
   qmtest::FailOnJobNesting();
   platform::SetProgramHome(qmtest::g_home);
   platform::SettingsStore::Instance().Reload();

@@ -12,6 +12,7 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include "tests/support/StateGuard.h"
 #include "tests/ui/controls/UiTestSupport.h"
 
 namespace qmtest {
@@ -83,7 +84,7 @@ TEST(ButtonLetters, ALetterTypedAheadOfEnterHasClickedItsButtonBeforeTheDialogCl
     LetterForm form;
     form.show();
     form.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form, qmtest::kStateGuardMs));
     // Both keys handed over together: nothing runs between them.
     QTest::keyClick(&form, c.letter, Qt::AltModifier);
     QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &form, Qt::Key_Return);
@@ -101,7 +102,7 @@ TEST(ButtonLetters, ALetterTwoButtonsShareMovesTheFocusAndClicksNeither) {
   LetterForm form;
   form.show();
   form.activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&form, qmtest::kStateGuardMs));
   QTest::keyClick(&form, Qt::Key_S, Qt::AltModifier);
   EXPECT_EQ(QApplication::focusWidget(), form.first);
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::AltModifier);
@@ -115,7 +116,7 @@ TEST(ButtonLetters, ADisabledButtonsLetterDoesNothing) {
   form.count->setEnabled(false);
   form.show();
   form.activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&form, qmtest::kStateGuardMs));
   QTest::keyClick(&form, Qt::Key_C, Qt::AltModifier);
   EXPECT_EQ(form.counted, 0);
   EXPECT_TRUE(form.isVisible());

@@ -12,6 +12,7 @@
 #include <QTest>
 #include <QWidget>
 
+#include "tests/support/StateGuard.h"
 #include "tests/ui/controls/UiTestSupport.h"
 #include "ui/controls/GCheckListCtrl.h"
 
@@ -44,7 +45,7 @@ class RefilledCheckList : public ::testing::Test, private ApplicationFirst {
     Fill();
     m_window.resize(420, 240);
     m_window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&m_window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&m_window, qmtest::kStateGuardMs));
     QApplication::setActiveWindow(&m_window);
   }
   void Fill() {

@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "tests/support/StateGuard.h"
 #include "tests/ui/controls/UiTestSupport.h"
 #include "ui/controls/GCheckListCtrl.h"
 #include "ui/controls/GXListCtrl.h"
@@ -28,7 +29,7 @@ struct ApplicationFirst {
 void Show(QWidget& widget) {
   widget.resize(600, 300);
   widget.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&widget));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&widget, qmtest::kStateGuardMs));
 }
 
 // A click into a header section, offset pixels from its left edge (the
@@ -670,7 +671,7 @@ TEST(ImageHeader, WithoutItemsOnlyTheFaceShows) {
   GXHeaderCtrl header;
   header.resize(200, 24);
   header.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&header));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&header, qmtest::kStateGuardMs));
   const QImage shot = header.viewport()->grab().toImage();
   ASSERT_GT(shot.width(), 0);
   EXPECT_EQ(CountColour(shot, shot.rect(), header.FaceColor()), shot.width() * shot.height());
@@ -722,7 +723,7 @@ TEST(CheckListKeys, TabAndTheArrowsReachEveryBoxColumn) {
   for (int column : {1, 3}) list->SetColumnCheck(column, 1, true);
   window.resize(520, 240);
   window.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, qmtest::kStateGuardMs));
   QApplication::setActiveWindow(&window);
   button->setFocus();
   ASSERT_TRUE(WaitUntil([&] { return button->hasFocus(); }));
@@ -778,7 +779,7 @@ TEST(CheckListKeys, AnEmptyListShowsItHasTheFocus) {
     list->setGeometry(0, 30, 400, 160);
     window.resize(420, 200);
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, qmtest::kStateGuardMs));
     QApplication::setActiveWindow(&window);
     list->setFocus(Qt::TabFocusReason);
     ASSERT_TRUE(WaitUntil([&] { return list->hasFocus(); }));

@@ -25,6 +25,7 @@
 #include "core/Enumerations.h"
 #include "ledgerbase/HEnum.h"
 #include "platform/ProgressJob.h"
+#include "tests/support/StateGuard.h"
 #include "tests/ui/controls/UiTestSupport.h"
 #include "ui/controls/CProgressDialog.h"
 #include "ui/controls/ControlPictures.h"
@@ -282,7 +283,7 @@ class ChooserTest : public ::testing::Test {
     m_chooser.SetChangedHandler([this] { m_log.push_back("notified " + std::to_string(m_chooser.GetCurSel())); });
     m_chooser.resize(160, 22);
     m_chooser.show();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(&m_chooser));
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&m_chooser, qmtest::kStateGuardMs));
   }
   // Lets the queued notifications arrive: once the log holds as many
   // entries as expected, whatever else was queued by then as well.
@@ -361,8 +362,13 @@ TEST_F(ChooserTest, ANoticeDuringAJobWaitsUntilTheJobEndsSoNoJobStartsInsideIt) 
       chosen = true;
     });
     while (!chosen) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    // The loop runs on meanwhile.
+    // The loop runs on meanwhile, for a while and at least until it has
+    // handled whatever was handed to it after the choice (the calls run in
+    // order), however busy the machine.
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    std::atomic<bool> looked{false};
+    PostToUiThread([&looked] { looked = true; });
+    while (!looked) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     return true;
   });
   EXPECT_TRUE(ran);
@@ -838,7 +844,7 @@ class ColumnSelectTest : public ::testing::Test {
     m_list.SetColumnSelectedHandler([this] { ++m_notified; });
     m_list.resize(420, 200);
     m_list.show();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(&m_list));
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&m_list, qmtest::kStateGuardMs));
   }
   void ClickHeader(int column, int offset) {
     QHeaderView* header = m_list.Header();

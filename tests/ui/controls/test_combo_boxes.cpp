@@ -17,6 +17,7 @@
 #include "ledgerbase/HEnum.h"
 #include "platform/SettingsStore.h"
 #include "platform/StringTable.h"
+#include "tests/support/StateGuard.h"
 #include "tests/ui/controls/UiTestSupport.h"
 #include "ui/controls/ComboBoxes.h"
 #include "ui/controls/DialogIds.h"
@@ -48,7 +49,7 @@ std::unique_ptr<QComboBox> Shown(const ComboMaker& maker) {
   combo->setEditText("");
   combo->resize(200, 26);
   combo->show();
-  EXPECT_TRUE(QTest::qWaitForWindowExposed(combo.get()));
+  EXPECT_TRUE(QTest::qWaitForWindowExposed(combo.get(), qmtest::kStateGuardMs));
   return combo;
 }
 
@@ -200,7 +201,7 @@ TEST_F(EnumComboTest, AutoAddRemembersTheTextWhenSetOrWhenTheFocusLeaves) {
   combo->setGeometry(0, 0, 150, 26);
   other->setGeometry(0, 40, 150, 26);
   form.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form, qmtest::kStateGuardMs));
   combo->SetText("IBM");
   EXPECT_EQ(combo->itemText(0), "IBM");
   QApplication::setActiveWindow(&form);
@@ -264,7 +265,7 @@ TEST(ComboCellTest, DisabledItShowsItsSelectionInBlackAndFollowsAtTheNextRepaint
   cell->setGeometry(5, 5, 180, 28);
   form.resize(200, 40);
   form.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form, qmtest::kStateGuardMs));
   EXPECT_EQ(cell->Cover(), nullptr);
 
   cell->setEnabled(false);

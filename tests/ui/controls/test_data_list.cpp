@@ -13,6 +13,7 @@
 #include <QTest>
 #include <memory>
 
+#include "tests/support/StateGuard.h"
 #include "tests/ui/controls/UiTestSupport.h"
 #include "ui/controls/GDataListCtrl.h"
 #include "ui/controls/GViewListCtrl.h"
@@ -46,7 +47,7 @@ void ClickHeading(GDataListCtrl& list, int column) {
 void Show(QWidget& widget) {
   widget.resize(700, 300);
   widget.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&widget));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&widget, qmtest::kStateGuardMs));
 }
 
 // Columns: 0 name (text), 1 quantity (integer), 2 amount (number), 3 date.

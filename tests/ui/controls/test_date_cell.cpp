@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include "core/HDateTime.h"
+#include "tests/support/StateGuard.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/TestHelpers.h"
 #include "tests/ui/controls/UiTestSupport.h"
@@ -36,7 +37,7 @@ class DateCellTest : public ::testing::Test, private ApplicationFirst {
     ASSERT_TRUE(m_cell.SetTime(COleDateTime(2024, 3, 10, 9, 30, 0)));
     m_cell.resize(160, 28);
     m_cell.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&m_cell));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&m_cell, qmtest::kStateGuardMs));
   }
 
   // Clicks the drop button; the calendar's day view once the calendar is open.
@@ -208,7 +209,7 @@ class TypedDateTest : public ::testing::Test, private ApplicationFirst {
     m_cell->SetOnChange([this] { ++m_changes; });
     m_window.resize(240, 120);
     m_window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&m_window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&m_window, qmtest::kStateGuardMs));
     m_window.activateWindow();
     m_cell->setFocus(Qt::TabFocusReason);
   }
@@ -339,7 +340,7 @@ TEST_F(TypedDateTest, ADateHalfTypedStaysAsTypedWhileAnotherWindowHasTheKeyboard
     SCOPED_TRACE(c.what);
     ASSERT_TRUE(m_cell->SetTime(COleDateTime(2024, 3, 10, 0, 0, 0)));
     m_window.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&m_window));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&m_window, qmtest::kStateGuardMs));
     m_other->setFocus(Qt::TabFocusReason);
     m_cell->setFocus(Qt::TabFocusReason);
     Messages().Clear();
@@ -350,12 +351,12 @@ TEST_F(TypedDateTest, ADateHalfTypedStaysAsTypedWhileAnotherWindowHasTheKeyboard
     const std::string selected = Edit()->selectedText().toStdString();
     elsewhere.show();
     elsewhere.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&elsewhere));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&elsewhere, qmtest::kStateGuardMs));
     EXPECT_EQ(Edit()->text().toStdString(), typed);
     EXPECT_TRUE(Messages().Messages().empty()) << Messages().Messages().front().text;
     elsewhere.hide();
     m_window.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&m_window));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&m_window, qmtest::kStateGuardMs));
     ASSERT_TRUE(m_cell->hasFocus());
     EXPECT_EQ(Edit()->text().toStdString(), typed);
     EXPECT_EQ(Edit()->cursorPosition(), caret);

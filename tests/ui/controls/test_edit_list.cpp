@@ -19,6 +19,7 @@
 #include <QScrollBar>
 #include <QTest>
 
+#include "tests/support/StateGuard.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/ui/controls/UiTestSupport.h"
 #include "ui/controls/GEditListCtrl.h"
@@ -54,7 +55,7 @@ class EditListWindow : private ApplicationFirst {
         [this](int row, int column, const std::optional<std::string>& text) { ends.emplace_back(row, column, text); });
     m_window.show();
     m_window.activateWindow();
-    EXPECT_TRUE(QTest::qWaitForWindowActive(&m_window));
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&m_window, qmtest::kStateGuardMs));
   }
 
   QPoint CellPoint(int row, int column, int dx = -1) const {
@@ -273,7 +274,7 @@ TEST(EditList, ChoosingAnEntryEndsTheEditWithIt) {
   // Return in the closed combo ends with the entry shown. (The offscreen
   // platform leaves the window inactive after a popup; a desktop does not.)
   w.list->window()->activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(w.list->window()));
+  ASSERT_TRUE(QTest::qWaitForWindowActive(w.list->window(), qmtest::kStateGuardMs));
   w.ClickCell(4, 1);
   ASSERT_NE(w.Combo(), nullptr);
   QTest::keyClick(w.Combo(), Qt::Key_Return);
@@ -431,7 +432,7 @@ TEST(EditList, ANumberColumnRefusesWhatIsNoNumberByNameAndKeepsTheEditOpen) {
   dialog.resize(300, 240);
   dialog.show();
   dialog.activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog, qmtest::kStateGuardMs));
   struct Case {
     const char* typed;
     bool byReturn;  // else by a click elsewhere
@@ -511,7 +512,7 @@ TEST(EditList, InADialogTheEditorKeepsReturnEscapeAndDeleteFromTheWindow) {
   dialog.resize(300, 200);
   dialog.show();
   dialog.activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog, qmtest::kStateGuardMs));
 
   list->setCurrentCell(0, 1);
   list->setFocus();

@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 #include <QWhatsThis>
 
+#include "tests/support/StateGuard.h"
 #include "tests/ui/controls/UiTestSupport.h"
 #include "ui/controls/DialogIds.h"
 #include "ui/controls/GDialog.h"
@@ -93,7 +94,7 @@ TEST_F(HelpTest, SetUpRunsOnceBeforeTheFirstShowingTextsFirst) {
 TEST_F(HelpTest, AClickInHelpModeShowsTheControlsTextAtTheClick) {
   SampleDialog dialog;
   dialog.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog, qmtest::kStateGuardMs));
   struct Case {
     QWidget* control;
     std::string text;
@@ -116,7 +117,7 @@ TEST_F(HelpTest, ADialogWithoutTextsShowsTheDefaultSentence) {
   SetDialogId(field, 1001);
   (new QVBoxLayout(&dialog))->addWidget(field);
   dialog.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog, qmtest::kStateGuardMs));
   EXPECT_EQ(HelpClick(field).first, kNoHelpTopic);
 }
 
@@ -126,7 +127,7 @@ TEST_F(HelpTest, ShiftF1AndTheMenuEntryStartHelpModeAndF1RunsTheHelpCommand) {
   SampleDialog dialog;
   dialog.show();
   dialog.activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog, qmtest::kStateGuardMs));
 
   QTest::keyClick(dialog.m_field, Qt::Key_F1);
   EXPECT_EQ(helpCommands, 1);
@@ -168,7 +169,7 @@ TEST_F(HelpTest, TheLaterPageTextOfAnIdWinsInTheSheet) {
   sheet.AddPage(first);
   sheet.AddPage(second);
   sheet.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet, qmtest::kStateGuardMs));
   // Only the page shown has registered its texts so far.
   EXPECT_EQ(HelpClick(first->m_field).first, "First page's text.");
   sheet.Tabs()->setCurrentIndex(1);
@@ -279,7 +280,7 @@ TEST_F(HelpTest, ViewTooltipsComeFromTheMapCutTo79Characters) {
   layout->addWidget(blank);
   InstallMapToolTips(&view, &map);
   view.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&view, qmtest::kStateGuardMs));
   auto tipOf = [](QWidget* w) {
     QToolTip::hideText();
     qmtest::WaitUntil([] { return !QToolTip::isVisible(); });

@@ -9,6 +9,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "tests/support/StateGuard.h"
 #include "tests/ui/controls/UiTestSupport.h"
 #include "ui/controls/ColourStatics.h"
 #include "ui/controls/LinkButtons.h"
@@ -88,7 +89,7 @@ TEST(FontStaticTest, ALongerThenAShorterTextLeavesNoTrace) {
   label->setGeometry(10, 10, 260, 30);
   label->SetColors(QColor(222, 223, 165), Qt::black);
   form.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form, qmtest::kStateGuardMs));
   // Each text painted before the next comes.
   label->SetText("WWWWWWWWWWWWWWWWWW");
   QApplication::processEvents();
@@ -155,7 +156,7 @@ TEST(FontButtonTest, HoverUnderlinesLeavingOrAClickRemovesItAndADisabledLinkNeve
   link->setText("Online help");
   link->setGeometry(10, 10, 150, 24);
   form.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form, qmtest::kStateGuardMs));
   EXPECT_EQ(link->cursor().shape(), Qt::PointingHandCursor);
   EXPECT_FALSE(link->CurrentFont().underline());
   Enter(*link);
@@ -184,7 +185,7 @@ TEST(FontButtonTest, SpaceClicksAFocusedLink) {
   link->setText("Details");
   link->setGeometry(10, 10, 150, 24);
   form.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form, qmtest::kStateGuardMs));
   int clicks = 0;
   QObject::connect(link, &QAbstractButton::clicked, link, [&] { ++clicks; });
   link->setFocus();
@@ -210,7 +211,7 @@ TEST(BitmapButtonTest, OnlyANormalPictureShowsInEveryState) {
   button->move(10, 10);
   form.resize(120, 50);
   form.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form, qmtest::kStateGuardMs));
   std::vector<GBitmapButton::State> states;
   auto shown = [&] {
     states.push_back(button->DrawState());
@@ -245,7 +246,7 @@ TEST(BitmapButtonTest, TheCaptionIsWhiteFromItsOffsetAndAReleaseOutsideSendsNoth
   button->move(10, 10);
   form.resize(200, 80);
   form.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form, qmtest::kStateGuardMs));
   const QImage picture = button->grab().toImage();
   EXPECT_EQ(CountColour(picture, Qt::white, QRect(0, 0, 34, 24)), 0);
   EXPECT_GT(CountColour(picture, Qt::white, QRect(34, 0, 46, 24)), 0);

@@ -12,6 +12,7 @@
 #include <QScrollBar>
 #include <QTest>
 
+#include "tests/support/StateGuard.h"
 #include "tests/ui/controls/UiTestSupport.h"
 #include "ui/controls/GEditListCtrlBase.h"
 
@@ -34,7 +35,7 @@ class LinePreviewTest : public ::testing::Test, private ApplicationFirst {
     m_list.SetLines({"abcdef", "0123456789 hello", std::string(200, 'x') + "END"});
     m_list.SetRangeSelectedHandler([this](int line, int start, int end) { m_ranges.emplace_back(line, start, end); });
     m_list.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&m_list));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&m_list, qmtest::kStateGuardMs));
   }
 
   QWidget* Viewport() { return m_list.viewport(); }

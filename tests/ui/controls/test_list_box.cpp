@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QTest>
 
+#include "tests/support/StateGuard.h"
 #include "tests/ui/controls/UiTestSupport.h"
 #include "ui/controls/GDataListBox.h"
 #include "ui/controls/GListBox.h"
@@ -24,7 +25,7 @@ constexpr int kFiveRowsHigh = GListBox::kCaptionHeight + 5 * GListBox::kRowHeigh
 void Show(QWidget& widget, int width = 220, int height = kFiveRowsHigh) {
   widget.resize(width, height);
   widget.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&widget));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&widget, qmtest::kStateGuardMs));
 }
 
 // How many pixels of the area have the colour.

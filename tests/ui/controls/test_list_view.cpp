@@ -5,6 +5,7 @@
 #include <QTest>
 
 #include "tests/support/ListControlContract.h"
+#include "tests/support/StateGuard.h"
 #include "tests/ui/controls/UiTestSupport.h"
 #include "ui/controls/GListView.h"
 #include "ui/controls/GViewListCtrl.h"
@@ -67,7 +68,7 @@ class ListViewTest : public ::testing::Test {
     m_list.SetData(rows);
     m_list.resize(500, 300);
     m_list.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&m_list));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&m_list, qmtest::kStateGuardMs));
   }
   QPoint CellCentre(int item, int column) {
     return m_list.visualRect(m_list.model()->index(item, column)).center();

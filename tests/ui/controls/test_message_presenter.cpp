@@ -15,6 +15,7 @@
 #include <QTest>
 
 #include "platform/MessageBox.h"
+#include "tests/support/StateGuard.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/ui/controls/UiTestSupport.h"
 #include "ui/controls/GDialog.h"
@@ -89,7 +90,7 @@ TEST_F(PresenterTest, TheTitleIsNeverCutByAShortText) {
     SCOPED_TRACE(c.caption);
     auto box = BuildMessageBox(c.text, c.caption, kMbOk | kMbIconInformation);
     box->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(box.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(box.get(), qmtest::kStateGuardMs));
     const QFontMetrics metrics(QApplication::font("QMdiSubWindowTitleBar"));
     EXPECT_GE(box->width(), metrics.horizontalAdvance(QString::fromStdString(c.caption)) + 100);
     box->hide();
@@ -117,7 +118,7 @@ TEST(DialogTitle, ADialogIsNeverNarrowerThanItsTitle) {
     content->setFixedWidth(c.contentWidth);
     layout->addWidget(content);
     dialog.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog, qmtest::kStateGuardMs));
     const QFontMetrics metrics(QApplication::font("QMdiSubWindowTitleBar"));
     EXPECT_GE(dialog.width(), metrics.horizontalAdvance(c.title) + 100);
     EXPECT_GE(dialog.width(), c.contentWidth);

@@ -12,6 +12,7 @@
 #include <QTest>
 
 #include "import/sync/SyncProgressDlg.h"
+#include "tests/support/StateGuard.h"
 #include "tests/ui/controls/UiTestSupport.h"
 #include "ui/controls/GNamedListBox.h"
 
@@ -52,7 +53,7 @@ class NamedListBoxTest : public ::testing::Test, private ApplicationFirst {
   void Show() {
     m_list.resize(420, GNamedListBox::kTopInset + 6 * GListBox::kRowHeight + GListBox::kBarHeight);
     m_list.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&m_list));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&m_list, qmtest::kStateGuardMs));
   }
   std::vector<std::string> Paint() {
     m_list.drawn.clear();

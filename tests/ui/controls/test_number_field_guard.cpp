@@ -22,6 +22,7 @@
 #include "screens/edit/CAddSecurityDlg.h"
 #include "screens/edit/CPropAddTransAdvPage.h"
 #include "screens/edit/CPropAddTransBasicPage.h"
+#include "tests/support/StateGuard.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/ui/controls/UiTestSupport.h"
 #include "ui/controls/NumberFieldGuard.h"
@@ -114,7 +115,7 @@ TEST_F(NumberFieldGuardTest, FieldsTakeEveryKeyAndRefuseWhatTheyCannotHoldByName
     edit->setText(c.start);
     dialog.show();
     dialog.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog, qmtest::kStateGuardMs));
     edit->setFocus();
     ASSERT_TRUE(WaitUntil([&] { return edit->hasFocus(); }));
     edit->end(false);
@@ -147,7 +148,7 @@ TEST_F(NumberFieldGuardTest, TheFieldIsNamedByTheLabelLeftOfItWithoutABuddy) {
   layout->addRow(new QLabel("Note:", &dialog), new QLineEdit(&dialog));
   auto* guard = NumberFieldGuard::Watch(edit, {});
   dialog.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog, qmtest::kStateGuardMs));
   edit->setText("x");
   EXPECT_EQ(guard->Refusal(), "The Commission field takes a number; \"x\" is not one. Please correct it.");
 }
@@ -177,7 +178,7 @@ TEST_F(NumberFieldGuardTest, LeavingTowardCancelRefusesNothing) {
     NumberFieldGuard::Watch(edit, {});
     dialog.show();
     dialog.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog, qmtest::kStateGuardMs));
     edit->setFocus();
     ASSERT_TRUE(WaitUntil([&] { return edit->hasFocus(); }));
     QTest::keyClicks(edit, "abc");

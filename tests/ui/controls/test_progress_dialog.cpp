@@ -24,6 +24,7 @@
 
 #include "platform/MessageBox.h"
 #include "platform/ProgressJob.h"
+#include "tests/support/StateGuard.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/ui/controls/UiTestSupport.h"
 #include "ui/controls/CProgressDialog.h"
@@ -82,7 +83,7 @@ class ProgressDialogTest : public ::testing::Test {
   static bool ShownWithFocusOn(QWidget& window, QWidget* field) {
     window.show();
     QApplication::setActiveWindow(&window);
-    if (!QTest::qWaitForWindowActive(&window)) return false;
+    if (!QTest::qWaitForWindowActive(&window, qmtest::kStateGuardMs)) return false;
     field->setFocus(Qt::TabFocusReason);
     return qmtest::WaitUntil([&] { return field->hasFocus(); });
   }
@@ -582,7 +583,7 @@ TEST_F(ProgressDialogTest, KeysHandedToTheClosedJobWindowFollowTheKeptOnes) {
     });
     window.show();
     QApplication::setActiveWindow(&window);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window, qmtest::kStateGuardMs));
     from->setFocus(Qt::TabFocusReason);
     ASSERT_TRUE(qmtest::WaitUntil([&] { return from->hasFocus(); }));
     QTest::keyClicks(QApplication::focusWidget(), "02/01/2009");
@@ -715,7 +716,7 @@ TEST_F(ProgressDialogTest, BeforeAJobsWindowShowsAnOpenMenusLetterAndAClickReach
   QObject::connect(button, &QPushButton::clicked, [&] { ++clicks; });
   window.show();
   QApplication::setActiveWindow(&window);
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&window, qmtest::kStateGuardMs));
   QMenu menu(&window);
   int exits = 0;
   QObject::connect(menu.addAction("E&xit"), &QAction::triggered, [&] { ++exits; });

@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include "tests/support/StateGuard.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/ui/controls/UiTestSupport.h"
 #include "ui/controls/TimeFieldGuard.h"
@@ -35,7 +36,7 @@ class TimeFieldGuardTest : public ::testing::Test {
     TimeFieldGuard::Watch(m_time, "Time");
     m_window->show();
     m_window->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(m_window.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_window.get(), qmtest::kStateGuardMs));
     Messages().Clear();
   }
 

@@ -21,6 +21,7 @@
 #include "screens/accounts/HPrintLabelsDialog.h"
 #include "tests/screens/ScreenTestSupport.h"
 #include "tests/support/PinnedClock.h"
+#include "tests/support/StateGuard.h"
 #include "tests/ui/controls/UiTestSupport.h"
 #include "tests/ui/dialogs/ImportFormsTestSupport.h"
 #include "ui/controls/DialogIds.h"
@@ -148,7 +149,7 @@ TEST_F(AccountSelectionTest, ATypedTimeSpanMeansWhatWasTyped) {
     CAccountSelectionDlg form(lots);
     form.show();
     form.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form, qmtest::kStateGuardMs));
     form.TimeSpan()->setFocus(Qt::TabFocusReason);
     form.TimeSpan()->setSelectedSection(QDateTimeEdit::HourSection);
     importui::TypeAsKeyboard(&form, c.keys);

@@ -29,6 +29,7 @@
 #include "tests/model/transactions/PositionRepairFixture.h"
 #include "tests/screens/ScreenTestSupport.h"
 #include "tests/support/PinnedClock.h"
+#include "tests/support/StateGuard.h"
 #include "tests/ui/controls/UiTestSupport.h"
 #include "tests/ui/dialogs/ImportFormsTestSupport.h"
 #include "ui/controls/GXListCtrl.h"
@@ -181,7 +182,7 @@ TEST_F(ReconcileKeys, EveryStopShowsItsFocusAndEveryChooserHasItsOwnLetter) {
   FormScript script;
   script.Then([&](QDialog* form) {
     form->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(form));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form, qmtest::kStateGuardMs));
     // The edit link, when it is a stop, shows the keyboard on it.
     auto* link = Control<QPushButton>(form, Dlg::kEditTotalLink);
     ASSERT_NE(link, nullptr);
@@ -271,7 +272,7 @@ TEST_F(BaselineKeys, NoTwoFieldsShareALetterAndTheRadiosFollowTheArrows) {
     auto* f = dynamic_cast<CBaselineDiscoveryForm*>(form);
     ASSERT_NE(f, nullptr);
     form->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(form));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form, qmtest::kStateGuardMs));
     ASSERT_TRUE(f->Steps()->isVisible());
     EXPECT_EQ(SharedLetters(form), (std::map<QChar, std::vector<std::string>>{})) << Names(SharedLetters(form));
     std::vector<QRadioButton*> radios;

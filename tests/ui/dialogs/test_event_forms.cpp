@@ -22,6 +22,7 @@
 #include "screens/edit/CMarkToMarketDlg.h"
 #include "tests/screens/ScreenTestSupport.h"
 #include "tests/support/PinnedClock.h"
+#include "tests/support/StateGuard.h"
 #include "tests/ui/dialogs/ColumnWidthCheck.h"
 #include "tests/ui/dialogs/ImportFormsTestSupport.h"
 #include "ui/controls/GCheckListCtrl.h"
@@ -135,7 +136,7 @@ TEST_F(EventFormsTest, JournalOutStoresTheEventOnADayTypedBeforeTheLotWasChosen)
     FormScript script;
     script.Then([&](QDialog* form) {
       form->activateWindow();
-      ASSERT_TRUE(QTest::qWaitForWindowActive(form));
+      ASSERT_TRUE(QTest::qWaitForWindowActive(form, qmtest::kStateGuardMs));
       auto* lots = Control<GCheckListCtrl>(form, Dlg::kLotList);
       auto* events = Control<GCheckListCtrl>(form, Dlg::kEventList);
       auto* date = Control<QDateEdit>(form, Dlg::kEventDatePicker);

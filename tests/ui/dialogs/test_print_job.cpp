@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/PrintDevice.h"
+#include "tests/support/StateGuard.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/ui/controls/UiTestSupport.h"
 #include "ui/dialogs/CQMPrintDlg.h"
@@ -214,7 +215,7 @@ TEST_F(PrintJobTest, EveryFieldOfThePrintDialogHasALetterOfItsOwn) {
   CQMPrintDlg dialog(&m_printer, 7, nullptr);
   dialog.show();
   QApplication::setActiveWindow(&dialog);
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog, qmtest::kStateGuardMs));
   // The options show the page range and the copies.
   for (QPushButton* button : dialog.findChildren<QPushButton*>())
     if (button->text().contains(QLatin1String("Options"))) button->click();

@@ -26,6 +26,7 @@
 #include "platform/ProgressJob.h"
 #include "tests/screens/ScreenTestSupport.h"
 #include "tests/support/RecordingProgress.h"
+#include "tests/support/StateGuard.h"
 #include "tests/ui/dialogs/ImportFormsTestSupport.h"
 #include "ui/controls/ComboTypeAhead.h"
 #include "ui/dialogs/maintenance/CReconSchDPropForm.h"
@@ -58,7 +59,7 @@ TEST_F(ReconWizardFormTest, AnAccountChosenByKeyThenContinueShowsTheSevenSteps) 
   CReconSchDPropDlg model;
   CReconSchDPropForm form(model);
   form.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form, qmtest::kStateGuardMs));
   // No account yet: Continue and Print off, the page's buttons as at start.
   EXPECT_FALSE(form.ContinueButton()->isEnabled());
   EXPECT_FALSE(form.PrintButton()->isEnabled());
@@ -100,7 +101,7 @@ TEST_F(ReconWizardFormTest, ContinueWalksFromStepOneToFinish) {
   CReconSchDPropDlg model;
   CReconSchDPropForm form(model);
   form.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form, qmtest::kStateGuardMs));
   QTest::keyClick(form.AccountCombo(), Qt::Key_Down);
   ASSERT_EQ(model.AccountId(), "1");
   form.ContinueButton()->click();
@@ -134,7 +135,7 @@ TEST_F(ReconWizardFormTest, TheRangeListsAndTheButtonsWorkByKeyboard) {
   };
   CReconSchDPropForm form(model);
   form.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form, qmtest::kStateGuardMs));
   QTest::keyClick(form.AccountCombo(), Qt::Key_Down);
   ASSERT_EQ(model.AccountId(), "1");
 
@@ -183,7 +184,7 @@ TEST_F(ReconWizardFormTest, AChangeMadeElsewhereShowsInTheOpenWizard) {
   CReconSchDPropDlg model;
   CReconSchDPropForm form(model);
   form.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form, qmtest::kStateGuardMs));
   QTest::keyClick(form.AccountCombo(), Qt::Key_Down);
   ASSERT_EQ(model.AccountId(), "1");
   form.ContinueButton()->click();
@@ -221,7 +222,7 @@ TEST_F(ReconWizardFormTest, AYearTypedIsTakenWholeAndReloadsOnce) {
     model.m_Seams.showScreen = [&](int, int) { detailYears.push_back(model.From().GetYear()); };
     CReconSchDPropForm form(model);
     form.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form, qmtest::kStateGuardMs));
     form.AccountCombo()->setFocus();
     QTest::keyClick(form.AccountCombo(), Qt::Key_Down);
     ASSERT_EQ(model.AccountId(), "1");
@@ -236,7 +237,7 @@ TEST_F(ReconWizardFormTest, AYearTypedIsTakenWholeAndReloadsOnce) {
     qmtest::RecordingProgress progress;
     form.activateWindow();
     form.YearCombo()->setFocus();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form, qmtest::kStateGuardMs));
     QTest::keyClicks(form.YearCombo(), "2012");
     if (ending.how == End::kTab) QTest::keyClick(form.YearCombo(), Qt::Key_Tab);
     if (ending.how == End::kClick) {
@@ -245,7 +246,8 @@ TEST_F(ReconWizardFormTest, AYearTypedIsTakenWholeAndReloadsOnce) {
       QTest::mouseClick(form.windowHandle(), Qt::LeftButton, {}, details->mapTo(&form, details->rect().center()));
       EXPECT_EQ(detailYears, std::vector<int>{2012});
     }
-    QTRY_COMPARE(model.AccountPage().YearIndex(), y2012);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return model.AccountPage().YearIndex() == y2012; }, qmtest::kStateGuardMs));
+    EXPECT_EQ(model.AccountPage().YearIndex(), y2012);
     EXPECT_EQ(form.YearCombo()->currentText(), "2012");
     std::vector<std::string> reloads;
     for (const std::string& caption : progress.Window().Captions())
@@ -286,7 +288,7 @@ TEST_F(ReconWizardFormTest, AnActivationDuringAJobReloadsAfterIt) {
   CReconSchDPropDlg model;
   CReconSchDPropForm form(model);
   form.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form, qmtest::kStateGuardMs));
   form.AccountCombo()->setFocus();
   QTest::keyClick(form.AccountCombo(), Qt::Key_Down);
   ASSERT_EQ(model.AccountId(), "1");

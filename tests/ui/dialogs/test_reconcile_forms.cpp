@@ -25,6 +25,7 @@
 #include "screens/maintenance/CTotalInput1099Dlg.h"
 #include "tests/screens/ScreenTestSupport.h"
 #include "tests/support/PinnedClock.h"
+#include "tests/support/StateGuard.h"
 #include "tests/ui/dialogs/ImportFormsTestSupport.h"
 #include "ui/controls/GCheckListCtrl.h"
 #include "ui/controls/GEditListCtrl.h"
@@ -75,7 +76,7 @@ TEST_F(ReconcileFormsTest, BothFormsWorkByKeyboardAlone) {
   script.Then([&](QDialog* form) {
     EXPECT_EQ(form->windowTitle(), "Reconcile Transactions");
     form->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(form));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form, qmtest::kStateGuardMs));
     auto* trans = Control<GCheckListCtrl>(form, Dlg::kTransList);
     auto* removed = Control<GCheckListCtrl>(form, Dlg::kRemovedList);
     ASSERT_TRUE(trans && removed);
@@ -121,7 +122,7 @@ TEST_F(ReconcileFormsTest, BothFormsWorkByKeyboardAlone) {
     using Totals = CTotalInput1099Dlg;
     EXPECT_EQ(form->windowTitle(), "User Provided 1099 Sale Totals");
     form->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(form));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form, qmtest::kStateGuardMs));
     auto* checks = Control<GCheckListCtrl>(form, Totals::kCheckList);
     auto* amounts = Control<GEditListCtrl>(form, Totals::kAmountList);
     ASSERT_TRUE(checks && amounts);
@@ -207,7 +208,7 @@ TEST_F(ReconcileFormsTest, TotalsTypedRightAfterATickAreStoredInTheirOwnGroups) 
   FormScript script;
   script.Then([&](QDialog* form) {
     form->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(form));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form, qmtest::kStateGuardMs));
     auto* checks = Control<GCheckListCtrl>(form, Totals::kCheckList);
     auto* amounts = Control<GEditListCtrl>(form, Totals::kAmountList);
     ASSERT_TRUE(checks && amounts);
@@ -257,7 +258,7 @@ TEST_F(ReconcileFormsTest, AnOpenAmountSurvivesAClickedBoxAndADoubleClickSelects
   FormScript script;
   script.Then([&](QDialog* form) {
     form->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(form));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form, qmtest::kStateGuardMs));
     auto* checks = Control<GCheckListCtrl>(form, Totals::kCheckList);
     auto* amounts = Control<GEditListCtrl>(form, Totals::kAmountList);
     auto* total = Control<QLabel>(form, Totals::kTotalStatic);
@@ -367,7 +368,7 @@ TEST_F(ReconcileFormsTest, ATickKeepsTheNamesInViewAndATakenAmountShowsAtOnce) {
   FormScript script;
   script.Then([&](QDialog* form) {
     form->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(form));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form, qmtest::kStateGuardMs));
     auto* checks = Control<GCheckListCtrl>(form, Totals::kCheckList);
     auto* amounts = Control<GEditListCtrl>(form, Totals::kAmountList);
     auto* total = Control<QLabel>(form, Totals::kTotalStatic);

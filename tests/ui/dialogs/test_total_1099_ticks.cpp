@@ -21,6 +21,7 @@
 #include "core/Enumerations.h"
 #include "platform/Process.h"
 #include "screens/maintenance/CTotalInput1099Dlg.h"
+#include "tests/support/StateGuard.h"
 #include "tests/support/TestFolders.h"
 #include "tests/screens/ScreenTestSupport.h"
 #include "tests/ui/dialogs/ImportFormsTestSupport.h"
@@ -69,7 +70,7 @@ class Total1099TicksTest : public importui::FormTest {
     FormScript script;
     script.Then([&](QDialog* form) {
       form->activateWindow();
-      ASSERT_TRUE(QTest::qWaitForWindowActive(form));
+      ASSERT_TRUE(QTest::qWaitForWindowActive(form, qmtest::kStateGuardMs));
       auto* checks = Control<GCheckListCtrl>(form, Totals::kCheckList);
       auto* amounts = Control<GEditListCtrl>(form, Totals::kAmountList);
       ASSERT_TRUE(checks && amounts);

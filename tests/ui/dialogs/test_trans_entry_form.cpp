@@ -27,6 +27,7 @@
 #include "screens/edit/CPropAddTransBasicPage.h"
 #include "tests/screens/TransSheetScript.h"
 #include "tests/support/PinnedClock.h"
+#include "tests/support/StateGuard.h"
 #include "tests/ui/dialogs/ImportFormsTestSupport.h"
 #include "ui/controls/DialogIds.h"
 #include "ui/controls/GDateCell.h"
@@ -67,7 +68,7 @@ class TransEntryFormTest : public importui::FormTest {
     form->OnInitDialog();
     dialog.show();
     dialog.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog, qmtest::kStateGuardMs));
   }
   void TearDown() override {
     dialogOwner.reset();

@@ -24,6 +24,7 @@
 #include "tests/screens/ScreenTestSupport.h"
 #include "model/transactions/HTransDAO.h"
 #include "tests/support/PinnedClock.h"
+#include "tests/support/StateGuard.h"
 #include "tests/ui/dialogs/ImportFormsTestSupport.h"
 #include "ui/controls/DialogIds.h"
 #include "ui/controls/GDateCell.h"
@@ -50,7 +51,7 @@ class TransSheetFormTest : public importui::FormTest {
     form = std::make_unique<CAddTransPropForm>(sheet);
     form->show();
     form->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get(), qmtest::kStateGuardMs));
   }
   void TearDown() override {
     form.reset();
@@ -170,7 +171,8 @@ TEST_F(TransSheetFormTest, BadNumbersStopAtTheirFieldAndAltAAdds) {
   EXPECT_EQ(note->text(), "");
   // The button shows itself pressed before it clicks: wait for the trade.
   EXPECT_TRUE(QTest::qWaitFor(
-      [] { return qmtest::ScalarOf("select count(*) from trans_table where sym_name = 'IBM'") == "1"; }, 30000));
+      [] { return qmtest::ScalarOf("select count(*) from trans_table where sym_name = 'IBM'") == "1"; },
+      qmtest::kStateGuardMs));
   EXPECT_EQ(qmtest::ScalarOf("select coalesce(trans_note_user, '') from trans_table where sym_name = 'IBM'"), "");
   EXPECT_TRUE(qmtest::Messages().Messages().empty());
 

@@ -34,6 +34,7 @@
 #include "screens/framework/ReportCriteria.h"
 #include "screens/reports/ReportsViewRules.h"
 #include "tests/screens/ScreenTestSupport.h"
+#include "tests/support/StateGuard.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/ui/shell/ScreenWindowTestSupport.h"
 #include "ui/controls/GChoiceComboBox.h"
@@ -127,7 +128,7 @@ TEST_F(ReportsArrows, AtEightHundredByFourHundredTwentyEachArrowReachesTheNextCo
   ASSERT_NE(scroll, nullptr);
   ASSERT_GT(m_view->width(), scroll->viewport()->width()) << "the screen is wider than the window";
   QApplication::setActiveWindow(m_frame.get());
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(m_frame.get()));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(m_frame.get(), qmtest::kStateGuardMs));
   GDataListCtrl* list = m_view->List(reportsview::ListsOfKind(0).front());
   ASSERT_NE(list, nullptr);
   ASSERT_GT(list->GetCount(), 0);

@@ -8,6 +8,9 @@
 #include <QElapsedTimer>
 #include <QTest>
 #include <QThread>
+#include <QWebEngineDownloadRequest>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
 #include <QWebEngineView>
 #include <filesystem>
 #include <fstream>
@@ -28,7 +31,14 @@
 
 namespace {
 
-bool WaitFor(const std::function<bool()>& done, int ms = 20000) {
+// How long a wait for the engine goes on before the test gives up: a guard
+// against a state that never comes, far beyond what a page load, a script's
+// answer or a take-over takes on a machine busy with other work.
+constexpr int kGuardMs = 300000;
+
+// Runs the event loop until the state is there; false only when the guard ran
+// out first.
+bool WaitFor(const std::function<bool()>& done, int ms = kGuardMs) {
   QElapsedTimer clock;
   clock.start();
   while (!done()) {
@@ -46,6 +56,7 @@ std::string UrlOf(QWebEngineView* pane) {
 std::string TextOf(QWebEngineView* pane) {
   auto text = std::make_shared<std::optional<QString>>();
   pane->page()->toPlainText([text](const QString& t) { *text = t; });
+  // A page replaced meanwhile may never answer: the caller then asks again.
   WaitFor([&] { return text->has_value(); }, 5000);
   return text->has_value() ? (*text)->toStdString() : std::string();
 }
@@ -139,20 +150,47 @@ class ResearchViewTest : public shelltest::ScreenWindowTest {
   bool SubmitPortalForm(CResearchView& view) {
     bool done = false;
     view.SetTakeOverDone([&done] { done = true; });
-    // The portal's page may still be on its way in: the form is submitted
-    // once there is one.
-    const bool submitted = WaitFor([&] {
-      auto result = std::make_shared<std::optional<bool>>();
-      view.RightPane()->page()->runJavaScript(
-          "(function(){ if (document.readyState != 'complete' || !document.forms.length) return false;"
-          " document.forms[0].submit(); return true; })()",
-          [result](const QVariant& v) { *result = v.toBool(); });
-      WaitFor([&] { return result->has_value(); }, 5000);
-      return result->value_or(false);
+    QWebEngineView* pane = view.RightPane();
+    // The portal's page may still be on its way in, or about to be loaded
+    // afresh (the screen goes back to it after a refusal): the form is
+    // submitted once the pane has a whole page and loads nothing. One
+    // question at a time, one left unanswered a while (the page replaced
+    // meanwhile) asked again; the page remembers a submission, so the form
+    // goes out once from it however late an answer comes. A page loaded
+    // afresh after the question drops a submission made from the page it
+    // replaced (the engine lets a load begun by the program win over a
+    // form): the new page's form is submitted.
+    auto sent = std::make_shared<bool>(false);
+    auto pending = std::make_shared<bool>(false);
+    QElapsedTimer asked;
+    std::string from;
+    int reloads = 0;
+    const QMetaObject::Connection connection = QObject::connect(pane, &QWebEngineView::loadFinished, [&](bool ok) {
+      if (ok && !from.empty() && UrlOf(pane) == from) ++reloads;
     });
-    const bool ended = submitted && WaitFor([&] { return done; }, 60000);
+    WaitFor([&] {
+      if (done) return true;
+      const bool superseded = *sent && reloads > 0;
+      const bool ask = superseded || (!*sent && !*pending) || (*pending && asked.elapsed() > 5000);
+      if (!ask || pane->page()->isLoading()) return false;
+      *sent = false;
+      *pending = true;
+      reloads = 0;
+      from = UrlOf(pane);
+      asked.start();
+      pane->page()->runJavaScript(
+          "(function(){ if (window.qmSubmitted) return true;"
+          " if (document.readyState != 'complete' || !document.forms.length) return false;"
+          " window.qmSubmitted = true; document.forms[0].submit(); return true; })()",
+          [sent, pending](const QVariant& v) {
+            if (v.toBool()) *sent = true;
+            *pending = false;
+          });
+      return false;
+    });
+    QObject::disconnect(connection);
     view.SetTakeOverDone({});
-    return ended;
+    return done;
   }
 
   // The portal shown afresh in the right pane, its load finished.
@@ -185,7 +223,7 @@ class ResearchViewTest : public shelltest::ScreenWindowTest {
                                     });
       }
       return *painted;
-    }, 60000);
+    });
   }
 
   static bool Click(QWebEngineView* pane, const char* id) {
@@ -357,7 +395,7 @@ TEST_F(ResearchViewTest, NoAccountOrAFailedReplyImportsNothing) {
   ASSERT_TRUE(WaitFor([&] { return !Shown().empty(); }));
   EXPECT_EQ(Shown(), std::vector<std::string>{CResearchView::kNoAccountMessage});
   EXPECT_TRUE(WaitFor([&] { return m_frame->GetCurrentViewId() == CMainFrame::kTransactions; }));
-  QTest::qWait(300);
+  // Nor later: the one form sent below is the only one the service ever gets.
   EXPECT_EQ(CountRequests(m_peer, "POST", "/qm.ofx"), 0);
 
   // With an account, a reply of status 500: nothing imported, nothing shown.
@@ -425,15 +463,33 @@ TEST_F(ResearchViewTest, AnotherSitesStatementIsNeverTakenAsTheReply) {
   struct Case {
     const char* page;
     const char* fetched;  // what the other site serves last
+    bool download;        // offered as a download, else shown in the pane
   };
-  for (const Case& c : {Case{"/page", "/page"}, Case{"/download", "/statement.ofx"},
-                        Case{"/text", "/statement.txt"}, Case{"/redirect", "/statement.txt"}}) {
+  for (const Case& c : {Case{"/page", "/page", false}, Case{"/download", "/statement.ofx", true},
+                        Case{"/text", "/statement.txt", false}, Case{"/redirect", "/statement.txt", false}}) {
     SCOPED_TRACE(c.page);
     m_frame->SwitchView(CMainFrame::kResearch);
+    // The engine has dealt with the last thing the other site sent: shown
+    // in the pane, or offered as a download. The screen hears of it first
+    // (its own handlers were connected before these), so a take-over would
+    // have begun, and run to its end in its dialog's loop, by then.
+    const std::string last = other.Url(c.fetched);
+    bool dealtWith = false;
+    const QMetaObject::Connection shown =
+        QObject::connect(view->RightPane(), &QWebEngineView::loadFinished, [&](bool) {
+          if (!c.download && UrlOf(view->RightPane()) == last) dealtWith = true;
+        });
+    const QMetaObject::Connection offered = QObject::connect(
+        view->RightPane()->page()->profile(), &QWebEngineProfile::downloadRequested,
+        [&](QWebEngineDownloadRequest* download) {
+          if (c.download && download->url().toString(QUrl::FullyEncoded).toStdString() == last) dealtWith = true;
+        });
     view->RightPane()->setUrl(QUrl(QString::fromStdString(other.Url(c.page))));
-    ASSERT_TRUE(WaitFor([&] { return CountRequests(other, "GET", c.fetched) > 0; }));
-    // Long enough for a take-over to begin and end.
-    QTest::qWait(1500);
+    const bool seen = WaitFor([&] { return dealtWith; });
+    QObject::disconnect(shown);
+    QObject::disconnect(offered);
+    ASSERT_TRUE(seen);
+    EXPECT_GT(CountRequests(other, "GET", c.fetched), 0);
     EXPECT_FALSE(done);
     EXPECT_EQ(m_pages.shown, 0);
     EXPECT_EQ(Trades(), 0);
@@ -598,7 +654,7 @@ TEST_F(ResearchViewTest, APageOfAnotherOriginCannotStartTheTakeOver) {
       ASSERT_TRUE(Shows(pane, "Other menu"));
       ASSERT_TRUE(Click(pane, "go"));
     }
-    ASSERT_TRUE(WaitFor([&] { return !Shown().empty(); }, 60000));
+    ASSERT_TRUE(WaitFor([&] { return !Shown().empty(); }));
     EXPECT_EQ(Shown(), std::vector<std::string>{CResearchView::kForeignAskerMessage + otherOrigin});
     EXPECT_EQ(m_pages.shown, 0);
     EXPECT_EQ(Trades(), 0);
@@ -631,7 +687,7 @@ TEST_F(ResearchViewTest, APageOfAnotherOriginCannotStartTheTakeOver) {
       bool done = false;
       view->SetTakeOverDone([&done] { done = true; });
       view->RightPane()->setUrl(QUrl(QString::fromStdString(reply + "?typed=1")));
-      ASSERT_TRUE(WaitFor([&] { return done; }, 60000));
+      ASSERT_TRUE(WaitFor([&] { return done; }));
       view->SetTakeOverDone({});
     }
     ++imports;

@@ -49,7 +49,7 @@ struct DriveWalk {
       if (!drive.Start(args, options)) return run;
       std::string line;
       while (drive.ReadLine(line, 900000)) run.lines.push_back(line);
-      run.status = drive.WaitAtMost(60000);
+      run.status = drive.WaitAtMost(shelltest::kEndGuardMs);
       if (!run.lines.empty() && run.lines.front() != "no display or no X test extension") break;
     }
     return run;

@@ -4,6 +4,11 @@
 
 namespace shelltest {
 
+// How long a test waits for a driver or program to end once it has closed
+// its output: a guard against one that hangs (ending qmpro and its Xvfb on a
+// machine busy with other work may take minutes).
+inline constexpr int kEndGuardMs = 600000;
+
 // The widgets application object of the test process (offscreen platform),
 // made once before the first test.
 void EnsureWidgetsApplication();

@@ -39,6 +39,7 @@
 #include "screens/preferences/PreferenceFollowUp.h"
 #include "tests/support/ScopedXdg.h"
 #include "tests/support/TestDatabase.h"
+#include "tests/support/StateGuard.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/TestHelpers.h"
 #include "ui/controls/DialogIds.h"
@@ -185,7 +186,7 @@ TEST_F(AccountPreferenceForms, TaxReportsShowsTheAccountAndAnInPlaceChoiceIsStor
     // Stock to Form 4797 with the in-place choice (its end follows the focus,
     // which the offscreen platform moves in an active window only).
     sheet.activateWindow();
-    EXPECT_TRUE(QTest::qWaitForWindowActive(&sheet));
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&sheet, qmtest::kStateGuardMs));
     list->EditCell(0, 1);
     auto* combo = dynamic_cast<GInPlaceCombo*>(list->ActiveEditor());
     ASSERT_NE(combo, nullptr);

@@ -48,6 +48,7 @@
 #include "tests/screens/ScreenTestSupport.h"
 #include "tests/support/PinnedClock.h"
 #include "tests/support/TestDatabase.h"
+#include "tests/support/StateGuard.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/TestHelpers.h"
 #include "tests/ui/shell/ScriptedFileDialogs.h"
@@ -880,7 +881,7 @@ TEST_F(FileCommandsTest, KeysReachTheImportTheClientSaveAndTheMenuItems) {
   ASSERT_TRUE(qmtest::InsertAccount(1, "Main"));
   frame->show();
   frame->activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(frame.get()));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(frame.get(), qmtest::kStateGuardMs));
   frame->UpdateAllCommands();
   // Ctrl+I: the import's dialog.
   QTest::keyClick(frame.get(), Qt::Key_I, Qt::ControlModifier);
@@ -971,7 +972,7 @@ TEST_F(FileCommandsTest, NextAndPreviousPaneMoveTheFocus) {
   frame->SetStarted(true);
   frame->show();
   frame->activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get()));
+  ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get(), qmtest::kStateGuardMs));
   first->setFocus();
   ASSERT_TRUE(frame->RouteCommand(C::kCmdNextPane));
   EXPECT_TRUE(second->hasFocus());

@@ -16,6 +16,7 @@
 #include <memory>
 #include <string>
 
+#include "tests/support/StateGuard.h"
 #include "tests/ui/controls/UiTestSupport.h"
 #include "tests/ui/shell/ShellTestSupport.h"
 #include "ui/shell/frame/KeyboardReturn.h"
@@ -33,7 +34,7 @@ class KeyboardReturnTest : public ::testing::Test {
     m_main->setCentralWidget(m_field);
     m_main->show();
     m_main->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(m_main.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_main.get(), qmtest::kStateGuardMs));
     m_field->setFocus();
     m_return = std::make_unique<KeyboardReturn>(m_main.get());
   }

@@ -131,7 +131,7 @@ Driven Drive(const std::string& home, const std::string& report, const std::vect
   std::string line;
   // The driver's own step guard (ten minutes) ends a hung run first.
   while (driver.ReadLine(line, 900000)) run.lines.push_back(line);
-  run.status = driver.WaitAtMost(60000);
+  run.status = driver.WaitAtMost(shelltest::kEndGuardMs);
   return run;
 }
 

@@ -24,6 +24,7 @@
 #include "model/accounts/HSession.h"
 #include "screens/maintenance/CReconBestGuessDlg.h"
 #include "tests/support/TestDatabase.h"
+#include "tests/support/StateGuard.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/TestHelpers.h"
 #include "tests/ui/shell/ShellTestSupport.h"
@@ -321,7 +322,7 @@ TEST_F(MainFrameTest, EachPopupOpensByItsAltMnemonic) {
   Start();
   frame->show();
   frame->activateWindow();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(frame.get()));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(frame.get(), qmtest::kStateGuardMs));
   const char letters[] = {'F', 'E', 'V', 'T', 'S', 'H'};
   for (size_t i = 0; i < 6; ++i) {
     QMenu* popup = frame->Popups()[i];

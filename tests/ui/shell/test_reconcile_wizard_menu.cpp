@@ -26,6 +26,7 @@
 #include "screens/maintenance/CReconSchDPropDlg.h"
 #include "tests/import/WizardTestSupport.h"
 #include "tests/model/transactions/PositionRepairFixture.h"
+#include "tests/support/StateGuard.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/ui/controls/UiTestSupport.h"
 #include "ui/dialogs/QtPageHost.h"
@@ -142,7 +143,7 @@ TEST_F(ReconcileWizardMenuTest, TheWizardStaysBesideTheMainWindowWhileADetailIsS
   frame->resize(420, 320);
   frame->move(0, 0);
   frame->show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(frame.get()));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(frame.get(), qmtest::kStateGuardMs));
   long long coveredBefore = -1, coveredAfter = -1;
   bool onScreenAfter = false;
 
@@ -177,13 +178,13 @@ TEST_F(ReconcileWizardMenuTest, TheWizardStaysBesideTheMainWindowWhileADetailIsS
     onScreenAfter = form->screen()->availableGeometry().contains(form->frameGeometry().topLeft());
     viewAfterDetail = frame->GetCurrentViewId();
     asideAfterDetail = wizard->HasSteppedAside();
-    frameActiveAfterDetail = QTest::qWaitForWindowActive(frame.get());
+    frameActiveAfterDetail = QTest::qWaitForWindowActive(frame.get(), qmtest::kStateGuardMs);
     // A buy added there meanwhile.
     Trade(9002, "T1", TransActionBuy, "2012-02-02 10:00:00", 7);
     NotifyStoredChange({"T1"});
     ApplyDataChanges();
     form->activateWindow();
-    cameBack = QTest::qWaitForWindowActive(form);
+    cameBack = QTest::qWaitForWindowActive(form, qmtest::kStateGuardMs);
     form->CloseButton()->click();
   });
 
@@ -207,7 +208,7 @@ TEST_F(ReconcileWizardMenuTest, TheWizardStaysBesideTheMainWindowWhileADetailIsS
 TEST_F(ReconcileWizardMenuTest, OverAWindowThatFillsTheScreenTheWizardFoldsBesideTheRows) {
   Trade(9001, "T1", TransActionBuy, "2012-02-01 10:00:00", 5);
   frame->show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(frame.get()));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(frame.get(), qmtest::kStateGuardMs));
   frame->setGeometry(frame->screen()->availableGeometry());
   const long long mainArea = static_cast<long long>(frame->frameGeometry().width()) * frame->frameGeometry().height();
 
@@ -248,7 +249,7 @@ TEST_F(ReconcileWizardMenuTest, OverAWindowThatFillsTheScreenTheWizardFoldsBesid
 TEST_F(ReconcileWizardMenuTest, AJobWindowClosingAfterADetailLeavesTheWizardAsideAndTheKeysWithTheRows) {
   Trade(9001, "T1", TransActionBuy, "2012-02-01 10:00:00", 5);
   frame->show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(frame.get()));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(frame.get(), qmtest::kStateGuardMs));
   frame->setGeometry(frame->screen()->availableGeometry());
   bool seen = false, mainActive = false, handedBack = false, foldedAfterJob = false, wholeAfterUser = false;
   OpenWizardThen([&](CReconSchDPropForm* form) {
@@ -304,7 +305,7 @@ TEST_F(ReconcileWizardMenuTest, AJobWindowClosingAfterADetailLeavesTheWizardAsid
 TEST_F(ReconcileWizardMenuTest, TheFoldedWizardComesBackByItsMenuEntryAndItsLetter) {
   Trade(9001, "T1", TransActionBuy, "2012-02-01 10:00:00", 5);
   frame->show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(frame.get()));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(frame.get(), qmtest::kStateGuardMs));
   frame->setGeometry(frame->screen()->availableGeometry());
   struct Way {
     const char* name;

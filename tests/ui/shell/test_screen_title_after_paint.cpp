@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/StateGuard.h"
 #include "tests/support/TestEnvironment.h"
 #include "ui/shell/app/AppSettings.h"
 #include "ui/shell/frame/CMainFrame.h"
@@ -45,7 +46,7 @@ TEST(ScreenTitleAfterPaint, TheTitleNamesAScreenOnlyOnceItIsActivatedAndDrawn) {
   frame.SwitchView(CMainFrame::kWelcome);
   frame.resize(640, 480);
   frame.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame, qmtest::kStateGuardMs));
   struct Seen {
     std::string title;
     int paints;

@@ -292,6 +292,18 @@ class HeldProgram {
     return n;
   }
   const std::vector<std::string>& Lines() const { return m_lines; }
+  // Whether every window that opened before the first line with the prefix
+  // (lines "OPEN..." and "CLOSED") had closed before it, and one had opened:
+  // the order the program printed them in, whenever the test read them.
+  bool ClosedBefore(const std::string& open, const std::string& closed, const std::string& prefix) const {
+    int opened = 0, shut = 0;
+    for (const std::string& l : m_lines) {
+      if (l.rfind(prefix, 0) == 0) return opened > 0 && opened == shut;
+      opened += l.rfind(open, 0) == 0;
+      shut += l == closed;
+    }
+    return false;
+  }
 
  private:
   std::string m_stop;
@@ -377,10 +389,10 @@ TEST(ShellProcesses, AFileHandedOverWhileAModalWindowIsOpenIsTakenAtOnceAndOpene
 
   std::ofstream(closed) << "closed";
   std::string line;
-  ASSERT_TRUE(first.WaitFor("modal closed"));
-  EXPECT_EQ(first.Count("handoff " + trades), 0) << "opened under the modal window";
-  ASSERT_TRUE(first.WaitFor("handoff", &line));
+  ASSERT_TRUE(first.WaitFor("handoff", &line)) << testing::PrintToString(first.Lines());
   EXPECT_EQ(line, "handoff " + trades);
+  EXPECT_TRUE(first.ClosedBefore("modal open", "modal closed", "handoff"))
+      << "opened under the modal window: " << testing::PrintToString(first.Lines());
   EXPECT_EQ(first.Stop(), 0);
 }
 
@@ -401,10 +413,10 @@ TEST(ShellProcesses, AFileHandedOverDuringTheGreetingWaitsForItAsForAnyDialog) {
   // The file is opened once the greeting has closed, not under it.
   std::ofstream(closed) << "closed";
   std::string line;
-  ASSERT_TRUE(first.WaitFor("page closed"));
-  EXPECT_EQ(first.Count("handoff " + trades), 0) << "opened under the greeting";
-  ASSERT_TRUE(first.WaitFor("handoff", &line));
+  ASSERT_TRUE(first.WaitFor("handoff", &line)) << testing::PrintToString(first.Lines());
   EXPECT_EQ(line, "handoff " + trades);
+  EXPECT_TRUE(first.ClosedBefore("page open", "page closed", "handoff"))
+      << "opened under the greeting: " << testing::PrintToString(first.Lines());
   EXPECT_EQ(first.Stop(), 0);
 }
 
@@ -472,7 +484,7 @@ TEST(ShellProcesses, SmokeUnderXvfbAsAPersonStartsIt) {
   std::string line;
   // The driver's own guards (minutes for each state) end a hung run first.
   while (smoke.ReadLine(line, kDriverLineGuardMs)) lines.push_back(line);
-  EXPECT_EQ(smoke.WaitAtMost(60000), 0) << shelltest::AllLines(lines);
+  EXPECT_EQ(smoke.WaitAtMost(shelltest::kEndGuardMs), 0) << shelltest::AllLines(lines);
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines.back(), "smoke ok") << shelltest::AllLines(lines);
   for (const char* letter : {"F", "E", "V", "T", "S", "H"})
@@ -534,7 +546,7 @@ void OpenDialogByKeys(const std::string& name, const std::string& keys, const st
   std::vector<std::string> lines;
   std::string line;
   while (smoke.ReadLine(line, kDriverLineGuardMs)) lines.push_back(line);
-  EXPECT_EQ(smoke.WaitAtMost(60000), 0) << shelltest::AllLines(lines);
+  EXPECT_EQ(smoke.WaitAtMost(shelltest::kEndGuardMs), 0) << shelltest::AllLines(lines);
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines.back(), "smoke ok") << shelltest::AllLines(lines);
   EXPECT_NE(std::find(lines.begin(), lines.end(), "dialog " + title), lines.end()) << shelltest::AllLines(lines);
@@ -565,7 +577,7 @@ void ShootScreenByKeys(const std::string& name, const std::string& keys, std::st
   std::vector<std::string> lines;
   std::string line;
   while (smoke.ReadLine(line, kDriverLineGuardMs)) lines.push_back(line);
-  smoke.WaitAtMost(60000);
+  smoke.WaitAtMost(shelltest::kEndGuardMs);
   // The screen was shot (by this run) with more than a few colours and the
   // program ended as asked.
   int colours = 0;
@@ -616,7 +628,7 @@ void StartOnALargeHome(const std::string& name, int starts, const std::string& k
   // Each start ends within the driver's guard (ten minutes) or counts as not
   // ended.
   while (driver.ReadLine(line, kDriverLineGuardMs)) run.lines.push_back(line);
-  EXPECT_EQ(driver.WaitAtMost(60000), 0) << testing::PrintToString(run.lines);
+  EXPECT_EQ(driver.WaitAtMost(shelltest::kEndGuardMs), 0) << testing::PrintToString(run.lines);
   run.errors = qmtest::ReadBytes(log);
 }
 
@@ -723,7 +735,7 @@ TEST(ShellProcesses, TheFirstWindowFitsA1440By900Screen) {
   std::vector<std::string> lines;
   std::string line;
   while (smoke.ReadLine(line, kDriverLineGuardMs)) lines.push_back(line);
-  EXPECT_EQ(smoke.WaitAtMost(60000), 0) << shelltest::AllLines(lines);
+  EXPECT_EQ(smoke.WaitAtMost(shelltest::kEndGuardMs), 0) << shelltest::AllLines(lines);
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines.back(), "smoke ok") << shelltest::AllLines(lines);
   int width = 0, height = 0;

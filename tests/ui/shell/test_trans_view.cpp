@@ -778,7 +778,7 @@ class HeldProgressWindow : public platform::ProgressWindow {
   void End() override {
     // A generous bound, so that a test whose keys never come fails rather
     // than hangs.
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(5);
     while (holdUntil && !holdUntil() && std::chrono::steady_clock::now() < giveUp) std::this_thread::yield();
     m_dialog.End();
   }

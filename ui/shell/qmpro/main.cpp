@@ -14,6 +14,9 @@
 // loop's first turn), and on a second line those to the end of its start
 // (the engine started and the first screen showing its data).
 //
+// With QUILLMARK_HANDOFF_WAIT_MS=N set, a second start waits up to N
+// milliseconds (not five seconds) for the running program's answer.
+//
 // With QUILLMARK_LOAD_GATE=FILE set, the data's load beside the window begins
 // only once FILE exists (or the window has closed): a start can be held in
 // its load, the window answering meanwhile, until whoever watches it lets
@@ -87,7 +90,7 @@ int main(int argc, char** argv) {
   // The program already runs on this home: it takes the file (or only comes
   // forward) and this start ends once it has; when it cannot take it in time,
   // this start says so and ends.
-  switch (platform::HandOffToRunning(platform::ProgramHome(), CommandLineFile(words))) {
+  switch (platform::HandOffToRunning(platform::ProgramHome(), CommandLineFile(words), platform::SecondStartWaitMs())) {
     case platform::HandOffResult::kTaken:
       AwaitDatabaseStart();
       return 0;

@@ -121,9 +121,13 @@ class HeldPages : public WizardPageHost {
       if (std::filesystem::exists(until, ec)) modal.reject();
     });
     close.start(50);
+    // Told as the page closes: a file waiting for it may be taken in the
+    // same turn of the loop, before exec() returns.
+    QObject::connect(&modal, &QDialog::finished, [] {
+      std::printf("page closed\n");
+      std::fflush(stdout);
+    });
     modal.exec();
-    std::printf("page closed\n");
-    std::fflush(stdout);
     return kAnswerCancel;
   }
 };
@@ -218,7 +222,7 @@ int main(int argc, char** argv) {
   int qtArgc = 1;
   researchweb::PrepareWebEngine();
   GuardedApplication app(qtArgc, argv);
-  switch (platform::HandOffToRunning(platform::ProgramHome(), CommandLineFile(words))) {
+  switch (platform::HandOffToRunning(platform::ProgramHome(), CommandLineFile(words), platform::SecondStartWaitMs())) {
     case platform::HandOffResult::kTaken:
       std::printf("handed-off\n");
       return 0;
@@ -253,7 +257,7 @@ int main(int argc, char** argv) {
       if (!handOver.empty()) {
         // Before this thread's event loop has run again: the load has not
         // ended for the program yet, whatever its thread has done.
-        const platform::HandOffResult result = platform::HandOffToRunning(platform::ProgramHome(), handOver);
+        const platform::HandOffResult result = platform::HandOffToRunning(platform::ProgramHome(), handOver, platform::SecondStartWaitMs());
         std::printf("second %s\n", result == platform::HandOffResult::kTaken  ? "taken"
                                    : result == platform::HandOffResult::kBusy ? "busy"
                                                                               : "nobody");

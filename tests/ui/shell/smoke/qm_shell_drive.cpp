@@ -323,7 +323,7 @@ int main(int argc, char** argv) {
       ok = WaitFor([&] { return mainWindow(frame); }) && Focus(d, frame);
       if (ok) {
         Chord(d, XK_Alt_L, XK_x);
-        ended = WaitFor([&] { return waitpid(pid, &status, WNOHANG) == pid; }, 60000);
+        ended = WaitFor([&] { return waitpid(pid, &status, WNOHANG) == pid; });
         ok = ended && WIFEXITED(status);
         std::printf("exit %d\n", ok ? WEXITSTATUS(status) : -1);
         ok = ok && WEXITSTATUS(status) == 0;
