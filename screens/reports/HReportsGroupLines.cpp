@@ -184,12 +184,11 @@ SliceAmounts ExactSlice(const HTaxGroupPair& pair, double q, double basisDollars
   return a;
 }
 
-// The lines of one pair share its figures (HLotSplit, the split the tax
-// reports and files make): each slice's sales price and cost are its share of
+// The lines of a pair that the report does not cut (an open lot) share its
+// figures (HLotSplit): each slice's sales price and cost are its share of
 // the pair's rounded figures, a washed slice's loss is the exact loss of its
 // shares rounded once and its wash adjustment that loss (or the disallowed
-// loss left, where less), so the lines add up to the pair and give a washed
-// slice the loss and adjustment Schedule D and the tax files give it.
+// loss left, where less), so the lines add up to the pair.
 class PairSlices {
  public:
   explicit PairSlices(const HTaxGroupPair& pair)
@@ -401,9 +400,8 @@ std::vector<GroupSlice> SlicesAsHeld(const HTaxGroupPair& pair) {
 // and the tax files show (HGainLossLines::SplitByWashEvent), with their
 // figures, so each part shows the same cents everywhere; a washed part's
 // adjustment is shared among the washes that make it.
-std::vector<GroupSlice> GroupSlices(const HTaxGroupPair& pair) {
+std::vector<GroupSlice> GroupSlices(ScreenSplit& split, const HTaxGroupPair& pair) {
   if (pair.m_GroupType == GroupTypeOpenOnly) return SlicesAsHeld(pair);
-  ScreenSplit split;
   const std::vector<HGainLossLines::SplitPart> parts = split.Of(pair);
   if (parts.empty()) return SlicesAsHeld(pair);
   const int decimals = split.totals.LineDecimals();
@@ -429,7 +427,6 @@ std::vector<GroupSlice> GroupSlices(const HTaxGroupPair& pair) {
   }
   return slices;
 }
-
 
 }  // namespace
 
@@ -461,6 +458,7 @@ void HReportsScreen::refreshGrouping() {
   std::vector<char> included;
   std::map<int, WashLine> washLines;
   std::map<int, LineFigures> lineFigures;
+  ScreenSplit split;
   RunBuild(*groups, [&] {
     for (const auto& entry : *groups) {
       const HTaxGroupPair* pair = entry.second;
@@ -486,7 +484,7 @@ void HReportsScreen::refreshGrouping() {
       const HDateTime closedOn = close ? HDateTime(close->m_TradeDate) : HDateTime();
       const std::string plainTerm = close ? terms.Of(openedOn, closedOn, shortSale) : std::string();
 
-      for (const GroupSlice& slice : GroupSlices(*pair)) {
+      for (const GroupSlice& slice : GroupSlices(split, *pair)) {
         const double q = slice.q;
         const HTaxSubGroupOpen* basis = slice.basis ? &*slice.basis : nullptr;
         const LineFigures& figures = slice.figures;
@@ -697,6 +695,7 @@ void HReportsScreen::refreshWashSales() {
   };
   auto flag = [](bool outside) { return std::string(outside ? "Y" : "N"); };
 
+  ScreenSplit split;
   RunBuild(*groups, [&] {
     for (const auto& entry : *groups) {
       const HTaxGroupPair* pair = entry.second;
@@ -740,7 +739,6 @@ void HReportsScreen::refreshWashSales() {
       // The slices' gains are those of the pair's parts in the report by
       // wash event, the groups list and the tax files: a portion's slices
       // share its gain, a washed part of the pair's own shares is its part.
-      ScreenSplit split;
       const std::vector<HGainLossLines::SplitPart> parts = split.Of(*pair);
       const int decimals = split.totals.LineDecimals();
       // The line of a washed slice: its basis share b (0 for a sale line)
