@@ -45,6 +45,10 @@ struct PairView {
   double washShares = 0.0;
   int lastClass = 1;  // class of the last row added
   double lastLoss = 0.0;    // the loss of the last sale row added less its adjustments
+  bool texts = true;        // false: the figures only, without descriptions or dates
+  // The pair's wash and basis sub-groups, read once.
+  std::vector<HTaxSubGroupClose> washes;
+  std::vector<HTaxSubGroupOpen> bases;
 };
 
 // Share counts are held to the millionth and never rounded as money: a
@@ -70,19 +74,23 @@ std::string SuffixFor(int securityType, bool isShort) {
 }
 
 // Gathers the pair's view; false when the pair adds nothing.
-bool Prepare(HReportTotals& totals, const HTaxGroupPair& pair, PairView& v) {
+// Without texts, only what the figures need.
+bool Prepare(HReportTotals& totals, const HTaxGroupPair& pair, PairView& v, bool texts = true) {
   if (pair.m_Quantity == 0.0) return false;
   const HTranItem* a = pair.GetBuyItem();
   const HTranItem* d = pair.GetSellItem();
   if (!a || !d || !pair.m_Open || !pair.m_Close) return false;
   v.pair = &pair;
   v.totals = &totals;
-  v.id = std::to_string(pair.m_Id);
-  v.symbol = pair.m_Equity;
-  HSymbolCache* cache = HSymbolCache::Instance();
-  const int type = cache ? cache->GetSymbolType(pair.m_Equity) : -1;
+  v.texts = texts;
   v.isShort = pair.IsShort();
-  v.suffix = SuffixFor(type, v.isShort);
+  if (texts) {
+    v.id = std::to_string(pair.m_Id);
+    v.symbol = pair.m_Equity;
+    HSymbolCache* cache = HSymbolCache::Instance();
+    const int type = cache ? cache->GetSymbolType(pair.m_Equity) : -1;
+    v.suffix = SuffixFor(type, v.isShort);
+  }
   const HDateTime windowFrom(2003, 5, 6, 0, 0, 0);
   const HDateTime windowTo(2003, 12, 31, 23, 59, 59);
   v.closeDate = HDateTime(pair.m_Close->m_TradeDate);
@@ -94,18 +102,22 @@ bool Prepare(HReportTotals& totals, const HTaxGroupPair& pair, PairView& v) {
     v.layout = DateLayout::P2;
   // The purchase is mostly the opening trade and the sale the closing one:
   // their dates are written once.
-  v.dateA = DateToText(a->m_TradeDate);
-  v.dateD = DateToText(d->m_TradeDate);
-  const auto dateOf = [&](PackedTime date) {
-    if (date == a->m_TradeDate) return v.dateA;
-    if (date == d->m_TradeDate) return v.dateD;
-    return DateToText(date);
-  };
-  v.dateO = dateOf(pair.m_Open->m_TradeDate);
-  v.dateC = dateOf(pair.m_Close->m_TradeDate);
+  if (texts) {
+    v.dateA = DateToText(a->m_TradeDate);
+    v.dateD = DateToText(d->m_TradeDate);
+    const auto dateOf = [&](PackedTime date) {
+      if (date == a->m_TradeDate) return v.dateA;
+      if (date == d->m_TradeDate) return v.dateD;
+      return DateToText(date);
+    };
+    v.dateO = dateOf(pair.m_Open->m_TradeDate);
+    v.dateC = dateOf(pair.m_Close->m_TradeDate);
+  }
   v.costPerShare = HGainLossLines::BuyCostPerShare(pair);
   v.salePerShare = HGainLossLines::SaleProceedsPerShare(pair);
-  for (const HTaxSubGroupClose& wash : pair.m_WashSubGroups) {
+  v.washes.assign(pair.m_WashSubGroups.begin(), pair.m_WashSubGroups.end());
+  v.bases.assign(pair.m_BasisSubGroups.begin(), pair.m_BasisSubGroups.end());
+  for (const HTaxSubGroupClose& wash : v.washes) {
     v.washDollars = totals.RoundAmount(v.washDollars + wash.m_fWashDollars);
     v.washShares = Shares(v.washShares + wash.m_fWashShares);
   }
@@ -239,28 +251,28 @@ struct PartRow {
 
 // The loss disallowed for the shares of the portion that carries the basis
 // adjustment of the event: the washes whose loss that portion carried.
-double DisallowedOfPortion(const HTaxGroupPair& pair, int basisEvent) {
+double DisallowedOfPortion(const PairView& v, int basisEvent) {
   double dollars = 0.0;
-  for (const HTaxSubGroupClose& wash : pair.m_WashSubGroups)
+  for (const HTaxSubGroupClose& wash : v.washes)
     if (wash.m_nSourceBasisEventNum != 0 && wash.m_nSourceBasisEventNum == basisEvent) dollars += wash.m_fWashDollars;
   return dollars;
 }
 
 // True when the wash took its loss from a portion of the pair that carries
 // an earlier adjustment (that portion's row reports it).
-bool WashOfAPortion(const HTaxGroupPair& pair, const HTaxSubGroupClose& wash) {
+bool WashOfAPortion(const PairView& v, const HTaxSubGroupClose& wash) {
   if (wash.m_nSourceBasisEventNum == 0) return false;
-  for (const HTaxSubGroupOpen& basis : pair.m_BasisSubGroups)
+  for (const HTaxSubGroupOpen& basis : v.bases)
     if (basis.m_nBasisEventNum == wash.m_nSourceBasisEventNum) return true;
   return false;
 }
 
 // The loss disallowed for the pair's own shares (not those of a portion that
 // carries an earlier adjustment).
-double OwnDisallowed(const HTaxGroupPair& pair) {
+double OwnDisallowed(const PairView& v) {
   double dollars = 0.0;
-  for (const HTaxSubGroupClose& wash : pair.m_WashSubGroups)
-    if (!WashOfAPortion(pair, wash)) dollars += wash.m_fWashDollars;
+  for (const HTaxSubGroupClose& wash : v.washes)
+    if (!WashOfAPortion(v, wash)) dollars += wash.m_fWashDollars;
   return dollars;
 }
 
@@ -268,20 +280,22 @@ double OwnDisallowed(const HTaxGroupPair& pair) {
 // own when its loss was washed again; gives the shares left.
 double BasisPortionParts(const PairView& v, std::vector<PartRow>& rows) {
   double remaining = v.pair->m_Quantity;
-  for (const HTaxSubGroupOpen& basis : v.pair->m_BasisSubGroups) {
+  for (const HTaxSubGroupOpen& basis : v.bases) {
     const double n = basis.m_fBasisAdjShares;
-    const std::string s = DateToText(basis.m_AcquiredDate);
     PartRow row;
     row.piece.units = n;
     row.piece.sales = v.salePerShare * n;
     row.piece.cost = v.costPerShare * n + basis.m_fBasisAdjDollars;
-    row.disallowed = DisallowedOfPortion(*v.pair, basis.m_nBasisEventNum);
+    row.disallowed = DisallowedOfPortion(v, basis.m_nBasisEventNum);
     row.piece.washed = row.disallowed > 0 && row.piece.cost > row.piece.sales;
     row.piece.newRun = true;
     row.heldClass = ClassFrom(v, basis.m_AcquiredDate);
-    row.description = Description(v, n);
-    row.dates = BasisPortionDates(v, s);
-    row.washDates = BasisWashAdjDates(v, s);
+    if (v.texts) {
+      const std::string s = DateToText(basis.m_AcquiredDate);
+      row.description = Description(v, n);
+      row.dates = BasisPortionDates(v, s);
+      row.washDates = BasisWashAdjDates(v, s);
+    }
     row.washQuantity = v.pair->m_Quantity;
     row.basis = basis;
     rows.push_back(row);
@@ -297,8 +311,10 @@ PartRow RemainingPart(const PairView& v, double remaining) {
   row.piece.sales = v.salePerShare * remaining;
   row.piece.cost = v.costPerShare * remaining;
   row.heldClass = ClassFrom(v, v.openDate);
-  row.description = Description(v, remaining);
-  row.dates = RemainingDates(v);
+  if (v.texts) {
+    row.description = Description(v, remaining);
+    row.dates = RemainingDates(v);
+  }
   return row;
 }
 
@@ -357,14 +373,13 @@ void AddParts(PairView& v, const std::vector<PartRow>& rows, double reserved) {
 // The parts the report by wash event cuts the pair into: its portions, the
 // washed parts of its own shares and the rest.
 std::vector<PartRow> ByWashEventParts(const PairView& v) {
-  const HTaxGroupPair& pair = *v.pair;
   std::vector<PartRow> rows;
   double remaining = BasisPortionParts(v, rows);
-  const double ownDisallowed = OwnDisallowed(pair);
+  const double ownDisallowed = OwnDisallowed(v);
   bool firstWashed = true;
-  for (const HTaxSubGroupClose& wash : pair.m_WashSubGroups) {
+  for (const HTaxSubGroupClose& wash : v.washes) {
     if (!(remaining > 0) || !(v.totals->RoundAmount(ownDisallowed) > 0)) break;
-    if (WashOfAPortion(pair, wash)) continue;
+    if (WashOfAPortion(v, wash)) continue;
     const double n = std::min(wash.m_fWashShares, remaining);
     if (!(n > 0)) continue;
     PartRow row;
@@ -375,9 +390,11 @@ std::vector<PartRow> ByWashEventParts(const PairView& v) {
     row.piece.newRun = firstWashed;
     row.disallowed = firstWashed ? ownDisallowed : 0.0;
     row.heldClass = ClassFrom(v, v.openDate);
-    row.description = Description(v, n);
-    row.dates = EventDates(v);
-    row.washDates = row.dates;
+    if (v.texts) {
+      row.description = Description(v, n);
+      row.dates = EventDates(v);
+      row.washDates = row.dates;
+    }
     row.washQuantity = n;
     row.wash = wash;
     rows.push_back(row);
@@ -432,7 +449,7 @@ std::vector<HGainLossLines::SplitPart> HGainLossLines::SplitByWashEvent(HReportT
                                                                          const HTaxGroupPair& pair) {
   std::vector<SplitPart> split;
   PairView v;
-  if (!Prepare(totals, pair, v)) return split;
+  if (!Prepare(totals, pair, v, false)) return split;
   const std::vector<PartRow> rows = ByWashEventParts(v);
   std::vector<HLotSplit::Part> parts;
   std::vector<double> adjustment;
@@ -461,7 +478,7 @@ void HGainLossLines::BuildSummary(HReportTotals& totals, const HTaxGroupPair& pa
   // The loss disallowed for the pair's own shares is adjusted on the closing
   // row, after the row of the shares left.
   if (remaining > 0) rows.push_back(RemainingPart(v, remaining));
-  AddParts(v, rows, remaining > 0 ? OwnDisallowed(pair) : 0.0);
+  AddParts(v, rows, remaining > 0 ? OwnDisallowed(v) : 0.0);
   AddFinalWashAdj(v);
   CloseTotals(totals, 3);
 }
@@ -471,7 +488,7 @@ void HGainLossLines::BuildDetail(HReportTotals& totals, const HTaxGroupPair& pai
   if (!Prepare(totals, pair, v)) return;
   const double n = pair.m_Quantity;
   double basisDollars = 0.0;
-  for (const HTaxSubGroupOpen& basis : pair.m_BasisSubGroups)
+  for (const HTaxSubGroupOpen& basis : v.bases)
     basisDollars = totals.RoundAmount(basisDollars + basis.m_fBasisAdjDollars);
   // A lot whose basis parts carry all of it is held from its (earliest)
   // tacked date, which its row reports as the adjusted date acquired.
@@ -479,7 +496,7 @@ void HGainLossLines::BuildDetail(HReportTotals& totals, const HTaxGroupPair& pai
   int c = ClassFrom(v, v.openDate);
   double basisShares = 0.0;
   std::optional<HDateTime> earliest;
-  for (const HTaxSubGroupOpen& basis : pair.m_BasisSubGroups) {
+  for (const HTaxSubGroupOpen& basis : v.bases) {
     basisShares += basis.m_fBasisAdjShares;
     if (!earliest || basis.m_AcquiredDate < *earliest) earliest = basis.m_AcquiredDate;
   }
@@ -491,11 +508,15 @@ void HGainLossLines::BuildDetail(HReportTotals& totals, const HTaxGroupPair& pai
   // parts' adjustments, each at most its own part's loss, as the report by
   // wash event gives them, whatever a part at a gain takes off the row's
   // own loss.
-  std::vector<HLotSplit::Part> parts;
-  std::vector<double> adjustment;
-  ShareParts(v, ByWashEventParts(v), 0.0, parts, adjustment);
   double wash = 0.0;
-  for (double a : adjustment) wash = RoundTo(wash + a, totals.LineDecimals());
+  if (!pair.m_WashSubGroups.empty()) {
+    std::vector<HLotSplit::Part> parts;
+    std::vector<double> adjustment;
+    v.texts = false;
+    ShareParts(v, ByWashEventParts(v), 0.0, parts, adjustment);
+    v.texts = true;
+    for (double a : adjustment) wash = RoundTo(wash + a, totals.LineDecimals());
+  }
   AddSale(v, c, Description(v, n), dates, v.salePerShare * n, v.costPerShare * n + basisDollars, n);
   if (wash > 0) AddWashAdj(v, v.lastClass, Dates{}, wash, v.washShares);
   CloseTotals(totals, 3);

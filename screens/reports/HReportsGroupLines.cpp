@@ -184,12 +184,11 @@ SliceAmounts ExactSlice(const HTaxGroupPair& pair, double q, double basisDollars
   return a;
 }
 
-// The lines of one pair share its figures (HLotSplit, the split the tax
-// reports and files make): each slice's sales price and cost are its share of
+// The lines of a pair that the report does not cut (an open lot) share its
+// figures (HLotSplit): each slice's sales price and cost are its share of
 // the pair's rounded figures, a washed slice's loss is the exact loss of its
 // shares rounded once and its wash adjustment that loss (or the disallowed
-// loss left, where less), so the lines add up to the pair and give a washed
-// slice the loss and adjustment Schedule D and the tax files give it.
+// loss left, where less), so the lines add up to the pair.
 class PairSlices {
  public:
   explicit PairSlices(const HTaxGroupPair& pair)
@@ -283,18 +282,18 @@ std::vector<std::pair<HTaxSubGroupClose, double>> ShareAdjustment(const std::vec
 
 // The washes of the pair that took their loss from the portion of the basis
 // event.
-std::vector<HTaxSubGroupClose> WashesOfPortion(const HTaxGroupPair& pair, int basisEvent) {
+std::vector<HTaxSubGroupClose> WashesOfPortion(const std::vector<HTaxSubGroupClose>& all, int basisEvent) {
   std::vector<HTaxSubGroupClose> washes;
-  for (const HTaxSubGroupClose& wash : pair.m_WashSubGroups)
+  for (const HTaxSubGroupClose& wash : all)
     if (wash.m_nSourceBasisEventNum != 0 && wash.m_nSourceBasisEventNum == basisEvent) washes.push_back(wash);
   return washes;
 }
 
 // True when the wash took its loss from a portion of the pair that carries
 // an earlier adjustment.
-bool OfAPortion(const HTaxGroupPair& pair, const HTaxSubGroupClose& wash) {
+bool OfAPortion(const std::vector<HTaxSubGroupOpen>& bases, const HTaxSubGroupClose& wash) {
   if (wash.m_nSourceBasisEventNum == 0) return false;
-  for (const HTaxSubGroupOpen& basis : pair.m_BasisSubGroups)
+  for (const HTaxSubGroupOpen& basis : bases)
     if (basis.m_nBasisEventNum == wash.m_nSourceBasisEventNum) return true;
   return false;
 }
@@ -401,13 +400,14 @@ std::vector<GroupSlice> SlicesAsHeld(const HTaxGroupPair& pair) {
 // and the tax files show (HGainLossLines::SplitByWashEvent), with their
 // figures, so each part shows the same cents everywhere; a washed part's
 // adjustment is shared among the washes that make it.
-std::vector<GroupSlice> GroupSlices(const HTaxGroupPair& pair) {
+std::vector<GroupSlice> GroupSlices(ScreenSplit& split, const HTaxGroupPair& pair) {
   if (pair.m_GroupType == GroupTypeOpenOnly) return SlicesAsHeld(pair);
-  ScreenSplit split;
   const std::vector<HGainLossLines::SplitPart> parts = split.Of(pair);
   if (parts.empty()) return SlicesAsHeld(pair);
   const int decimals = split.totals.LineDecimals();
   std::vector<GroupSlice> slices;
+  std::vector<HTaxSubGroupClose> washes;  // the pair's, read when a portion needs them
+  bool washesRead = false;
   double exactBasis = 0.0, basisGiven = 0.0;
   for (const HGainLossLines::SplitPart& part : parts) {
     GroupSlice slice;
@@ -422,14 +422,16 @@ std::vector<GroupSlice> GroupSlices(const HTaxGroupPair& pair) {
     if (part.adjustment > 0.0) {
       if (part.wash)
         slice.washes.emplace_back(*part.wash, part.adjustment);
-      else if (part.basis)
-        slice.washes = ShareAdjustment(WashesOfPortion(pair, part.basis->m_nBasisEventNum), part.adjustment, decimals);
+      else if (part.basis) {
+        if (!washesRead) washes.assign(pair.m_WashSubGroups.begin(), pair.m_WashSubGroups.end());
+        washesRead = true;
+        slice.washes = ShareAdjustment(WashesOfPortion(washes, part.basis->m_nBasisEventNum), part.adjustment, decimals);
+      }
     }
     slices.push_back(std::move(slice));
   }
   return slices;
 }
-
 
 }  // namespace
 
@@ -461,6 +463,7 @@ void HReportsScreen::refreshGrouping() {
   std::vector<char> included;
   std::map<int, WashLine> washLines;
   std::map<int, LineFigures> lineFigures;
+  ScreenSplit split;
   RunBuild(*groups, [&] {
     for (const auto& entry : *groups) {
       const HTaxGroupPair* pair = entry.second;
@@ -486,7 +489,7 @@ void HReportsScreen::refreshGrouping() {
       const HDateTime closedOn = close ? HDateTime(close->m_TradeDate) : HDateTime();
       const std::string plainTerm = close ? terms.Of(openedOn, closedOn, shortSale) : std::string();
 
-      for (const GroupSlice& slice : GroupSlices(*pair)) {
+      for (const GroupSlice& slice : GroupSlices(split, *pair)) {
         const double q = slice.q;
         const HTaxSubGroupOpen* basis = slice.basis ? &*slice.basis : nullptr;
         const LineFigures& figures = slice.figures;
@@ -697,6 +700,7 @@ void HReportsScreen::refreshWashSales() {
   };
   auto flag = [](bool outside) { return std::string(outside ? "Y" : "N"); };
 
+  ScreenSplit split;
   RunBuild(*groups, [&] {
     for (const auto& entry : *groups) {
       const HTaxGroupPair* pair = entry.second;
@@ -740,9 +744,12 @@ void HReportsScreen::refreshWashSales() {
       // The slices' gains are those of the pair's parts in the report by
       // wash event, the groups list and the tax files: a portion's slices
       // share its gain, a washed part of the pair's own shares is its part.
-      ScreenSplit split;
-      const std::vector<HGainLossLines::SplitPart> parts = split.Of(*pair);
+      const bool cut = !pair->m_BasisSubGroups.empty() || !pair->m_WashSubGroups.empty();
+      const std::vector<HGainLossLines::SplitPart> parts =
+          cut ? split.Of(*pair) : std::vector<HGainLossLines::SplitPart>();
       const int decimals = split.totals.LineDecimals();
+      const std::vector<HTaxSubGroupClose> pairWashes(pair->m_WashSubGroups.begin(), pair->m_WashSubGroups.end());
+      const std::vector<HTaxSubGroupOpen> pairBases(pair->m_BasisSubGroups.begin(), pair->m_BasisSubGroups.end());
       // The line of a washed slice: its basis share b (0 for a sale line)
       // and gain g; the totals follow inPeriodTotals.
       auto washedLine = [&](const HTaxSubGroupClose& wash, double n, double b, double g, bool inPeriodTotals) {
@@ -763,7 +770,7 @@ void HReportsScreen::refreshWashSales() {
         }
       };
 
-      for (const HTaxSubGroupOpen& part : pair->m_BasisSubGroups) {
+      for (const HTaxSubGroupOpen& part : pairBases) {
         const HTaxSubGroupOpen* basis = &part;
         const double s = basis->m_fBasisAdjShares;
         const double d = basis->m_fBasisAdjDollars;
@@ -786,7 +793,7 @@ void HReportsScreen::refreshWashSales() {
         // The washes of the portion, then the rest of its shares.
         std::vector<HTaxSubGroupClose> washes;
         double rest = s;
-        for (const HTaxSubGroupClose& wash : WashesOfPortion(*pair, basis->m_nBasisEventNum)) {
+        for (const HTaxSubGroupClose& wash : WashesOfPortion(pairWashes, basis->m_nBasisEventNum)) {
           if (wash.m_fWashShares <= 0.0 || rest <= 0.0) continue;
           washes.push_back(wash);
           rest = RoundTo(rest - wash.m_fWashShares, 6);
@@ -809,8 +816,8 @@ void HReportsScreen::refreshWashSales() {
       }
 
       // The washed parts of the pair's own shares, as the report lists them.
-      for (const HTaxSubGroupClose& wash : pair->m_WashSubGroups) {
-        if (wash.m_fWashShares == 0.0 || OfAPortion(*pair, wash)) continue;
+      for (const HTaxSubGroupClose& wash : pairWashes) {
+        if (wash.m_fWashShares == 0.0 || OfAPortion(pairBases, wash)) continue;
         const HGainLossLines::SplitPart* own = nullptr;
         for (const HGainLossLines::SplitPart& p : parts)
           if (p.wash && p.wash->m_nWashEventNum == wash.m_nWashEventNum) own = &p;

@@ -45,6 +45,7 @@ struct Scenario {
 struct ModelSale {
   std::string symbol;
   std::string sold;  // MM/DD/YYYY
+  std::string bought;  // the lot's own purchase date, MM/DD/YYYY
   double shares = 0.0;
   long double exactProceeds = 0.0, exactCost = 0.0;
   double disallowed = 0.0;  // in cents
@@ -93,6 +94,7 @@ inline std::vector<ModelSale> ModelSales(const Scenario& s) {
   ModelSale first;
   first.symbol = s.symbol;
   first.sold = Day(SaleDay(s), true);
+  first.bought = Day(BuyDay(s), true);
   first.shares = s.bought;
   first.exactProceeds = q * static_cast<long double>(s.sellPrice) - c;
   first.exactCost = q * static_cast<long double>(s.buyPrice) + c;
@@ -108,6 +110,7 @@ inline std::vector<ModelSale> ModelSales(const Scenario& s) {
     ModelSale second;
     second.symbol = s.symbol;
     second.sold = Day(ResaleDay(s), true);
+    second.bought = Day(RebuyDay(s), true);
     second.shares = s.rebought;
     second.exactProceeds = r * static_cast<long double>(s.resellPrice) - c;
     second.exactCost = r * static_cast<long double>(s.rebuyPrice) + c + first.disallowed;
@@ -130,6 +133,7 @@ inline std::vector<ModelSale> ModelSales(const Scenario& s) {
     ModelSale third;
     third.symbol = s.symbol;
     third.sold = Day(Resale2Day(s), true);
+    third.bought = Day(Rebuy2Day(s), true);
     third.shares = s.rebought2;
     third.exactProceeds = r2 * static_cast<long double>(s.resell2Price) - c;
     third.exactCost = r2 * static_cast<long double>(s.rebuy2Price) + c + sales.back().disallowed;

@@ -711,7 +711,7 @@ class TaxFiguresAgree : public ScreenEngineTest {
   // list the parts in another order compare.
   struct Part {
     double sales = 0.0, cost = 0.0, gain = 0.0, wash = 0.0;
-    std::string label;
+    std::string label, acquired;
     bool operator<(const Part& other) const {
       return std::tie(sales, cost, gain, wash) < std::tie(other.sales, other.cost, other.gain, other.wash);
     }
@@ -728,6 +728,7 @@ class TaxFiguresAgree : public ScreenEngineTest {
         part.sales = line.sales;
         part.cost = line.cost;
         part.gain = line.hasGain ? line.gain : line.sales - line.cost;
+        part.acquired = line.acquired;
         if (labels && saleLine < labels->size()) part.label = (*labels)[saleLine];
         ++saleLine;
         parts[sold].push_back(part);
@@ -1041,17 +1042,18 @@ TEST_F(TaxFiguresAgree, EveryViewCutsASaleIntoTheReportsPartsAndTotalsTheYearAli
   EXPECT_GE(cutSales, 20);
 
   // The Wash Sale Event Summary lists a sale's portions and washed parts:
-  // its lines of the sale add up to their gains in the Group Details.
+  // its lines of the sale add up to their gains in the report by wash event
+  // (a portion is acquired on its tacked date, before the lot was bought).
   ChooseOnPage(*m_host, m_view, ReportsViewTypeWashSales);
   std::map<std::string, double> summaryGains;
   for (const HRow& row : ListedRows(m_wash))
     if (row.size() >= 13 && !row[6].empty()) summaryGains[row[6]] += Number(row[7]);
   int listed = 0;
-  for (const auto& [sold, parts] : groups) {
+  for (const auto& [sold, parts] : report) {
     double washedOrCarried = 0.0;
     bool any = false;
     for (const Part& part : parts)
-      if (part.label == "Basis Adj." || part.wash > 0.0) {
+      if (part.acquired != model[sold].first.bought || part.wash > 0.0) {
         washedOrCarried += part.gain;
         any = true;
       }
