@@ -158,7 +158,14 @@ bool Ready(std::string& failure) {
   return true;
 }
 
-void Stop() { StopEngine(); }
+// The engine stopped and the database made anew, as the benchmarks after
+// these in the same process expect to find it.
+void Stop() {
+  StopEngine();
+  HSymbolCache::Destroy();
+  DestroyGroupManager();
+  if (Database* db = Database::Instance()) db->ReCreateDB();
+}
 
 // A statement of one purchase of the held symbol; its path.
 std::string WriteStatement() {
