@@ -158,7 +158,14 @@ bool Ready(std::string& failure) {
   return true;
 }
 
-void Stop() { StopEngine(); }
+// The engine stopped and the database made anew, as the benchmarks after
+// these in the same process expect to find it.
+void Stop() {
+  StopEngine();
+  HSymbolCache::Destroy();
+  DestroyGroupManager();
+  if (Database* db = Database::Instance()) db->ReCreateDB();
+}
 
 // A statement of one purchase of the held symbol; its path.
 std::string WriteStatement() {
@@ -247,10 +254,15 @@ void BM_ChangeRefreshOfxOneRow(benchmark::State& state) {
       page.SelectAccountName("Bench");
       const auto t0 = Clock::now();
       page.OnFinish();
+      const auto t1 = Clock::now();
       page.ImportTransactions();
+      const auto t2 = Clock::now();
       const std::string followUp =
           HTransImporter::FollowStatementImport(page.StoredSymbols(), page.StoredSymbolsKnown());
-      const double seconds = Seconds(t0, Clock::now());
+      const auto t3 = Clock::now();
+      const double seconds = Seconds(t0, t3);
+      std::printf("  run %d: the page's Finish %.1f ms, its files %.1f ms, the refresh %.1f ms\n", run,
+                  Seconds(t0, t1) * 1000.0, Seconds(t1, t2) * 1000.0, Seconds(t2, t3) * 1000.0);
       if (!followUp.empty()) return qmbench::Refused(state, "ChangeRefreshOfxOneRow: the refresh failed: " + followUp);
       if (!page.HasEnded() || AccountTrades(db) != g_baseTrades + 1 || page.GetImported().size() != 1 ||
           page.GetImported()[0].trades != 1)
