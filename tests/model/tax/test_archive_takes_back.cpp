@@ -230,9 +230,10 @@ TEST_F(ArchiveTakesBack, ARestoreNamesASecurityNeitherTheFileNorTheDatabaseHolds
 // sold 10/01/2012 @ 25; 2012 archived, the split corrected to 3 for 1, and
 // the file restored: the split as it stands makes 300 @ 13.333333, and the
 // archive's two trades the 2 for 1 split made are not restored. Restored a
-// second time, the file holds nothing else to restore: the user is told so
-// (without a question about those two trades, which no restore brings
-// back) and nothing changes.
+// second time, the file holds nothing else to restore: the two trades the
+// split made are found here with the lot they were made of, so the user is
+// told that all of the file is here (without a question about them) and
+// nothing changes.
 TEST_F(ArchiveTakesBack, ASecondRestoreAsksNothingAboutTradesAChangedActionHadMade) {
   Trade("AAA", TransActionBuy, 100, 40, "2012-01-10 10:00:00");
   Action(CorpEventTypeSplit, "AAA", "2", "1");
@@ -265,10 +266,9 @@ TEST_F(ArchiveTakesBack, ASecondRestoreAsksNothingAboutTradesAChangedActionHadMa
   const qmtest::ScriptedMessages::Shown& shown = qmtest::Messages().Messages()[0];
   EXPECT_EQ(shown.flags & platform::kMbYesNo, 0u) << shown.text;
   EXPECT_EQ(shown.text,
-            "2 of the 4 transaction(s) in this archive are already in the account(s) \"Main\": they were restored "
-            "before, or their archiving did not finish. 2 other transaction(s) of it were made by corporate actions "
-            "changed or deleted since (or by events over the lots they made) and are not restored: the actions as "
-            "they stand make their own. Nothing else of the archive is left to restore, so nothing was restored.");
+            "All 4 transaction(s) in this archive are already in the account(s) \"Main\": they were restored "
+            "before, or their archiving did not finish. Nothing else of the archive is left to restore, so nothing "
+            "was restored.");
   ApplyDataChanges();
   EXPECT_EQ(Trades(), trades);
   EXPECT_EQ(Report(), report);
