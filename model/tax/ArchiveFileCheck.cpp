@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <set>
@@ -85,11 +86,15 @@ std::size_t FirstNotHolding(const HTag::ChildList& elements, const Holds& holds)
 // signed 64-bit whole number).
 constexpr double kLargestStored = 9223372036854.775807;
 
+// The least quantity the store holds as more than 0 (six decimals).
+constexpr double kLeastStored = 0.0000005;
+
 // Whether a value of a quantity or price column is a number the store holds:
-// plain decimal digits (a sign, a point; never a name such as "nan" or an
-// exponent), at least 0 and no larger than the column holds. The fault in
-// words when it is not.
-bool StoredNumber(const std::string& text, std::string& fault) {
+// plain decimal digits (a point, a plus sign; never a minus, a name such as
+// "nan" or an exponent), no larger than the column holds, and at least 0 or,
+// where it must be more (a trade's quantity), a value the store does not
+// read as 0. The fault in words when it is not.
+bool StoredNumber(const std::string& text, bool aboveZero, std::string& fault) {
   const std::string value = Trim(text);
   size_t at = 0;
   if (at < value.size() && (value[at] == '-' || value[at] == '+')) ++at;
@@ -113,7 +118,19 @@ bool StoredNumber(const std::string& text, std::string& fault) {
     fault = "which lies outside what the store holds";
     return false;
   }
+  if (value[0] == '-' || (aboveZero && number < kLeastStored)) {
+    fault = aboveZero ? "which is no quantity of a trade (it is not above 0)" : "which lies below 0";
+    return false;
+  }
   return true;
+}
+
+// "12/31/2012".
+std::string DateText(PackedTime value) {
+  const HDateTime date(value);
+  char text[32];
+  std::snprintf(text, sizeof text, "%02d/%02d/%04d", date.GetMonth(), date.GetDay(), date.GetYear());
+  return text;
 }
 
 // The calendar day of a stored date text; 0 for none.
@@ -133,11 +150,13 @@ struct FileTrade {
   bool actionLock = false;  // held by a corporate action's lock
   bool journaledIn = false;
   PackedTime tradeDay = 0, journalDay = 0;
+  std::string madeBy;  // the corporate action whose mark it carries; empty for none
 };
 
 // What it reads of one corporate action of the file.
 struct FileAction {
   std::string symbol, target;
+  int type = -1;
   PackedTime day = 0;
   bool Names(const std::string& tradeSymbol) const { return tradeSymbol == symbol || tradeSymbol == target; }
 };
@@ -179,6 +198,8 @@ bool CheckActionTrades(const std::map<std::string, HTag*>& tables, std::string& 
       trade.journaledIn = !journaledIn.empty() && journaledIn != "0";
       trade.tradeDay = DayOfText(element->GetAttribute("trans_dttrade"));
       trade.journalDay = DayOfText(element->GetAttribute("trans_dtjrnl"));
+      trade.madeBy = Trim(element->GetAttribute("trans_made_by"));
+      if (trade.madeBy == "0") trade.madeBy.clear();
       read[at].first = Trim(element->GetAttribute("trans_id"));
     });
     trades.reserve(elements.size());
@@ -194,6 +215,8 @@ bool CheckActionTrades(const std::map<std::string, HTag*>& tables, std::string& 
       action.target = Trim(element->GetAttribute("sym_name_to")).empty() ? action.symbol
                                                                           : element->GetAttribute("sym_name_to");
       action.day = DayOfText(element->GetAttribute("event_date"));
+      const std::string type = Trim(element->GetAttribute("event_type"));
+      action.type = IsSqlInteger(type) ? StrToInt(type) : -1;
       actions[Trim(element->GetAttribute("event_id"))] = action;
     }
 
@@ -220,7 +243,10 @@ bool CheckActionTrades(const std::map<std::string, HTag*>& tables, std::string& 
         return wrong("orig_trans_id", id, "a lot of the action's symbol bought on or before its date");
       named.insert(id);
     }
-    if (KindOf(close, id) == IdKind::kId) {
+    // A spin-off's lot of the new security has no closing trade of its own:
+    // its row names it as both.
+    const bool spunOff = by.type == CorpEventTypeSpinOff && KindOf(close, id) == IdKind::kId && close == open;
+    if (KindOf(close, id) == IdKind::kId && !spunOff) {
       const FileTrade& closing = trades[id];
       if (!closing.actionLock || !by.Names(closing.symbol) || closing.position == TransPosOpen)
         return wrong("close_trans_id", id, "a trade of the action's symbol that the action closed");
@@ -250,6 +276,12 @@ bool CheckActionTrades(const std::map<std::string, HTag*>& tables, std::string& 
     for (HTag* element : pairs->GetChildren("element"))
       if (element && Trim(element->GetAttribute("grp_type")) == std::to_string(GroupTypeQMManagedCA))
         pairedCloses.insert(Trim(element->GetAttribute("trans_id_close")));
+  // A file whose writer marks the trades an action made (the action's id in
+  // trans_made_by) tells them so; a lot journaled in on an action's date
+  // without the mark is the user's own. A file written before trades
+  // carried the mark tells them only by that date.
+  const bool marksMade =
+      std::any_of(trades.begin(), trades.end(), [](const auto& trade) { return !trade.second.madeBy.empty(); });
   const std::string* first = nullptr;
   std::string firstMark;
   for (const auto& [id, trade] : trades) {
@@ -258,7 +290,9 @@ bool CheckActionTrades(const std::map<std::string, HTag*>& tables, std::string& 
     if (trade.actionLock && !named.count(id)) mark = "held by a corporate action's lock";
     if (mark.empty() && pairedCloses.count(id) && !closes.count(id))
       mark = "the closing side of a corporate action's pair";
-    if (mark.empty() && trade.position == TransPosOpen && trade.journaledIn && !made.count(id))
+    if (mark.empty() && !trade.madeBy.empty() && actions.count(trade.madeBy) && !named.count(id))
+      mark = "marked as made by the corporate action " + trade.madeBy;
+    if (mark.empty() && !marksMade && trade.position == TransPosOpen && trade.journaledIn && !made.count(id))
       for (const auto& [event, action] : actions)
         if (action.Names(trade.symbol) && trade.journalDay == action.day) {
           mark = "journaled in on the date of the corporate action " + event;
@@ -353,25 +387,59 @@ bool CheckArchiveTree(HTag* tree, std::string& problem) {
       !idsOf("corp_event_table", "event_id", actions, bad) || !idsOf("m2m_event_table", "event_id", marks, bad))
     return Fail(problem, bad);
   if (auto found = tables.find("trans_table"); found != tables.end()) {
-    // Each trade names an account the file holds and has a trade date; its
-    // quantity and price are numbers the store holds: a value the store
-    // would read as 0, or one below 0, is no trade of this program. The
-    // first trade that fails, in the file's order, is named.
+    // The securities the trades are of: those of the file's symbol table,
+    // and those of the database that the file's trades name beside them.
+    std::unordered_set<std::string> securities;
+    if (auto symbols = tables.find("sym_table"); symbols != tables.end())
+      for (HTag* element : symbols->second->GetChildren("element"))
+        if (element) securities.insert(element->GetAttribute("sym_name"));
+    std::set<std::string> elsewhere;
+    for (HTag* element : found->second->GetChildren("element"))
+      if (element && !securities.count(element->GetAttribute("sym_name")))
+        elsewhere.insert(element->GetAttribute("sym_name"));
+    // Each looked up as the restore's import of the symbols looks it up (a
+    // file of this program names none: it holds the symbols of its trades).
+    for (const std::string& name : elsewhere) {
+      DBQueryResult stored;
+      if (!Database::Instance()->Select("select count(*) from sym_table where sym_name = " + SqlStoredText(name),
+                                        stored, false, false, false) ||
+          stored.size() != 1 || stored[0].empty())
+        return Fail(problem, "the database's securities could not be read");
+      if (StrToInt64(stored[0][0]) > 0) securities.insert(name);
+    }
+    // No archive holds a trade of a year to come: its trades lie on or
+    // before a cut-off that was no later than the day it was written.
+    const int lastYear = LastCalendarYear();
+    // Each trade names an account the file holds and a security the file or
+    // the database holds, and has a trade date of a year gone by or this
+    // one; its quantity and price are numbers the store holds: a value
+    // below 0, or a trade's quantity the store would read as 0, is no trade
+    // of this program. The first trade that fails, in the file's order, is
+    // named.
     auto holds = [&](const HTag& element, std::string* why) {
       auto fails = [why](const std::string& text) {
         if (why) *why = text;
         return false;
       };
       std::string id;
+      const std::string tradeId = Trim(element.GetAttribute("trans_id"));
       if (KindOf(element.GetAttribute("acct_id"), id) != IdKind::kId || !accounts.count(id))
-        return fails("its trade " + Trim(element.GetAttribute("trans_id")) + " names an account it does not hold");
-      if (transsql::DateValue(element.GetAttribute("trans_dttrade")) == 0)
-        return fails("its trade " + Trim(element.GetAttribute("trans_id")) + " has no trade date");
+        return fails("its trade " + tradeId + " names an account it does not hold");
+      if (!securities.count(element.GetAttribute("sym_name")))
+        return fails("its trade " + tradeId + " is of the security \"" +
+                     ReadStoredText(element.GetAttribute("sym_name")) +
+                     "\", which neither the file nor this database holds");
+      const PackedTime traded = transsql::DateValue(element.GetAttribute("trans_dttrade"));
+      if (traded == 0) return fails("its trade " + tradeId + " has no trade date");
+      if (HDateTime(traded).GetYear() > lastYear)
+        return fails("its trade " + tradeId + " is dated " + DateText(traded) + ", a year still to come");
+      const std::string position = Trim(element.GetAttribute("trans_pos"));
+      const bool trade = position == std::to_string(TransPosOpen) || position == std::to_string(TransPosClose);
       for (const char* column : {"trans_qty", "trans_unitprice"}) {
         std::string fault;
-        if (!StoredNumber(element.GetAttribute(column), fault))
-          return fails("the row of its table \"trans_table\" with trans_id \"" + Trim(element.GetAttribute("trans_id")) +
-                       "\" holds the " + column + " \"" + Trim(element.GetAttribute(column)) + "\", " + fault);
+        if (!StoredNumber(element.GetAttribute(column), trade && column == std::string("trans_qty"), fault))
+          return fails("the row of its table \"trans_table\" with trans_id \"" + tradeId + "\" holds the " + column +
+                       " \"" + Trim(element.GetAttribute(column)) + "\", " + fault);
       }
       return true;
     };

@@ -352,6 +352,59 @@ bool FindHeldTrades(HTag* trades, const ImportIds& accounts, std::vector<HTag*>&
   return true;
 }
 
+// A copy of a tree (its node, attributes, text and children).
+std::unique_ptr<HTag> CopyTree(const HTag& from) {
+  auto to = std::make_unique<HTag>(from.GetName());
+  to->ReserveAttributes(from.GetAttributes().size());
+  for (const auto& [name, value] : from.GetAttributes()) to->SetAttribute(name, value);
+  to->SetText(from.GetText());
+  for (const auto& [name, children] : from.GetChildGroups())
+    for (const HTag* child : children)
+      if (child) to->AddChild(CopyTree(*child).release());
+  return to;
+}
+
+// The ids of the archive's trades a restore would leave out whatever is
+// asked (the trades corporate actions changed or deleted since had made,
+// which the actions as they stand make in their place, and the events over
+// them), with the held ones set aside as the restore sets them aside. Found
+// by the restore's own plan, on a copy of the tree. False when it cannot
+// be planned.
+bool TradesLeftOutByPlan(HTag* tree, const std::vector<HTag*>& held, std::set<std::string>& out) {
+  out.clear();
+  std::unique_ptr<HTag> copy = CopyTree(*tree);
+  std::set<std::string> heldIds;
+  for (const HTag* element : held)
+    if (element) heldIds.insert(Trim(element->GetAttribute("trans_id")));
+  HTag* trades = nullptr;
+  HTag* accounts = nullptr;
+  HTag* symbols = nullptr;
+  for (HTag* table : copy->GetChildren("table")) {
+    if (!table) continue;
+    const std::string& name = table->GetAttribute("name");
+    if (name == "trans_table" && !trades) trades = table;
+    if (name == "accts_table" && !accounts) accounts = table;
+    if (name == "sym_table" && !symbols) symbols = table;
+  }
+  if (!trades) return true;
+  std::vector<HTag*> aside;
+  for (HTag* element : trades->GetChildren("element"))
+    if (element && heldIds.count(Trim(element->GetAttribute("trans_id")))) aside.push_back(element);
+  for (HTag* element : aside)
+    if (trades->DetachChild(element)) delete element;
+  std::set<std::string> before;
+  for (HTag* element : trades->GetChildren("element"))
+    if (element) before.insert(Trim(element->GetAttribute("trans_id")));
+  ArchiveEventRestore plan;
+  if (ArchiveEventRestore::KeepsEvents(copy.get()) ? !plan.PlanActions(copy.get())
+                                                   : !plan.PlanOldArchive(trades, accounts, symbols))
+    return false;
+  for (HTag* element : trades->GetChildren("element"))
+    if (element) before.erase(Trim(element->GetAttribute("trans_id")));
+  out = std::move(before);
+  return true;
+}
+
 // The rows of a select as one table element of the archive; false when the
 // select fails.
 bool DumpSelect(std::string& out, const std::string& sql, const std::string& table) {
@@ -823,12 +876,11 @@ bool HArchiveSettings::Archive(const HDateTime& cutOff, const std::string& folde
   text += "\t</Database>\n";
 
   // The file is finished under a temporary name and read back before
-  // anything is deleted: it must decipher under the data passphrase, its
-  // authentication code must hold, and it must hold the text byte for byte.
-  // The text holds every chosen trade and every account (their rows were
-  // checked above, and every value is written escaped under names that read
-  // back as written), so a file that holds it restores whole. Only a regular
-  // file at the chosen path is replaced.
+  // anything is deleted, as Restore reads it: it must decipher under the
+  // data passphrase, its authentication code must hold, it must hold the
+  // text byte for byte, and its tree must pass the restore's own check. A
+  // file Restore would refuse takes nothing out. Only a regular file at the
+  // chosen path is replaced.
   if (!platform::IsReplaceablePath(path)) return false;
   const std::string temp = path + ".tmp";
   auto dropTemp = [&temp]() {
@@ -838,8 +890,25 @@ bool HArchiveSettings::Archive(const HDateTime& cutOff, const std::string& folde
   };
   const std::string passphrase = GetDataPassphrase();
   if (!WriteEncryptedTextFile(temp, text, passphrase, true)) return dropTemp();
-  if (!EncryptedTextFileHolds(temp, text, passphrase)) return dropTemp();
-  std::string().swap(text);
+  // The tree read back is let go of beside the deletion.
+  std::unique_ptr<SideWork> letGo;
+  {
+    std::string readBack;
+    bool plain = false;
+    if (!ReadArchiveText(temp, readBack, plain) || plain || readBack != text) return dropTemp();
+    std::string().swap(text);
+    std::unique_ptr<HTag> tree = ParseTagText(std::move(readBack));
+    if (!tree) return dropTemp();
+    std::string problem;
+    const bool holds = CheckArchiveTree(tree.get(), problem);
+    letGo = std::make_unique<SideWork>([tree = tree.release()] { delete tree; });
+    if (!holds) {
+      if (!problem.empty())
+        m_strMessage = std::string(kUnableToArchive) + ".\nThe archive file written for them would not restore: " +
+                       problem + ". Nothing was archived.";
+      return dropTemp();
+    }
+  }
   std::error_code renameError;
   std::filesystem::rename(temp, path, renameError);
   if (renameError) return dropTemp();
@@ -1085,11 +1154,17 @@ int HArchiveSettings::AskAboutHeldTrades(HTag* tree) {
   for (const std::int64_t id : holding) holdingNames.push_back(names[id]);
   const std::string named = quoted(holdingNames);
   const size_t total = trades->GetChildren("element").size();
+  // Of the others, those the restore leaves out whatever the answer: the
+  // trades of corporate actions changed or deleted since (and of the events
+  // over them) are never restored; the actions as they stand make theirs.
+  std::set<std::string> leftOut;
+  if (total > held.size() && !TradesLeftOutByPlan(tree, held, leftOut)) leftOut.clear();
+  const size_t others = total - held.size() - std::min(leftOut.size(), total - held.size());
 
   // What the restore would still bring: the other trades, accounts it
   // creates, the archive marks it lifts and symbols not stored yet.
   std::vector<std::string> rest;
-  if (total > held.size()) rest.push_back(std::to_string(total - held.size()) + " other transaction(s)");
+  if (others > 0) rest.push_back(std::to_string(others) + " other transaction(s)");
   if (!newAccounts.empty()) rest.push_back("the account(s) " + quoted(newAccounts) + ", which are not here");
   std::vector<std::string> archived;
   for (const auto& [oldId, id] : accounts) {
@@ -1115,16 +1190,24 @@ int HArchiveSettings::AskAboutHeldTrades(HTag* tree) {
 
   const std::string before = " transaction(s) in this archive are already in the account(s) " + named +
                              ": they were restored before, or their archiving did not finish.";
+  // The trades left out whatever the answer, when there are such.
+  const std::string never =
+      leftOut.empty() ? std::string()
+                      : " " + std::to_string(leftOut.size()) +
+                            " other transaction(s) of it were made by corporate actions changed or deleted since "
+                            "(or by events over the lots they made) and are not restored: the actions as they "
+                            "stand make their own.";
   if (rest.empty()) {
-    ShowMessage("All " + std::to_string(total) + before +
-                    " Nothing else of the archive is left to restore, so nothing was restored.",
+    ShowMessage((leftOut.empty() ? "All " + std::to_string(total) : std::to_string(held.size()) + " of the " +
+                                                                       std::to_string(total)) +
+                    before + never + " Nothing else of the archive is left to restore, so nothing was restored.",
                 platform::kMbIconInformation);
     return kHeldNothingLeft;
   }
   std::string left;
   for (const std::string& item : rest) left += (left.empty() ? "" : "; ") + item;
   const std::string question = std::to_string(held.size()) + " of the " + std::to_string(total) + before +
-                               " They will not be restored a second time.\n\nLeft to restore: " + left +
+                               " They will not be restored a second time." + never + "\n\nLeft to restore: " + left +
                                ".\n\nRestore the rest of the archive?";
   return ShowMessage(question, platform::kMbYesNo | platform::kMbIconWarning | platform::kMbDefButton2) ==
                  platform::kIdYes

@@ -39,10 +39,11 @@ class ProgressReport;
 // the pairs and events lead. A trade a corporate action made or closed whose
 // action cannot be told whole stops the archive before anything is written.
 //
-// Archiving finishes the file under a temporary name, reads it back and checks
-// that it holds every chosen trade before anything is deleted; the file then
-// takes its name, and the deletion and the accounts' archive marks commit
-// together. Restoring checks the file whole, then imports its accounts,
+// Archiving finishes the file under a temporary name, reads it back as
+// Restore reads it and checks that it holds every chosen trade and passes the
+// restore's own check (ArchiveFileCheck.h) before anything is deleted; the
+// file then takes its name, and the deletion and the accounts' archive marks
+// commit together. Restoring checks the file whole, then imports its accounts,
 // symbols, trades and events in one transaction on a worker thread with the
 // re-apply of the restored symbols' corporate actions: a table that fails,
 // or a re-apply refused, rolls everything back.
@@ -69,7 +70,10 @@ class HArchiveSettings {
 
   // Writes the archive folder\fileName and takes its trades out of the
   // database. False with the message set: "Unable to archive prior
-  // transaction(s)" when nothing was written (the database untouched), or
+  // transaction(s)" when nothing was written (the database untouched; when
+  // the file written would not pass the restore's check, followed by "The
+  // archive file written for them would not restore: " and why, and no file
+  // is left), or
   // "Archive file created successfully but unable to delete prior
   // transaction(s)" when the file is complete but the deletion failed (trades
   // and marks as they were).
@@ -87,7 +91,9 @@ class HArchiveSettings {
   // the same archive trade, or still stored because the archive's deletion never
   // committed, or made by an action of such a lot) are not stored again: when
   // there are such, the user is told and asked first (default No), or, when
-  // nothing else is left to restore, told so and nothing is restored; a
+  // nothing else is left to restore, told so and nothing is restored (the
+  // archive's trades that corporate actions changed or deleted since had made
+  // are never restored, and are named as such, never as left to restore); a
   // different trade that only looks the same is no such trade. The trades of an
   // event come back linked to it with their pairs; the restored symbols'
   // corporate actions are then applied again as they stand today from each

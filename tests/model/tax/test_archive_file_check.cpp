@@ -3,6 +3,7 @@
 // where several are, the refusal names the first of them by its id's text.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -74,6 +75,7 @@ TEST_F(ArchiveFileCheckTest, TheFirstUnnamedTradeOfTheActionIsNamedByItsIdsText)
     SCOPED_TRACE(c.name);
     HTag root("Database");
     Table(root, "accts_table", {{{"acct_id", "1"}, {"acct_name", "Main"}}});
+    Table(root, "sym_table", {{{"sym_name", "AAA"}}});
     std::vector<Row> trades = {Trade("2", TransPosOpen, "2005-01-01 10:00:00", true),
                                Trade("3", TransPosClose, "2006-06-01 10:00:00", true),
                                Trade("5", TransPosOpen, "2005-01-01 10:00:00", false, splitDay)};
@@ -90,6 +92,141 @@ TEST_F(ArchiveFileCheckTest, TheFirstUnnamedTradeOfTheActionIsNamedByItsIdsText)
             {"event_divisor", "1"}}});
     Table(root, "ca_trans_table",
           {{{"event_id", "7"}, {"orig_trans_id", "2"}, {"close_trans_id", "3"}, {"open_trans_id", "5"}}});
+    for (const char* name : {"event_table", "m2m_event_table", "m2m_trans_table"}) Table(root, name, {});
+    std::string problem;
+    EXPECT_EQ(CheckArchiveTree(&root, problem), std::string(c.problem).empty());
+    EXPECT_EQ(problem, c.problem);
+  }
+}
+
+// The shapes the archive writes are taken, and what no writer makes is
+// refused with its reason. The file: a split of AAA on 06/01/2006 (its lot,
+// closing trade and made lot, each made trade carrying the split's mark), a
+// spin-off of BBB from AAA on 07/01/2006 over another lot (its closing trade,
+// the AAA lot kept and the BBB lot spun off, which the link row names as both
+// its close and its open), and what each case changes.
+TEST_F(ArchiveFileCheckTest, TheShapesTheArchiveWritesAreTakenAndWhatNoWriterMakesIsRefused) {
+  const std::string splitDay = "2006-06-01 00:00:00", spinDay = "2006-07-01 00:00:00";
+  auto marked = [](Row row, const char* action) {
+    row["trans_made_by"] = action;
+    return row;
+  };
+  auto with = [](Row row, const char* column, const char* value) {
+    row[column] = value;
+    return row;
+  };
+  Row spun = marked(Trade("22", TransPosOpen, "2005-01-01 10:00:00", false, spinDay), "8");
+  spun["sym_name"] = "BBB";
+  const std::vector<Row> base = {
+      Trade("2", TransPosOpen, "2005-01-01 10:00:00", true),
+      marked(Trade("3", TransPosClose, "2006-06-01 10:00:00", true), "7"),
+      marked(Trade("5", TransPosOpen, "2005-01-01 10:00:00", false, splitDay), "7"),
+      Trade("20", TransPosOpen, "2005-01-01 10:00:00", true),
+      marked(Trade("21", TransPosClose, "2006-07-01 10:00:00", true), "8"),
+      marked(Trade("23", TransPosOpen, "2005-01-01 10:00:00", false, spinDay), "8"),
+      spun,
+  };
+  const std::vector<Row> links = {
+      {{"event_id", "7"}, {"orig_trans_id", "2"}, {"close_trans_id", "3"}, {"open_trans_id", "5"}},
+      {{"event_id", "8"}, {"orig_trans_id", "20"}, {"close_trans_id", "21"}, {"open_trans_id", "23"}},
+      {{"event_id", "8"}, {"orig_trans_id", "20"}, {"close_trans_id", "22"}, {"open_trans_id", "22"}},
+  };
+  struct ShapeCase {
+    const char* name;
+    std::function<void(std::vector<Row>& trades, std::vector<Row>& links)> change;
+    const char* problem;  // "" when the file holds together
+  };
+  const ShapeCase cases[] = {
+      {"as written", [](std::vector<Row>&, std::vector<Row>&) {}, ""},
+      {"the user's lot journaled in on the split's day, bought that day",
+       [&](std::vector<Row>& trades, std::vector<Row>&) {
+         trades.push_back(Trade("70", TransPosOpen, "2006-06-01 10:00:00", false, splitDay));
+       },
+       ""},
+      {"an income entry of no quantity",
+       [&](std::vector<Row>& trades, std::vector<Row>&) {
+         trades.push_back(with(Trade("71", TransPosNull, "2006-03-01 10:00:00", false), "trans_qty", "0"));
+       },
+       ""},
+      {"a made lot its link row no longer names",
+       [](std::vector<Row>&, std::vector<Row>& rows) { rows[1]["open_trans_id"] = ""; },
+       "the row of its table \"trans_table\" with trans_id \"23\" is marked as made by the corporate action 8, but "
+       "no row of its table \"ca_trans_table\" names it"},
+      {"the spun-off lot named as both by a split",
+       [](std::vector<Row>&, std::vector<Row>& rows) { rows[2]["event_id"] = "7"; },
+       "a row of its table \"ca_trans_table\" for the corporate action 7 names close_trans_id \"22\", which is not a "
+       "trade of the action's symbol that the action closed"},
+      {"the spin-off's row naming a lot it did not make as both",
+       [](std::vector<Row>&, std::vector<Row>& rows) {
+         rows[2]["close_trans_id"] = "2";
+         rows[2]["open_trans_id"] = "2";
+         rows[2]["orig_trans_id"] = "";
+       },
+       "a row of its table \"ca_trans_table\" for the corporate action 8 names open_trans_id \"2\", which is not a "
+       "lot or cash the action made on its date"},
+      {"a trade of quantity 0",
+       [&](std::vector<Row>& trades, std::vector<Row>&) {
+         trades.push_back(with(Trade("72", TransPosOpen, "2005-02-01 10:00:00", false), "trans_qty", "0"));
+       },
+       "the row of its table \"trans_table\" with trans_id \"72\" holds the trans_qty \"0\", which is no quantity of "
+       "a trade (it is not above 0)"},
+      {"a trade of quantity -0",
+       [&](std::vector<Row>& trades, std::vector<Row>&) {
+         trades.push_back(with(Trade("73", TransPosClose, "2005-02-01 10:00:00", false), "trans_qty", "-0"));
+       },
+       "the row of its table \"trans_table\" with trans_id \"73\" holds the trans_qty \"-0\", which is no quantity "
+       "of a trade (it is not above 0)"},
+      {"a trade of a quantity the store reads as 0",
+       [&](std::vector<Row>& trades, std::vector<Row>&) {
+         trades.push_back(with(Trade("74", TransPosOpen, "2005-02-01 10:00:00", false), "trans_qty", "0.0000004"));
+       },
+       "the row of its table \"trans_table\" with trans_id \"74\" holds the trans_qty \"0.0000004\", which is no "
+       "quantity of a trade (it is not above 0)"},
+      {"a price of -0",
+       [&](std::vector<Row>& trades, std::vector<Row>&) {
+         trades.push_back(with(Trade("75", TransPosOpen, "2005-02-01 10:00:00", false), "trans_unitprice", "-0"));
+       },
+       "the row of its table \"trans_table\" with trans_id \"75\" holds the trans_unitprice \"-0\", which lies "
+       "below 0"},
+      {"a trade dated 12/31/9999",
+       [&](std::vector<Row>& trades, std::vector<Row>&) {
+         trades.push_back(Trade("76", TransPosOpen, "9999-12-31 10:00:00", false));
+       },
+       "its trade 76 is dated 12/31/9999, a year still to come"},
+      {"a trade of a security neither the file nor the database holds",
+       [&](std::vector<Row>& trades, std::vector<Row>&) {
+         trades.push_back(with(Trade("77", TransPosOpen, "2005-02-01 10:00:00", false), "sym_name", "ZZZ"));
+       },
+       "its trade 77 is of the security \"ZZZ\", which neither the file nor this database holds"},
+  };
+  // CCC is of the database only: its trades are taken.
+  ASSERT_TRUE(qmtest::Exec("insert into sym_table (sym_name, sym_research, sym_type) values ('CCC', 'CCC', 0)"));
+  for (const ShapeCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<Row> trades = base, rows = links;
+    trades.push_back(with(Trade("80", TransPosOpen, "2005-02-01 10:00:00", false), "sym_name", "CCC"));
+    c.change(trades, rows);
+    HTag root("Database");
+    Table(root, "accts_table", {{{"acct_id", "1"}, {"acct_name", "Main"}}});
+    Table(root, "sym_table", {{{"sym_name", "AAA"}}, {{"sym_name", "BBB"}}});
+    Table(root, "trans_table", trades);
+    Table(root, "grp_table", {});
+    Table(root, "corp_event_table",
+          {{{"event_id", "7"},
+            {"event_type", std::to_string(CorpEventTypeSplit)},
+            {"event_date", splitDay},
+            {"sym_name", "AAA"},
+            {"sym_name_to", "AAA"},
+            {"event_multiple", "2"},
+            {"event_divisor", "1"}},
+           {{"event_id", "8"},
+            {"event_type", std::to_string(CorpEventTypeSpinOff)},
+            {"event_date", spinDay},
+            {"sym_name", "AAA"},
+            {"sym_name_to", "BBB"},
+            {"event_multiple", "1"},
+            {"event_divisor", "4"}}});
+    Table(root, "ca_trans_table", rows);
     for (const char* name : {"event_table", "m2m_event_table", "m2m_trans_table"}) Table(root, name, {});
     std::string problem;
     EXPECT_EQ(CheckArchiveTree(&root, problem), std::string(c.problem).empty());
@@ -137,6 +274,7 @@ TEST_F(ArchiveFileCheckTest, TheFirstFaultyTradeOfALargeFileIsNamed) {
     SCOPED_TRACE(c.name);
     HTag root("Database");
     Table(root, "accts_table", {{{"acct_id", "1"}, {"acct_name", "Main"}}});
+    Table(root, "sym_table", {{{"sym_name", "AAA"}}});
     std::vector<Row> trades;
     for (int i = 0; i < kTrades; ++i) trades.push_back(plain(i));
     for (const Fault& fault : c.faults) trades[fault.at][fault.column] = fault.value;

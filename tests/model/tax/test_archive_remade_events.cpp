@@ -289,9 +289,10 @@ TEST_F(ArchiveRemadeEvents, AJournalOutOrCashReturnedOnTheLotAChangedSplitMadeIs
       EXPECT_EQ(ScalarOf(eventTrade), c.remade);
       NextStart();
       ExpectFigures(expected, "after the start after the restore");
-      // The same file restored again, the rest of it asked for: the event
-      // made again stands for the archived one, so it is neither made twice
-      // nor named as left out.
+      // The same file restored again: the event made again stands for the
+      // archived one, so it is neither made twice nor named as left out
+      // (the trades the split as it stood had made are never restored, so
+      // nothing of the file is left to restore).
       qmtest::Messages().Clear();
       qmtest::Messages().Answer(platform::kIdYes);
       HArchiveSettings again;

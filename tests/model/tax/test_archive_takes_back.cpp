@@ -1,0 +1,278 @@
+// What Archive takes out, Restore takes back: a year with a spin-off, or
+// with a lot the user journaled in on a split's day, is archived and
+// restored whole (the restore's check takes every shape the archive
+// writes); a file the restore's check would refuse is refused by the
+// archive before anything is deleted; and a second restore of a year whose
+// split changed while it was archived asks nothing about the trades that
+// split had made, which no restore brings back. Figures worked out by hand.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/EncryptedFile.h"
+#include "core/EnumTypes.h"
+#include "core/ProgramGlobals.h"
+#include "model/events/CorpEventTable.h"
+#include "model/tax/HArchiveSettings.h"
+#include "model/tax/HGroupManager.h"
+#include "model/tax/HTaxGroup.h"
+#include "model/tax/HTaxGroupPair.h"
+#include "model/transactions/HTranItem.h"
+#include "platform/MessageBox.h"
+#include "screens/ChangeNotification.h"
+#include "screens/EngineStartup.h"
+#include "tests/screens/GainLossReport.h"
+#include "tests/screens/ScreenTestSupport.h"
+#include "tests/support/TestEnvironment.h"
+#include "tests/support/TestHelpers.h"
+
+using qmtest::Exec;
+using qmtest::ScalarOf;
+
+namespace {
+
+std::string Line(std::initializer_list<const char*> fields) {
+  std::string line;
+  for (const char* field : fields) line += (line.empty() ? "\"" : ",\"") + std::string(field) + "\"";
+  return line + "\r\n";
+}
+
+const char* const kHeader = "Description,Date Acquired,Date Sold,Sales Price,Cost,Gain/Loss\r\n";
+
+class ArchiveTakesBack : public qmtest::ScreenEngineTest {
+ protected:
+  void SetUp() override {
+    qmtest::ScreenEngineTest::SetUp();
+    if (HasFatalFailure()) return;
+    qmtest::Messages().Clear();
+    m_folder = qmtest::MakeTempFolder(::testing::UnitTest::GetInstance()->current_test_info()->name());
+    ASSERT_TRUE(qmtest::AddAccountWithDefaults(1, "Main"));
+    ASSERT_TRUE(Exec("insert into sym_table (sym_name, sym_research, sym_type) values ('AAA', 'AAA', 0), "
+                     "('BBB', 'BBB', 0)"));
+    NextStart();
+  }
+  void TearDown() override {
+    qmtest::ScreenEngineTest::TearDown();
+    qmtest::Messages().Clear();
+  }
+
+  static void NextStart() {
+    qmtest::ForgetProgramWide();
+    ASSERT_TRUE(StartEngine());
+  }
+  static std::string Trade(const std::string& symbol, int action, double qty, double price, const std::string& when,
+                           bool journalIn = false) {
+    TransRecord rec = qmtest::TradeRecord(symbol, action, qty, price, when);
+    if (journalIn) {
+      rec.Set(TransColumnJrnlIn, "1");
+      rec.Set(TransColumnDtJrnl, when);
+    }
+    const std::string id = qmtest::StoreTrade(rec);
+    ApplyDataChanges();
+    return id;
+  }
+  static void Action(int type, const std::string& target, const std::string& multiple, const std::string& divisor,
+                     const std::function<void(CorpActionRow&)>& more = nullptr) {
+    CorpActionRow row = qmtest::SplitRow("AAA", target, "06/01/2012", multiple, divisor);
+    row.Set(CorpActionRow::kEventType, std::to_string(type));
+    if (more) more(row);
+    ASSERT_TRUE(CorpEventTable::Instance()->insert(row));
+    ApplyDataChanges();
+  }
+  // The lots held ("SYMBOL quantity @ price"), sorted.
+  static std::vector<std::string> Held() {
+    std::vector<std::string> lots;
+    HGroupManager* manager = GetGroupManager();
+    manager->RegroupIfDirty();
+    if (HTaxGroup* groups = manager->GetGroups())
+      for (const auto& [symbol, pair] : *groups)
+        if (pair && pair->m_Open && pair->m_GroupType == GroupTypeOpenOnly)
+          lots.push_back(symbol + " " + FormatNumber(pair->m_Quantity, false, 6, true) + " @ " +
+                         FormatNumber(pair->m_Open->m_UnitPrice, false, 6, true));
+    std::sort(lots.begin(), lots.end());
+    return lots;
+  }
+  std::string Report() const { return qmtest::GainLossCsv(m_folder, 2012); }
+  static std::string Trades() { return ScalarOf("select count(*) from trans_table"); }
+
+  std::string m_folder;
+};
+
+// 100 AAA @ 40 bought 01/10/2012. A spin-off of 1 BBB for every 4 AAA on
+// 06/01/2012 (basis shared 80 : 20): 100 AAA at 3,200 and 25 BBB at 800;
+// sold 10/01/2012, AAA @ 35 (3,500, a gain of 300) and BBB @ 36 (900, a
+// gain of 100). Or a split 2 for 1 on 06/01/2012 (200 @ 20) and 10 AAA
+// bought @ 21 that day with Journal In ticked; all sold 10/01/2012 @ 25:
+// the split's 200 give 5,000 - 4,000 = 1,000, the 10 give 250 - 210 = 40.
+// Archived at the end of 2012 (nothing stays) and restored: every trade and
+// line back, also after the next start.
+TEST_F(ArchiveTakesBack, AYearWithASpinOffOrALotJournaledInOnASplitsDayComesBackWhole) {
+  struct Case {
+    const char* name;
+    std::function<void()> build;
+    std::string report;
+  };
+  const Case cases[] = {
+      {"a spin-off",
+       [] {
+         Trade("AAA", TransActionBuy, 100, 40, "2012-01-10 10:00:00");
+         Action(CorpEventTypeSpinOff, "BBB", "1", "4", [](CorpActionRow& row) {
+           row.Set(CorpActionRow::kOldBasis, "80");
+           row.Set(CorpActionRow::kNewBasis, "20");
+         });
+         Trade("AAA", TransActionSale, 100, 35, "2012-10-01 10:00:00");
+         Trade("BBB", TransActionSale, 25, 36, "2012-10-01 10:00:00");
+       },
+       Line({"100 AAA sh.", "01/10/2012", "10/01/2012", "3500.00", "3200.00", "300.00"}) +
+           Line({"25 BBB sh.", "01/10/2012", "10/01/2012", "900.00", "800.00", "100.00"})},
+      {"a lot journaled in on a split's day",
+       [] {
+         Trade("AAA", TransActionBuy, 100, 40, "2012-01-10 10:00:00");
+         Action(CorpEventTypeSplit, "AAA", "2", "1");
+         Trade("AAA", TransActionBuy, 10, 21, "2012-06-01 10:00:00", true);
+         Trade("AAA", TransActionSale, 210, 25, "2012-10-01 10:00:00");
+       },
+       Line({"200 AAA sh.", "01/10/2012", "10/01/2012", "5000.00", "4000.00", "1000.00"}) +
+           Line({"10 AAA sh.", "06/01/2012", "10/01/2012", "250.00", "210.00", "40.00"})},
+  };
+  bool first = true;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (!first) {
+      TearDown();
+      SetUp();
+    }
+    first = false;
+    c.build();
+    ASSERT_EQ(Held(), std::vector<std::string>{});
+    ASSERT_EQ(Report(), kHeader + c.report);
+    const std::string trades = Trades();
+    {
+      HArchiveSettings archive;
+      ASSERT_TRUE(archive.Archive(HDateTime(2012, 12, 31, 23, 59, 59), m_folder, "year.ar")) << archive.GetMessage();
+      ApplyDataChanges();
+    }
+    ASSERT_EQ(Trades(), "0");
+    {
+      HArchiveSettings restore;
+      EXPECT_TRUE(restore.Restore(m_folder + "/year.ar")) << restore.GetMessage();
+      ApplyDataChanges();
+    }
+    EXPECT_EQ(Trades(), trades);
+    EXPECT_EQ(Report(), kHeader + c.report);
+    EXPECT_EQ(Held(), std::vector<std::string>{});
+    NextStart();
+    EXPECT_EQ(Report(), kHeader + c.report) << "after the next start";
+    EXPECT_EQ(Trades(), trades);
+  }
+}
+
+// 100 AAA bought @ 10 and sold @ 12 in 2012, the sale's quantity set to 0
+// behind the program's back: no restore takes a trade of no quantity. The
+// archive reads back the file it wrote and runs the restore's check on it:
+// it refuses with the reason, deletes nothing, marks no account archived
+// and leaves no file.
+TEST_F(ArchiveTakesBack, AnArchiveTheRestoreWouldRefuseTakesNothingOut) {
+  Trade("AAA", TransActionBuy, 100, 10, "2012-01-10 10:00:00");
+  const std::string sale = Trade("AAA", TransActionSale, 100, 12, "2012-03-10 10:00:00");
+  ASSERT_TRUE(Exec("update trans_table set trans_qty = 0 where trans_id = " + sale));
+  NextStart();
+  HArchiveSettings archive;
+  EXPECT_FALSE(archive.Archive(HDateTime(2012, 12, 31, 23, 59, 59), m_folder, "year.ar"));
+  EXPECT_EQ(archive.GetMessage(),
+            "Unable to archive prior transaction(s).\nThe archive file written for them would not restore: the row "
+            "of its table \"trans_table\" with trans_id \"" + sale +
+                "\" holds the trans_qty \"0.000000\", which is no quantity of a trade (it is not above 0). Nothing "
+                "was archived.");
+  EXPECT_EQ(Trades(), "2");
+  EXPECT_EQ(ScalarOf("select count(*) from accts_table where acct_archived <> 0"), "0");
+  EXPECT_FALSE(std::filesystem::exists(m_folder + "/year.ar"));
+  EXPECT_FALSE(std::filesystem::exists(m_folder + "/year.ar.tmp"));
+}
+
+// A file whose trades are of a security neither it nor the database holds
+// (their symbol rewritten) is refused, naming that security.
+TEST_F(ArchiveTakesBack, ARestoreNamesASecurityNeitherTheFileNorTheDatabaseHolds) {
+  Trade("AAA", TransActionBuy, 100, 10, "2012-01-10 10:00:00");
+  Trade("AAA", TransActionSale, 100, 12, "2012-03-10 10:00:00");
+  {
+    HArchiveSettings archive;
+    ASSERT_TRUE(archive.Archive(HDateTime(2012, 12, 31, 23, 59, 59), m_folder, "year.ar")) << archive.GetMessage();
+    ApplyDataChanges();
+  }
+  std::string text;
+  bool plain = false;
+  ASSERT_TRUE(ReadArchiveText(m_folder + "/year.ar", text, plain));
+  // The trades' symbol only: the file's symbol table still holds AAA.
+  for (size_t at = text.find("\"AAA\"", text.find("<table name=\"trans_table\"")); at != std::string::npos;
+       at = text.find("\"AAA\"", at))
+    text.replace(at, 5, "\"ZZZ\"");
+  std::ostringstream bytes(std::ios::out | std::ios::binary);
+  EncryptedFileWriter writer(bytes, GetDataPassphrase());
+  ASSERT_TRUE(writer.WriteString(text) && writer.Finish());
+  std::ofstream(m_folder + "/zzz.ar", std::ios::binary | std::ios::trunc) << bytes.str();
+  qmtest::Messages().Clear();
+  HArchiveSettings restore;
+  EXPECT_FALSE(restore.Restore(m_folder + "/zzz.ar"));
+  EXPECT_NE(restore.GetMessage().find("is of the security \"ZZZ\", which neither the file nor this database holds"),
+            std::string::npos)
+      << restore.GetMessage();
+  EXPECT_EQ(Trades(), "0");
+}
+
+// 100 AAA @ 40 bought 01/10/2012, split 2 for 1 on 06/01/2012 and the 200
+// sold 10/01/2012 @ 25; 2012 archived, the split corrected to 3 for 1, and
+// the file restored: the split as it stands makes 300 @ 13.333333, and the
+// archive's two trades the 2 for 1 split made are not restored. Restored a
+// second time, the file holds nothing else to restore: the user is told so
+// (without a question about those two trades, which no restore brings
+// back) and nothing changes.
+TEST_F(ArchiveTakesBack, ASecondRestoreAsksNothingAboutTradesAChangedActionHadMade) {
+  Trade("AAA", TransActionBuy, 100, 40, "2012-01-10 10:00:00");
+  Action(CorpEventTypeSplit, "AAA", "2", "1");
+  Trade("AAA", TransActionSale, 200, 25, "2012-10-01 10:00:00");
+  {
+    HArchiveSettings archive;
+    ASSERT_TRUE(archive.Archive(HDateTime(2012, 12, 31, 23, 59, 59), m_folder, "year.ar")) << archive.GetMessage();
+    ApplyDataChanges();
+  }
+  CorpActionRow row = qmtest::SplitRow("AAA", "AAA", "06/01/2012", "3", "1");
+  row.Set(CorpActionRow::kEventId, ScalarOf("select event_id from corp_event_table where event_type is not null"));
+  ASSERT_TRUE(CorpEventTable::Instance()->modify(row));
+  ApplyDataChanges();
+  {
+    HArchiveSettings restore;
+    ASSERT_TRUE(restore.Restore(m_folder + "/year.ar")) << restore.GetMessage();
+    ApplyDataChanges();
+  }
+  const std::string report =
+      kHeader + Line({"200 AAA sh.", "01/10/2012", "10/01/2012", "5000.00", "2666.67", "2333.33"});
+  ASSERT_EQ(Report(), report);
+  ASSERT_EQ(Held(), std::vector<std::string>{"AAA 100 @ 13.333333"});
+  const std::string trades = Trades();
+
+  qmtest::Messages().Clear();
+  HArchiveSettings again;
+  EXPECT_FALSE(again.Restore(m_folder + "/year.ar"));
+  EXPECT_TRUE(again.NothingWasLeft());
+  ASSERT_EQ(qmtest::Messages().Messages().size(), 1u);
+  const qmtest::ScriptedMessages::Shown& shown = qmtest::Messages().Messages()[0];
+  EXPECT_EQ(shown.flags & platform::kMbYesNo, 0u) << shown.text;
+  EXPECT_EQ(shown.text,
+            "2 of the 4 transaction(s) in this archive are already in the account(s) \"Main\": they were restored "
+            "before, or their archiving did not finish. 2 other transaction(s) of it were made by corporate actions "
+            "changed or deleted since (or by events over the lots they made) and are not restored: the actions as "
+            "they stand make their own. Nothing else of the archive is left to restore, so nothing was restored.");
+  ApplyDataChanges();
+  EXPECT_EQ(Trades(), trades);
+  EXPECT_EQ(Report(), report);
+  EXPECT_EQ(Held(), std::vector<std::string>{"AAA 100 @ 13.333333"});
+}
+
+}  // namespace
