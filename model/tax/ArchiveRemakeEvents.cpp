@@ -280,6 +280,7 @@ bool ArchiveEventRestore::RemakeEvents(ImportIdMap& maps, const std::function<vo
       for (HTag* element : remake.aside->GetChildren("element"))
         if (element) restored(StrToInt(element->GetAttribute("trans_action")));
       HTransDAO store(TradeWriteRight::Archive());
+      store.SetKeepFreeIds(true);
       if (!store.InsertTreeAsStored(remake.aside.get(), maps, "trans_restored_from")) return false;
       std::int64_t stock = 0;
       if (!MappedId(maps, "trans_table", remake.stock, stock)) return false;

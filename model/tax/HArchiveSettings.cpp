@@ -1040,6 +1040,9 @@ int RestoreArchiveWorker(std::unique_ptr<HTag> tree, const platform::ProgressRep
           for (HTag* element : table->GetChildren("element"))
             if (element) stored.CountAction(StrToInt(element->GetAttribute("trans_action")));
         HTransDAO store(TradeWriteRight::Archive());
+        // Each trade comes back under the id the archive took from it, where
+        // that id is free.
+        store.SetKeepFreeIds(true);
         // Each trade records the id it had in the archive.
         // With the marks of the actions that made them, when their link
         // rows' marks are known before.
@@ -1157,8 +1160,21 @@ int HArchiveSettings::AskAboutHeldTrades(HTag* tree) {
   // Of the others, those the restore leaves out whatever the answer: the
   // trades of corporate actions changed or deleted since (and of the events
   // over them) are never restored; the actions as they stand make theirs.
+  // A trade an action made of a held lot is held with it only where that
+  // action still makes it: the plan is made beside the lots held by their own
+  // marks, so the trades of an action changed since count as left out.
+  std::vector<HTag*> heldByMark;
+  std::set<std::int64_t> holdingByMark;
   std::set<std::string> leftOut;
-  if (total > held.size() && !TradesLeftOutByPlan(tree, held, leftOut)) leftOut.clear();
+  if (!FindHeldTrades(trades, accounts, heldByMark, holdingByMark, nullptr) ||
+      (total > heldByMark.size() && !TradesLeftOutByPlan(tree, heldByMark, leftOut)))
+    leftOut.clear();
+  {
+    std::vector<HTag*> stillHeld;
+    for (HTag* element : held)
+      if (!leftOut.count(Trim(element->GetAttribute("trans_id")))) stillHeld.push_back(element);
+    held.swap(stillHeld);
+  }
   const size_t others = total - held.size() - std::min(leftOut.size(), total - held.size());
 
   // What the restore would still bring: the other trades, accounts it

@@ -902,10 +902,54 @@ bool HTransDAO::InsertTreeRows(HTag* tableTag, IdMaps& maps, const RefusedElemen
         made.literals.push_back(mark == marks.end() ? std::string("NULL") : std::to_string(mark->second));
       }
     }
-    if (!table || !table->insertAll(rows, false, &newIds, extras) || newIds.size() != prepared.size()) {
+    // A prior-year archive's trade comes back under the id it had, when no
+    // trade holds it (every row that names a trade does so through a key that
+    // goes with it, so a free id is named by nothing): trades alike in all
+    // else then keep the order they were entered in. An id taken, or given
+    // already to an earlier row of the tree, gives way to a new one.
+    std::vector<char> keepsId(prepared.size(), 0);
+    if (m_KeepFreeIds && asStored) {
+      std::string wanted;
+      for (const Prepared& row : prepared)
+        if (row.hasOldId && row.oldId > 0) wanted += (wanted.empty() ? "" : ",") + std::to_string(row.oldId);
+      std::set<std::int64_t> taken;
+      for (const std::string& part : IdParts(wanted)) {
+        DBQueryResult held;
+        if (!Select("select trans_id from trans_table where trans_id IN ( " + part + " )", held, false, false,
+                    false)) {
+          m_db->EndTransaction(2);
+          return false;
+        }
+        for (const HRow& row : held)
+          if (!row.empty()) taken.insert(StrToInt64(row[0]));
+      }
+      for (size_t i = 0; i < prepared.size(); ++i)
+        if (prepared[i].hasOldId && prepared[i].oldId > 0 && taken.insert(prepared[i].oldId).second) keepsId[i] = 1;
+    }
+    // The rows that keep their ids are stored first, each under its id; the
+    // others then take new ones.
+    std::vector<HTag*> keeping, fresh;
+    std::vector<DBTableBase::ExtraColumn> keptExtras(extras), freshExtras(extras);
+    for (auto& extra : keptExtras) extra.literals.clear();
+    for (auto& extra : freshExtras) extra.literals.clear();
+    for (size_t i = 0; i < prepared.size(); ++i) {
+      if (keepsId[i]) prepared[i].element->SetAttribute("trans_id", std::to_string(prepared[i].oldId));
+      (keepsId[i] ? keeping : fresh).push_back(rows[i]);
+      for (size_t e = 0; e < extras.size(); ++e)
+        (keepsId[i] ? keptExtras : freshExtras)[e].literals.push_back(extras[e].literals[i]);
+    }
+    std::vector<std::uint64_t> freshIds;
+    bool stored = table != nullptr;
+    if (stored && !keeping.empty()) stored = table->insertAll(keeping, false, nullptr, keptExtras);
+    if (stored && !fresh.empty())
+      stored = table->insertAll(fresh, false, &freshIds, freshExtras) && freshIds.size() == fresh.size();
+    if (!stored) {
       m_db->EndTransaction(2);
       return false;
     }
+    newIds.reserve(prepared.size());
+    for (size_t i = 0, next = 0; i < prepared.size(); ++i)
+      newIds.push_back(keepsId[i] ? static_cast<std::uint64_t>(prepared[i].oldId) : freshIds[next++]);
   }
   // Without a corporate-action engine there is nothing to queue.
   const bool queueChanges = CorpActionEngine::Instance() != nullptr && (!asStored || m_QueueRestored);

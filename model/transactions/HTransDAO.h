@@ -194,6 +194,12 @@ class HTransDAO {
   // date (the default). A prior-year archive whose trades come back linked to
   // their events asks for none: it queues what it must itself.
   void SetQueueRestored(bool queue) { m_QueueRestored = queue; }
+  // Whether InsertTreeAsStored stores each trade under the id it had in the
+  // tree when no trade of the database holds that id (a prior-year archive
+  // gives back the ids its deletion freed, so trades alike in everything
+  // keep the order they were entered in); a trade whose id is taken gets a
+  // new one. Off by default: every other insert takes new ids.
+  void SetKeepFreeIds(bool keep) { m_KeepFreeIds = keep; }
   // Restores the fund rows of a backup's mutual_fund_table tag after
   // InsertTree, under the new transaction ids; a row whose transaction was not
   // restored is skipped. A failing insert rolls back and gives false.
@@ -442,6 +448,7 @@ class HTransDAO {
   Database* m_db;
   TradeWriteRight m_Right;
   bool m_QueueRestored = true;
+  bool m_KeepFreeIds = false;
   std::string m_RefusedId;
   std::string m_ReapplyRefusal;
   unsigned m_RefusedHolds = 0;

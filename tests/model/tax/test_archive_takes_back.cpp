@@ -11,6 +11,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -18,6 +20,8 @@
 #include "core/EncryptedFile.h"
 #include "core/EnumTypes.h"
 #include "core/ProgramGlobals.h"
+#include "ledgerbase/DBQueryResult.h"
+#include "ledgerbase/Database.h"
 #include "model/events/CorpEventTable.h"
 #include "model/tax/HArchiveSettings.h"
 #include "model/tax/HGroupManager.h"
@@ -230,10 +234,9 @@ TEST_F(ArchiveTakesBack, ARestoreNamesASecurityNeitherTheFileNorTheDatabaseHolds
 // sold 10/01/2012 @ 25; 2012 archived, the split corrected to 3 for 1, and
 // the file restored: the split as it stands makes 300 @ 13.333333, and the
 // archive's two trades the 2 for 1 split made are not restored. Restored a
-// second time, the file holds nothing else to restore: the two trades the
-// split made are found here with the lot they were made of, so the user is
-// told that all of the file is here (without a question about them) and
-// nothing changes.
+// second time, the file holds nothing else to restore: the user is told so
+// (without a question about those two trades, which no restore brings
+// back) and nothing changes.
 TEST_F(ArchiveTakesBack, ASecondRestoreAsksNothingAboutTradesAChangedActionHadMade) {
   Trade("AAA", TransActionBuy, 100, 40, "2012-01-10 10:00:00");
   Action(CorpEventTypeSplit, "AAA", "2", "1");
@@ -266,13 +269,100 @@ TEST_F(ArchiveTakesBack, ASecondRestoreAsksNothingAboutTradesAChangedActionHadMa
   const qmtest::ScriptedMessages::Shown& shown = qmtest::Messages().Messages()[0];
   EXPECT_EQ(shown.flags & platform::kMbYesNo, 0u) << shown.text;
   EXPECT_EQ(shown.text,
-            "All 4 transaction(s) in this archive are already in the account(s) \"Main\": they were restored "
-            "before, or their archiving did not finish. Nothing else of the archive is left to restore, so nothing "
-            "was restored.");
+            "2 of the 4 transaction(s) in this archive are already in the account(s) \"Main\": they were restored "
+            "before, or their archiving did not finish. 2 other transaction(s) of it were made by corporate actions "
+            "changed or deleted since (or by events over the lots they made) and are not restored: the actions as "
+            "they stand make their own. Nothing else of the archive is left to restore, so nothing was restored.");
   ApplyDataChanges();
   EXPECT_EQ(Trades(), trades);
   EXPECT_EQ(Report(), report);
   EXPECT_EQ(Held(), std::vector<std::string>{"AAA 100 @ 13.333333"});
+}
+
+// Two fills of 100 AAA @ 40 bought in the same second of 03/01/2011, the
+// first sold 10/01/2012 @ 45 (4,500 - 4,000 = 500) and the other 10/01/2014
+// @ 50 (5,000 - 4,000 = 1,000). 2012 is archived and restored, then 2013 is
+// archived (the restored year goes into the second file), and the first
+// file is restored alone: its sale takes its own fill back, never the one
+// still held, so the 2014 line stays and every trade is back as it was, id
+// and all; the second file then finds everything here. Restored into a
+// database whose trades hold the file's ids, the file's trades take new
+// ones and those trades stay as they were.
+TEST_F(ArchiveTakesBack, TwinFillsKeepTheirSalesThroughASecondArchive) {
+  Trade("AAA", TransActionBuy, 100, 40, "2011-03-01 10:00:00");
+  Trade("AAA", TransActionBuy, 100, 40, "2011-03-01 10:00:00");
+  Trade("AAA", TransActionSale, 100, 45, "2012-10-01 10:00:00");
+  Trade("AAA", TransActionSale, 100, 50, "2014-10-01 10:00:00");
+  const auto rows = [] {
+    DBQueryResult result;
+    EXPECT_TRUE(Database::Instance()->Select("select trans_id, trans_action, cast(trans_dttrade as char), "
+                                             "trans_qty, trans_unitprice from trans_table order by trans_id",
+                                             result, false, false, false));
+    std::vector<std::vector<std::string>> out;
+    for (const HRow& row : result) out.push_back(row);
+    return out;
+  };
+  const std::string line2012 =
+      kHeader + Line({"100 AAA sh.", "03/01/2011", "10/01/2012", "4500.00", "4000.00", "500.00"});
+  const std::string line2014 =
+      kHeader + Line({"100 AAA sh.", "03/01/2011", "10/01/2014", "5000.00", "4000.00", "1000.00"});
+  const auto same = [&](const char* when, const std::vector<std::vector<std::string>>& home) {
+    SCOPED_TRACE(when);
+    EXPECT_EQ(rows(), home);
+    EXPECT_EQ(qmtest::GainLossCsv(m_folder, 2012), line2012);
+    EXPECT_EQ(qmtest::GainLossCsv(m_folder, 2014), line2014);
+    EXPECT_EQ(Held(), std::vector<std::string>{});
+  };
+  const auto before = rows();
+  ASSERT_EQ(before.size(), 4u);
+  same("before any archive", before);
+  const auto archive = [&](int year, const std::string& name) {
+    HArchiveSettings archive;
+    ASSERT_TRUE(archive.Archive(HDateTime(year, 12, 31, 23, 59, 59), m_folder, name)) << archive.GetMessage();
+    ApplyDataChanges();
+  };
+  const auto restore = [&](const std::string& name, bool stores) {
+    HArchiveSettings restore;
+    EXPECT_EQ(restore.Restore(m_folder + "/" + name), stores) << restore.GetMessage();
+    ApplyDataChanges();
+  };
+  archive(2012, "2012.ar");
+  ASSERT_EQ(Trades(), "2");
+  restore("2012.ar", true);
+  same("the first file restored", before);
+  archive(2013, "2013.ar");
+  ASSERT_EQ(Trades(), "2");
+  EXPECT_EQ(qmtest::GainLossCsv(m_folder, 2014), line2014);
+  restore("2012.ar", true);
+  same("the first file restored again, alone", before);
+  restore("2013.ar", false);
+  same("the second file restored too", before);
+  NextStart();
+  same("after the next start", before);
+
+  // Another database, whose trades hold the ids the file's trades had.
+  std::string file;
+  {
+    std::ifstream in(m_folder + "/2012.ar", std::ios::binary);
+    file.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  ASSERT_FALSE(file.empty());
+  TearDown();
+  SetUp();
+  std::set<std::string> archived;
+  for (const auto& row : before)
+    if (row[2] < "2013") archived.insert(row[0]);
+  std::set<std::string> holding;
+  for (int i = 0; i < 4; ++i) holding.insert(Trade("BBB", TransActionBuy, 10, 20 + i, "2013-05-01 10:00:00"));
+  for (const std::string& id : archived) ASSERT_TRUE(holding.count(id)) << "the set-up holds id " << id;
+  const auto others = rows();
+  std::ofstream(m_folder + "/2012.ar", std::ios::binary | std::ios::trunc) << file;
+  restore("2012.ar", true);
+  EXPECT_EQ(Trades(), "6");
+  const auto now = rows();
+  for (const auto& row : others) EXPECT_NE(std::find(now.begin(), now.end(), row), now.end()) << row[0];
+  EXPECT_EQ(qmtest::GainLossCsv(m_folder, 2012), line2012);
+  EXPECT_EQ(Held(), (std::vector<std::string>{"BBB 10 @ 20", "BBB 10 @ 21", "BBB 10 @ 22", "BBB 10 @ 23"}));
 }
 
 }  // namespace
