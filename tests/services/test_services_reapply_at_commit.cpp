@@ -33,38 +33,34 @@ class ServicesReapplyAtCommit : public CorpEngineTest {
     return StrToDouble(Scalar("select round(sum(case when trans_pos = 1 then trans_qty else -trans_qty end) / "
                               "1000000) from trans_table where sym_name = '" + symbol + "'"));
   }
+  // Imports the broker rows (under the broker's header line) through the
+  // services and returns the lines of the import's log.
+  static std::vector<std::string> ImportRows(const std::vector<std::string>& rows) {
+    std::vector<std::string> lines{
+        "TransactionDate,TransactionType,SecurityType,Symbol,Quantity,Amount,Price,Commission,Description"};
+    lines.insert(lines.end(), rows.begin(), rows.end());
+    const std::string folder = qmtest::MakeTempFolder("reapply-import");
+    const std::string file = brokerfiles::WriteFile(folder, "trades.csv", brokerfiles::Lines(lines));
+    const std::string logFolder = qmtest::MakeTempFolder("reapply-import-log");
+    EXPECT_TRUE(QmServices::ImportFile(file, logFolder + "/", "1", "Main", nullptr));
+    return brokerfiles::LogLines(brokerfiles::OnlyLog(logFolder));
+  }
+  // How many of the log's lines hold the text.
+  static std::ptrdiff_t LinesWith(const std::vector<std::string>& log, const std::string& text) {
+    return std::count_if(log.begin(), log.end(),
+                         [&text](const std::string& line) { return line.find(text) != std::string::npos; });
+  }
 };
 
 TEST_F(ServicesReapplyAtCommit, TheBrokerImportLeavesOutTheRowsOfARefusedSymbolAndStoresTheRest) {
-  // IBM split 2 for 1 on 06/01/2012, a later sale matched by hand to the lot
-  // it made: a sale of IBM before the split would shrink that lot.
-  const std::string origin = Trade("IBM", TransActionBuy, "01/10/2012", 100, 40);
-  ASSERT_GT(Insert(Event(CorpEventTypeSplit, "IBM", "IBM", "06/01/2012", 1, "2", "1")), 0);
-  ASSERT_TRUE(m_engine->ApplyAll());
-  m_engine->TakeNotices();
-  const std::string made = Scalar("select open_trans_id from ca_trans_table where orig_trans_id = " + origin);
-  const std::string late = Trade("IBM", TransActionSale, "10/15/2012", 150, 30);
-  ASSERT_TRUE(qmtest::Exec("insert into grp_table (grp_st_gl, grp_lt_gl, grp_vlt_gl, grp_qty, grp_open_qty, "
-                           "trans_id_close, trans_id_open, grp_type, grp_locked) values (0, 0, 0, 150000000, "
-                           "150000000, " + late + ", " + made + ", 0, 0)"));
-  m_manager->LoadGroups();
+  ASSERT_NO_FATAL_FAILURE(SplitLotMatchedByHand());
   const std::string before = MadeLots();
   ASSERT_EQ(before, "IBM 200@20");
   const std::string ibm = Scalar("select count(*) from trans_table where sym_name = 'IBM'");
 
-  const std::string folder = qmtest::MakeTempFolder("reapply-import");
-  const std::string file = brokerfiles::WriteFile(
-      folder, "trades.csv",
-      brokerfiles::Lines({"TransactionDate,TransactionType,SecurityType,Symbol,Quantity,Amount,Price,Commission,Description",
-                          "03/01/2012,Sold,EQ,IBM,10,350.00,35.00,0,IBM CORP",
-                          "03/02/2012,Bought,EQ,KO,10,200.00,20.00,0,KO CO"}));
-  const std::string logFolder = qmtest::MakeTempFolder("reapply-import-log");
-  EXPECT_TRUE(QmServices::ImportFile(file, logFolder + "/", "1", "Main", nullptr));
-  const std::vector<std::string> log = brokerfiles::LogLines(brokerfiles::OnlyLog(logFolder));
-  const auto logged = [&log](const std::string& text) {
-    return std::any_of(log.begin(), log.end(),
-                       [&text](const std::string& line) { return line.find(text) != std::string::npos; });
-  };
+  const std::vector<std::string> log = ImportRows({"03/01/2012,Sold,EQ,IBM,10,350.00,35.00,0,IBM CORP",
+                                                   "03/02/2012,Bought,EQ,KO,10,200.00,20.00,0,KO CO"});
+  const auto logged = [&log](const std::string& text) { return LinesWith(log, text) > 0; };
   // The IBM row is named with the refusal; KO is stored, and counted true.
   EXPECT_TRUE(logged("split of IBM on 06/01/2012 could not be applied again"));
   EXPECT_TRUE(logged("Left out: "));
@@ -79,34 +75,15 @@ TEST_F(ServicesReapplyAtCommit, TheBrokerImportLeavesOutTheRowsOfARefusedSymbolA
 
 TEST_F(ServicesReapplyAtCommit, ARefusalLeavesOutOnlyTheRowsItMeetsAndTheLogTellsTheStoredTryOnce) {
   // As above: the IBM split's lot is designated to a later sale by hand.
-  const std::string origin = Trade("IBM", TransActionBuy, "01/10/2012", 100, 40);
-  ASSERT_GT(Insert(Event(CorpEventTypeSplit, "IBM", "IBM", "06/01/2012", 1, "2", "1")), 0);
-  ASSERT_TRUE(m_engine->ApplyAll());
-  m_engine->TakeNotices();
-  const std::string made = Scalar("select open_trans_id from ca_trans_table where orig_trans_id = " + origin);
-  const std::string late = Trade("IBM", TransActionSale, "10/15/2012", 150, 30);
-  ASSERT_TRUE(qmtest::Exec("insert into grp_table (grp_st_gl, grp_lt_gl, grp_vlt_gl, grp_qty, grp_open_qty, "
-                           "trans_id_close, trans_id_open, grp_type, grp_locked) values (0, 0, 0, 150000000, "
-                           "150000000, " + late + ", " + made + ", 0, 0)"));
-  m_manager->LoadGroups();
+  ASSERT_NO_FATAL_FAILURE(SplitLotMatchedByHand());
   const std::string before = MadeLots();
 
   // A sale before the split, a buy of a new symbol and a buy of IBM after
   // every action of it.
-  const std::string folder = qmtest::MakeTempFolder("reapply-import");
-  const std::string file = brokerfiles::WriteFile(
-      folder, "trades.csv",
-      brokerfiles::Lines({"TransactionDate,TransactionType,SecurityType,Symbol,Quantity,Amount,Price,Commission,Description",
-                          "03/01/2012,Sold,EQ,IBM,10,350.00,35.00,0,IBM CORP",
-                          "03/02/2012,Bought,EQ,ZQNEW,10,200.00,20.00,0,ZQ NEW CO",
-                          "11/01/2012,Bought,EQ,IBM,5,150.00,30.00,0,IBM CORP"}));
-  const std::string logFolder = qmtest::MakeTempFolder("reapply-import-log");
-  EXPECT_TRUE(QmServices::ImportFile(file, logFolder + "/", "1", "Main", nullptr));
-  const std::vector<std::string> log = brokerfiles::LogLines(brokerfiles::OnlyLog(logFolder));
-  const auto count = [&log](const std::string& text) {
-    return std::count_if(log.begin(), log.end(),
-                         [&text](const std::string& line) { return line.find(text) != std::string::npos; });
-  };
+  const std::vector<std::string> log = ImportRows({"03/01/2012,Sold,EQ,IBM,10,350.00,35.00,0,IBM CORP",
+                                                   "03/02/2012,Bought,EQ,ZQNEW,10,200.00,20.00,0,ZQ NEW CO",
+                                                   "11/01/2012,Bought,EQ,IBM,5,150.00,30.00,0,IBM CORP"});
+  const auto count = [&log](const std::string& text) { return LinesWith(log, text); };
   // The rolled-back try's lines are not in the log: the symbols and the
   // transactions are told once, of the try that was stored.
   EXPECT_EQ(count("Writing symbols to DB..."), 1);
@@ -130,31 +107,12 @@ TEST_F(ServicesReapplyAtCommit, ARefusalLeavesOutOnlyTheRowsItMeetsAndTheLogTell
 // A good buy of the refused symbol dated before its split is stored, as it
 // would be imported alone: only the sale that met the refusal is left out.
 TEST_F(ServicesReapplyAtCommit, AGoodRowBeforeTheActionIsStoredBesideTheRowThatMetTheRefusal) {
-  const std::string origin = Trade("IBM", TransActionBuy, "01/10/2012", 100, 40);
-  ASSERT_GT(Insert(Event(CorpEventTypeSplit, "IBM", "IBM", "06/01/2012", 1, "2", "1")), 0);
-  ASSERT_TRUE(m_engine->ApplyAll());
-  m_engine->TakeNotices();
-  const std::string made = Scalar("select open_trans_id from ca_trans_table where orig_trans_id = " + origin);
-  const std::string late = Trade("IBM", TransActionSale, "10/15/2012", 150, 30);
-  ASSERT_TRUE(qmtest::Exec("insert into grp_table (grp_st_gl, grp_lt_gl, grp_vlt_gl, grp_qty, grp_open_qty, "
-                           "trans_id_close, trans_id_open, grp_type, grp_locked) values (0, 0, 0, 150000000, "
-                           "150000000, " + late + ", " + made + ", 0, 0)"));
-  m_manager->LoadGroups();
+  ASSERT_NO_FATAL_FAILURE(SplitLotMatchedByHand());
 
-  const std::string folder = qmtest::MakeTempFolder("reapply-import");
-  const std::string file = brokerfiles::WriteFile(
-      folder, "trades.csv",
-      brokerfiles::Lines({"TransactionDate,TransactionType,SecurityType,Symbol,Quantity,Amount,Price,Commission,Description",
-                          "02/01/2012,Bought,EQ,IBM,5,150.00,30.00,0,IBM CORP",
-                          "03/01/2012,Sold,EQ,IBM,10,350.00,35.00,0,IBM CORP",
-                          "04/02/2012,Bought,EQ,IBM,7,210.00,30.00,0,IBM CORP"}));
-  const std::string logFolder = qmtest::MakeTempFolder("reapply-import-log");
-  EXPECT_TRUE(QmServices::ImportFile(file, logFolder + "/", "1", "Main", nullptr));
-  const std::vector<std::string> log = brokerfiles::LogLines(brokerfiles::OnlyLog(logFolder));
-  const auto count = [&log](const std::string& text) {
-    return std::count_if(log.begin(), log.end(),
-                         [&text](const std::string& line) { return line.find(text) != std::string::npos; });
-  };
+  const std::vector<std::string> log = ImportRows({"02/01/2012,Bought,EQ,IBM,5,150.00,30.00,0,IBM CORP",
+                                                   "03/01/2012,Sold,EQ,IBM,10,350.00,35.00,0,IBM CORP",
+                                                   "04/02/2012,Bought,EQ,IBM,7,210.00,30.00,0,IBM CORP"});
+  const auto count = [&log](const std::string& text) { return LinesWith(log, text); };
   EXPECT_EQ(count("Left out: "), 1);
   EXPECT_EQ(count("Left out: Sell 10 IBM of 03/01/2012"), 1);
   EXPECT_EQ(count("2 of 3 transactions inserted into DB."), 1);
@@ -178,13 +136,7 @@ TEST_F(ServicesReapplyAtCommit, TheBrokerImportStoresItsRowsWithTheirReapply) {
   ASSERT_GT(Insert(Event(CorpEventTypeSplit, "IBM", "IBM", "06/01/2012", 1, "2", "1")), 0);
   ASSERT_TRUE(m_engine->ApplyAll());
   m_engine->TakeNotices();
-  const std::string folder = qmtest::MakeTempFolder("reapply-import");
-  const std::string file = brokerfiles::WriteFile(
-      folder, "trades.csv",
-      brokerfiles::Lines({"TransactionDate,TransactionType,SecurityType,Symbol,Quantity,Amount,Price,Commission,Description",
-                          "03/01/2012,Bought,EQ,IBM,10,350.00,35.00,0,IBM CORP"}));
-  const std::string logFolder = qmtest::MakeTempFolder("reapply-import-log");
-  EXPECT_TRUE(QmServices::ImportFile(file, logFolder + "/", "1", "Main", nullptr));
+  ImportRows({"03/01/2012,Bought,EQ,IBM,10,350.00,35.00,0,IBM CORP"});
   // At once, with no follow-up: the split made the imported lot's too.
   EXPECT_TRUE(m_engine->GetPending().empty());
   const std::string atOnce = MadeLots();

@@ -46,6 +46,22 @@ class CorpEngineTest : public CorpEventTest {
     m_manager->RegroupIfDirty();
   }
 
+  // IBM bought 100 @ 40, split 2 for 1 on 06/01/2012, and a later sale
+  // matched by hand to the lot the split made: a sale of IBM before the
+  // split would shrink that lot, so its re-apply is refused.
+  void SplitLotMatchedByHand() {
+    const std::string origin = Trade("IBM", TransActionBuy, "01/10/2012", 100, 40);
+    ASSERT_GT(Insert(Event(CorpEventTypeSplit, "IBM", "IBM", "06/01/2012", 1, "2", "1")), 0);
+    ASSERT_TRUE(m_engine->ApplyAll());
+    m_engine->TakeNotices();
+    const std::string made = Scalar("select open_trans_id from ca_trans_table where orig_trans_id = " + origin);
+    const std::string late = Trade("IBM", TransActionSale, "10/15/2012", 150, 30);
+    ASSERT_TRUE(qmtest::Exec("insert into grp_table (grp_st_gl, grp_lt_gl, grp_vlt_gl, grp_qty, grp_open_qty, "
+                             "trans_id_close, trans_id_open, grp_type, grp_locked) values (0, 0, 0, 150000000, "
+                             "150000000, " + late + ", " + made + ", 0, 0)"));
+    m_manager->LoadGroups();
+  }
+
   CorpActionEngine* m_engine = nullptr;
   HGroupManager* m_manager = nullptr;
 };
