@@ -1,6 +1,7 @@
 #pragma once
 // The gain/loss report of every account over one year, as its CSV export
 // writes it.
+#include <initializer_list>
 #include <string>
 
 #include "core/HDateTime.h"
@@ -9,6 +10,17 @@
 #include "tests/support/TestHelpers.h"
 
 namespace qmtest {
+
+// The header line of the CSV.
+inline const char* const kGainLossHeader = "Description,Date Acquired,Date Sold,Sales Price,Cost,Gain/Loss\r\n";
+
+// One line of the CSV: description, dates acquired and sold, proceeds, cost
+// and gain, each quoted.
+inline std::string GainLossLine(std::initializer_list<const char*> fields) {
+  std::string line;
+  for (const char* field : fields) line += (line.empty() ? "\"" : ",\"") + std::string(field) + "\"";
+  return line + "\r\n";
+}
 
 // The CSV written into the folder, header included; "<failed>" when the
 // export fails, "<missing>" when it wrote no file.

@@ -33,19 +33,11 @@
 #include "tests/support/TestHelpers.h"
 
 using qmtest::Exec;
+using qmtest::GainLossLine;
+using qmtest::kGainLossHeader;
 using qmtest::ScalarOf;
 
 namespace {
-
-// One line of the gain/loss CSV: description, dates acquired and sold,
-// proceeds, cost and gain.
-std::string Line(std::initializer_list<const char*> fields) {
-  std::string line;
-  for (const char* field : fields) line += (line.empty() ? "\"" : ",\"") + std::string(field) + "\"";
-  return line + "\r\n";
-}
-
-const char* const kHeader = "Description,Date Acquired,Date Sold,Sales Price,Cost,Gain/Loss\r\n";
 
 class ArchiveRemadeEvents : public qmtest::ScreenEngineTest {
  protected:
@@ -211,7 +203,7 @@ class ArchiveRemadeEvents : public qmtest::ScreenEngineTest {
   void ExpectFigures(const Figures& expected, const std::string& when) {
     SCOPED_TRACE(when);
     EXPECT_EQ(Held(), expected.held);
-    EXPECT_EQ(Report(), kHeader + expected.report);
+    EXPECT_EQ(Report(), kGainLossHeader + expected.report);
     EXPECT_EQ(Events(), expected.events);
     EXPECT_EQ(ScalarOf("select count(*) from trans_table"), expected.trades);
     EXPECT_EQ(Orphans(), "0");
@@ -282,7 +274,7 @@ TEST_F(ArchiveRemadeEvents, AJournalOutOrCashReturnedOnTheLotAChangedSplitMadeIs
           << shown;
       EXPECT_EQ(shown.find("These events were not restored"), std::string::npos) << shown;
       const Figures expected{{"AAA 100 @ 13.333333"},
-                             Line({"150 AAA sh.", "01/10/2012", "10/01/2012", "3750.00", "2000.00", "1750.00"}),
+                             GainLossLine({"150 AAA sh.", "01/10/2012", "10/01/2012", "3750.00", "2000.00", "1750.00"}),
                              std::string(c.kindOnLot) + "; pairs option 0, journal 1, cover 0",
                              "5"};
       ExpectFigures(expected, "after the restore");
@@ -336,9 +328,9 @@ TEST_F(ArchiveRemadeEvents, ACoveredOptionOnTheLotAChangedSplitMadeIsMadeAgainOn
       EXPECT_EQ(shown.find("These events were not restored"), std::string::npos) << shown;
       const Figures expected{
           {"AAA 100 @ 13.333333"},
-          (call ? Line({"100 AAA sh.", "01/10/2012", "09/21/2012", "3200.00", "1333.33", "1866.67"})
-                : Line({"100 AAA sh.", "01/10/2012", "09/21/2012", "2700.00", "1333.33", "1366.67"})) +
-              Line({"100 AAA sh.", "01/10/2012", "10/01/2012", "2500.00", "1333.33", "1166.67"}),
+          (call ? GainLossLine({"100 AAA sh.", "01/10/2012", "09/21/2012", "3200.00", "1333.33", "1866.67"})
+                : GainLossLine({"100 AAA sh.", "01/10/2012", "09/21/2012", "2700.00", "1333.33", "1366.67"})) +
+              GainLossLine({"100 AAA sh.", "01/10/2012", "10/01/2012", "2500.00", "1333.33", "1166.67"}),
           std::string(call ? "2:100 on 300 AAA, 5:1 on 1 AAC" : "3:100 on 300 AAA, 4:1 on 1 AAP") +
               "; pairs option 1, journal 0, cover 1",
           // The buy, the split's two trades, the option, its closing trade
@@ -370,7 +362,7 @@ TEST_F(ArchiveRemadeEvents, AnEventTheLotMadeNowCannotCarryIsLeftOutWholeAndName
       << shown;
   EXPECT_EQ(shown.find("made again"), std::string::npos) << shown;
   const Figures expected{{},
-                         Line({"50 AAA sh.", "01/10/2012", "10/01/2012", "1250.00", "4000.00", "-2750.00"}),
+                         GainLossLine({"50 AAA sh.", "01/10/2012", "10/01/2012", "1250.00", "4000.00", "-2750.00"}),
                          "; pairs option 0, journal 0, cover 0",
                          "4"};
   ExpectFigures(expected, "after the restore");
@@ -403,14 +395,14 @@ TEST_F(ArchiveRemadeEvents, AnEventOnTheLotOfASplitDeletedSinceStaysOutWhereTheR
        "-50 AAA on 10/01/2012 without the event) where the event needs 50. The event was left out whole:\n"
        "    50 AAA closed 08/01/2012",
        {{},
-        Line({"100 AAA sh.", "01/10/2012", "10/01/2012", "2500.00", "4000.00", "-1500.00"}),
+        GainLossLine({"100 AAA sh.", "01/10/2012", "10/01/2012", "2500.00", "4000.00", "-1500.00"}),
         "; pairs option 0, journal 0, cover 0",
         "2"}},
       {150, 50,
        "has 100 shares on 08/01/2012 where the event needs 150. The event was left out whole:\n"
        "    150 AAA closed 08/01/2012",
        {{"AAA 50 @ 40"},
-        Line({"50 AAA sh.", "01/10/2012", "10/01/2012", "1250.00", "2000.00", "-750.00"}),
+        GainLossLine({"50 AAA sh.", "01/10/2012", "10/01/2012", "1250.00", "2000.00", "-750.00"}),
         "; pairs option 0, journal 0, cover 0",
         "2"}},
   };

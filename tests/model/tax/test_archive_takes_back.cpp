@@ -37,17 +37,11 @@
 #include "tests/support/TestHelpers.h"
 
 using qmtest::Exec;
+using qmtest::GainLossLine;
+using qmtest::kGainLossHeader;
 using qmtest::ScalarOf;
 
 namespace {
-
-std::string Line(std::initializer_list<const char*> fields) {
-  std::string line;
-  for (const char* field : fields) line += (line.empty() ? "\"" : ",\"") + std::string(field) + "\"";
-  return line + "\r\n";
-}
-
-const char* const kHeader = "Description,Date Acquired,Date Sold,Sales Price,Cost,Gain/Loss\r\n";
 
 class ArchiveTakesBack : public qmtest::ScreenEngineTest {
  protected:
@@ -133,8 +127,8 @@ TEST_F(ArchiveTakesBack, AYearWithASpinOffOrALotJournaledInOnASplitsDayComesBack
          Trade("AAA", TransActionSale, 100, 35, "2012-10-01 10:00:00");
          Trade("BBB", TransActionSale, 25, 36, "2012-10-01 10:00:00");
        },
-       Line({"100 AAA sh.", "01/10/2012", "10/01/2012", "3500.00", "3200.00", "300.00"}) +
-           Line({"25 BBB sh.", "01/10/2012", "10/01/2012", "900.00", "800.00", "100.00"})},
+       GainLossLine({"100 AAA sh.", "01/10/2012", "10/01/2012", "3500.00", "3200.00", "300.00"}) +
+           GainLossLine({"25 BBB sh.", "01/10/2012", "10/01/2012", "900.00", "800.00", "100.00"})},
       {"a lot journaled in on a split's day",
        [] {
          Trade("AAA", TransActionBuy, 100, 40, "2012-01-10 10:00:00");
@@ -142,8 +136,8 @@ TEST_F(ArchiveTakesBack, AYearWithASpinOffOrALotJournaledInOnASplitsDayComesBack
          Trade("AAA", TransActionBuy, 10, 21, "2012-06-01 10:00:00", true);
          Trade("AAA", TransActionSale, 210, 25, "2012-10-01 10:00:00");
        },
-       Line({"200 AAA sh.", "01/10/2012", "10/01/2012", "5000.00", "4000.00", "1000.00"}) +
-           Line({"10 AAA sh.", "06/01/2012", "10/01/2012", "250.00", "210.00", "40.00"})},
+       GainLossLine({"200 AAA sh.", "01/10/2012", "10/01/2012", "5000.00", "4000.00", "1000.00"}) +
+           GainLossLine({"10 AAA sh.", "06/01/2012", "10/01/2012", "250.00", "210.00", "40.00"})},
   };
   bool first = true;
   for (const Case& c : cases) {
@@ -155,7 +149,7 @@ TEST_F(ArchiveTakesBack, AYearWithASpinOffOrALotJournaledInOnASplitsDayComesBack
     first = false;
     c.build();
     ASSERT_EQ(Held(), std::vector<std::string>{});
-    ASSERT_EQ(Report(), kHeader + c.report);
+    ASSERT_EQ(Report(), kGainLossHeader + c.report);
     const std::string trades = Trades();
     {
       HArchiveSettings archive;
@@ -169,10 +163,10 @@ TEST_F(ArchiveTakesBack, AYearWithASpinOffOrALotJournaledInOnASplitsDayComesBack
       ApplyDataChanges();
     }
     EXPECT_EQ(Trades(), trades);
-    EXPECT_EQ(Report(), kHeader + c.report);
+    EXPECT_EQ(Report(), kGainLossHeader + c.report);
     EXPECT_EQ(Held(), std::vector<std::string>{});
     NextStart();
-    EXPECT_EQ(Report(), kHeader + c.report) << "after the next start";
+    EXPECT_EQ(Report(), kGainLossHeader + c.report) << "after the next start";
     EXPECT_EQ(Trades(), trades);
   }
 }
@@ -256,7 +250,7 @@ TEST_F(ArchiveTakesBack, ASecondRestoreAsksNothingAboutTradesAChangedActionHadMa
     ApplyDataChanges();
   }
   const std::string report =
-      kHeader + Line({"200 AAA sh.", "01/10/2012", "10/01/2012", "5000.00", "2666.67", "2333.33"});
+      kGainLossHeader + GainLossLine({"200 AAA sh.", "01/10/2012", "10/01/2012", "5000.00", "2666.67", "2333.33"});
   ASSERT_EQ(Report(), report);
   ASSERT_EQ(Held(), std::vector<std::string>{"AAA 100 @ 13.333333"});
   const std::string trades = Trades();
@@ -303,9 +297,9 @@ TEST_F(ArchiveTakesBack, TwinFillsKeepTheirSalesThroughASecondArchive) {
     return out;
   };
   const std::string line2012 =
-      kHeader + Line({"100 AAA sh.", "03/01/2011", "10/01/2012", "4500.00", "4000.00", "500.00"});
+      kGainLossHeader + GainLossLine({"100 AAA sh.", "03/01/2011", "10/01/2012", "4500.00", "4000.00", "500.00"});
   const std::string line2014 =
-      kHeader + Line({"100 AAA sh.", "03/01/2011", "10/01/2014", "5000.00", "4000.00", "1000.00"});
+      kGainLossHeader + GainLossLine({"100 AAA sh.", "03/01/2011", "10/01/2014", "5000.00", "4000.00", "1000.00"});
   const auto same = [&](const char* when, const std::vector<std::vector<std::string>>& home) {
     SCOPED_TRACE(when);
     EXPECT_EQ(rows(), home);

@@ -50,6 +50,7 @@
 #include "ui/shell/frame/FileCommands.h"
 
 using qmtest::Exec;
+using qmtest::GainLossLine;
 using qmtest::ScalarOf;
 
 namespace {
@@ -291,14 +292,6 @@ std::string Links(int actions, int links, int actionPairs, int events, int event
          ", their pairs " + std::to_string(eventPairs) + ", marks " + std::to_string(marks);
 }
 
-// One line of the gain/loss CSV: description, dates acquired and sold,
-// proceeds, cost and gain, each quoted.
-std::string Line(std::initializer_list<const char*> fields) {
-  std::string line;
-  for (const char* field : fields) line += (line.empty() ? "\"" : ",\"") + std::string(field) + "\"";
-  return line + "\r\n";
-}
-
 // 100 AAA @ 40 bought 01/10/2012, split 2 for 1 on 06/01/2012: 200 @ 20.
 void SplitHeld(ArchiveEventsTest& t) {
   t.Trade("AAA", TransActionBuy, 100, 40, "2012-01-10 10:00:00");
@@ -394,7 +387,7 @@ const Case kCases[] = {
      0,
      {"AAA 50 @ 20 account 1 ''"},
      kNoLines,
-     Line({"150 AAA sh.", "01/10/2012", "03/03/2014", "3750.00", "3000.00", "750.00"}),
+     GainLossLine({"150 AAA sh.", "01/10/2012", "03/03/2014", "3750.00", "3000.00", "750.00"}),
      Links(1, 1, 1, 0, 0, 0),
      0},
     // 60 of the split lot sold 09/04/2012 @ 25: gain 60 x (25 - 20) = 300,
@@ -407,8 +400,8 @@ const Case kCases[] = {
      },
      0,
      {"AAA 40 @ 20 account 1 ''"},
-     Line({"60 AAA sh.", "01/10/2012", "09/04/2012", "1500.00", "1200.00", "300.00"}),
-     Line({"100 AAA sh.", "01/10/2012", "03/03/2014", "2500.00", "2000.00", "500.00"}),
+     GainLossLine({"60 AAA sh.", "01/10/2012", "09/04/2012", "1500.00", "1200.00", "300.00"}),
+     GainLossLine({"100 AAA sh.", "01/10/2012", "03/03/2014", "2500.00", "2000.00", "500.00"}),
      Links(1, 1, 1, 0, 0, 0),
      0},
     // AAA merged into BBB 2 for 1 on 06/01/2012: 200 BBB @ 20; 150 sold
@@ -422,7 +415,7 @@ const Case kCases[] = {
      0,
      {"BBB 50 @ 20 account 1 ''"},
      kNoLines,
-     Line({"150 BBB sh.", "01/10/2012", "03/03/2014", "3750.00", "3000.00", "750.00"}),
+     GainLossLine({"150 BBB sh.", "01/10/2012", "03/03/2014", "3750.00", "3000.00", "750.00"}),
      Links(1, 1, 1, 0, 0, 0),
      0},
     // The split lot moved to the second account with a note; the first
@@ -455,8 +448,8 @@ const Case kCases[] = {
      },
      0,
      {"AAA 20 @ 80 account 1 ''"},
-     Line({"0.5 AAA sh.", "01/10/2012", "06/01/2012", "42.50", "40.00", "2.50"}),
-     Line({"30 AAA sh.", "01/10/2012", "03/03/2014", "2700.00", "2400.00", "300.00"}),
+     GainLossLine({"0.5 AAA sh.", "01/10/2012", "06/01/2012", "42.50", "40.00", "2.50"}),
+     GainLossLine({"30 AAA sh.", "01/10/2012", "03/03/2014", "2700.00", "2400.00", "300.00"}),
      Links(1, 2, 1, 0, 0, 0),
      0},
     // The whole action before the cut-off: bought, split, the 200 sold
@@ -466,7 +459,7 @@ const Case kCases[] = {
      SplitSold,
      0,
      {},
-     Line({"200 AAA sh.", "01/10/2012", "10/01/2012", "5000.00", "4000.00", "1000.00"}),
+     GainLossLine({"200 AAA sh.", "01/10/2012", "10/01/2012", "5000.00", "4000.00", "1000.00"}),
      kNoLines,
      Links(1, 1, 1, 0, 0, 0),
      4,
@@ -483,8 +476,8 @@ const Case kCases[] = {
      },
      0,
      {},
-     Line({"0.5 AAA sh.", "01/10/2012", "06/01/2012", "42.50", "40.00", "2.50"}) +
-         Line({"50 AAA sh.", "01/10/2012", "10/01/2012", "4500.00", "4000.00", "500.00"}),
+     GainLossLine({"0.5 AAA sh.", "01/10/2012", "06/01/2012", "42.50", "40.00", "2.50"}) +
+         GainLossLine({"50 AAA sh.", "01/10/2012", "10/01/2012", "4500.00", "4000.00", "500.00"}),
      kNoLines,
      Links(1, 2, 1, 0, 0, 0),
      6,
@@ -502,7 +495,7 @@ const Case kCases[] = {
      0,
      {},
      kNoLines,
-     Line({"100 QQ sh.", "06/15/2012", "03/03/2014", "6000.00", "4750.00", "1250.00"}),
+     GainLossLine({"100 QQ sh.", "06/15/2012", "03/03/2014", "6000.00", "4750.00", "1250.00"}),
      Links(0, 0, 0, 1, 1, 0),
      0},
     // 100 AAA @ 40 bought 01/10/2012, 40 journaled out 05/01/2012, 60 held;
@@ -515,7 +508,7 @@ const Case kCases[] = {
      0,
      {"AAA 10 @ 40 account 1 ''"},
      kNoLines,
-     Line({"50 AAA sh.", "01/10/2012", "03/03/2014", "2500.00", "2000.00", "500.00"}),
+     GainLossLine({"50 AAA sh.", "01/10/2012", "03/03/2014", "2500.00", "2000.00", "500.00"}),
      Links(0, 0, 0, 1, 1, 0),
      0},
     // The assignment whole before the cut-off: the put, its closing trade,
@@ -525,7 +518,7 @@ const Case kCases[] = {
      AssignedPutSold,
      0,
      {},
-     Line({"100 QQ sh.", "06/15/2012", "10/01/2012", "5500.00", "4750.00", "750.00"}),
+     GainLossLine({"100 QQ sh.", "06/15/2012", "10/01/2012", "5500.00", "4750.00", "750.00"}),
      kNoLines,
      Links(0, 0, 0, 1, 1, 0),
      4,
@@ -538,7 +531,7 @@ const Case kCases[] = {
      ExercisedCallSold,
      0,
      {},
-     Line({"100 QQ sh.", "06/15/2012", "10/01/2012", "5500.00", "5300.00", "200.00"}),
+     GainLossLine({"100 QQ sh.", "06/15/2012", "10/01/2012", "5500.00", "5300.00", "200.00"}),
      kNoLines,
      Links(0, 0, 0, 1, 1, 0),
      4,
@@ -550,7 +543,7 @@ const Case kCases[] = {
      SplitJournaledOutSold,
      0,
      {},
-     Line({"150 AAA sh.", "01/10/2012", "10/01/2012", "3750.00", "3000.00", "750.00"}),
+     GainLossLine({"150 AAA sh.", "01/10/2012", "10/01/2012", "3750.00", "3000.00", "750.00"}),
      kNoLines,
      Links(1, 1, 1, 1, 1, 0),
      5,
@@ -582,8 +575,8 @@ const Case kCases[] = {
      },
      0,
      {},
-     Line({"100 AAA sh.", "01/10/2012", "10/01/2012", "5000.00", "4000.00", "1000.00"}),
-     Line({"100 AAA sh.", "01/10/2012", "03/03/2014", "5000.00", "4000.00", "1000.00"}),
+     GainLossLine({"100 AAA sh.", "01/10/2012", "10/01/2012", "5000.00", "4000.00", "1000.00"}),
+     GainLossLine({"100 AAA sh.", "01/10/2012", "03/03/2014", "5000.00", "4000.00", "1000.00"}),
      Links(0, 0, 0, 0, 0, 0),
      2,
      kNoLines},
@@ -610,7 +603,7 @@ const Case kCases[] = {
      },
      1,
      {},
-     Line({"100 AAA sh.", "01/01/2012", "05/01/2012", "5000.00", "4500.00", "500.00"}),
+     GainLossLine({"100 AAA sh.", "01/01/2012", "05/01/2012", "5000.00", "4500.00", "500.00"}),
      kNoLines,
      Links(0, 0, 0, 0, 0, 1),
      4,
@@ -836,7 +829,7 @@ TEST_F(ArchiveEventsTest, RestoreAppliesTheActionsAsTheyStandToday) {
        [](ArchiveEventsTest& t) {
          t.AddAction(CorpEventTypeReturnCapital, "AAA", "AAA", "03/01/2012", "1", "1", 0, "5");
        },
-       Line({"200 AAA sh.", "01/10/2012", "10/01/2012", "5000.00", "3500.00", "1500.00"}),
+       GainLossLine({"200 AAA sh.", "01/10/2012", "10/01/2012", "5000.00", "3500.00", "1500.00"}),
        Links(2, 2, 2, 0, 0, 0),
        "6"},
       // A return of capital of 5 archived whole and corrected to 6: cost
@@ -844,7 +837,7 @@ TEST_F(ArchiveEventsTest, RestoreAppliesTheActionsAsTheyStandToday) {
       {"corrected",
        [](ArchiveEventsTest& t) { ReturnOfCapitalSold(t, "5"); },
        correctTo6,
-       Line({"100 AAA sh.", "01/10/2012", "10/01/2012", "4500.00", "3400.00", "1100.00"}),
+       GainLossLine({"100 AAA sh.", "01/10/2012", "10/01/2012", "4500.00", "3400.00", "1100.00"}),
        Links(1, 1, 1, 0, 0, 0),
        "4"},
       // The return of capital deleted: cost 4,000, proceeds 4,500: gain 500,
@@ -855,7 +848,7 @@ TEST_F(ArchiveEventsTest, RestoreAppliesTheActionsAsTheyStandToday) {
          const std::string id = ScalarOf("select event_id from corp_event_table where event_type is not null");
          ASSERT_TRUE(CorpEventTable::Instance()->erase(StrToInt(id)));
        },
-       Line({"100 AAA sh.", "01/10/2012", "10/01/2012", "4500.00", "4000.00", "500.00"}),
+       GainLossLine({"100 AAA sh.", "01/10/2012", "10/01/2012", "4500.00", "4000.00", "500.00"}),
        Links(0, 0, 0, 0, 0, 0),
        "2"},
   };
@@ -1113,8 +1106,9 @@ TEST_F(ArchiveEventsTest, AnArchiveOfTradesAloneLeavesOutAndNamesWhatItCannotLin
             "    100 AAA closed 06/01/2012\n"
             "    100 AAA opened 01/10/2012\n"
             "    100 AAA closed 10/01/2012\n");
-  const Snapshot expected{{}, Line({"10 BBB sh.", "02/01/2012", "03/01/2012", "220.00", "200.00", "20.00"}), kNoLines,
-                          Links(1, 0, 0, 0, 0, 0)};
+  const Snapshot expected{{},
+                          GainLossLine({"10 BBB sh.", "02/01/2012", "03/01/2012", "220.00", "200.00", "20.00"}),
+                          kNoLines, Links(1, 0, 0, 0, 0, 0)};
   EXPECT_EQ(Take(), expected) << "after the restore";
   NextStart();
   EXPECT_EQ(Take(), expected) << "after the next start";
@@ -1234,7 +1228,7 @@ TEST_F(ArchiveEventsTest, APlainArchiveThatDoesNotHoldTogetherIsRefusedWhole) {
   ASSERT_NO_FATAL_FAILURE(Rewrite(path, [&](std::string& text) { text = whole; }));
   ExpectRestored(path,
                  Snapshot{{},
-                          Line({"200 AAA sh.", "01/10/2012", "10/01/2012", "5000.00", "4000.00", "1000.00"}),
+                          GainLossLine({"200 AAA sh.", "01/10/2012", "10/01/2012", "5000.00", "4000.00", "1000.00"}),
                           kNoLines,
                           Links(1, 1, 1, 0, 0, 0)},
                  "4");
@@ -1264,7 +1258,8 @@ TEST_F(ArchiveEventsTest, AnActionAnotherDatabaseNeverHeldComesBackWithItsTrades
       {"a fresh home", true, false,
        "These corporate actions were written into the archive by another database and were never in this one; "
        "they were stored with their trades as the archive holds them:\n  Split of AAA on 06/01/2012",
-       Line({"200 AAA sh.", "01/10/2012", "10/01/2012", "5000.00", "4000.00", "1000.00"}), Links(1, 1, 1, 0, 0, 0),
+       GainLossLine({"200 AAA sh.", "01/10/2012", "10/01/2012", "5000.00", "4000.00", "1000.00"}),
+       Links(1, 1, 1, 0, 0, 0),
        "4"},
       {"the same database, the split deleted", false, false,
        "These corporate actions were changed or deleted since the archive was written; the restored trades were "
@@ -1392,8 +1387,8 @@ TEST_F(ArchiveEventsTest, AnEventOnALotAChangedActionMadeIsMadeAgainOnTheLotItMa
        "The Journal Out of AAA on 08/01/2012 sat on 200 AAA opened 01/10/2012, a lot the Split of AAA on "
        "06/01/2012 made; that action was changed or deleted since. The event was made again on ",
        {{"AAA 100 @ 13.333333 account 1 ''"}, {"AAA 200 @ 10 account 1 ''"}},
-       {Line({"150 AAA sh.", "01/10/2012", "10/01/2012", "3750.00", "2000.00", "1750.00"}),
-        Line({"150 AAA sh.", "01/10/2012", "10/01/2012", "3750.00", "1500.00", "2250.00"})},
+       {GainLossLine({"150 AAA sh.", "01/10/2012", "10/01/2012", "3750.00", "2000.00", "1750.00"}),
+        GainLossLine({"150 AAA sh.", "01/10/2012", "10/01/2012", "3750.00", "1500.00", "2250.00"})},
        {Links(1, 1, 1, 1, 1, 0), Links(1, 1, 1, 1, 1, 0)},
        "5"},
       // 100 of the split lot delivered @ 30 on the assignment (the premium
@@ -1404,10 +1399,10 @@ TEST_F(ArchiveEventsTest, AnEventOnALotAChangedActionMadeIsMadeAgainOnTheLotItMa
        "01/10/2012, a lot the Split of AAA on 06/01/2012 made; that action was changed or deleted since. The events "
        "were made again on ",
        {{"AAA 100 @ 13.333333 account 1 ''"}, {"AAA 200 @ 10 account 1 ''"}},
-       {Line({"100 AAA sh.", "01/10/2012", "09/21/2012", "3200.00", "1333.33", "1866.67"}) +
-            Line({"100 AAA sh.", "01/10/2012", "10/01/2012", "2500.00", "1333.33", "1166.67"}),
-        Line({"100 AAA sh.", "01/10/2012", "09/21/2012", "3200.00", "1000.00", "2200.00"}) +
-            Line({"100 AAA sh.", "01/10/2012", "10/01/2012", "2500.00", "1000.00", "1500.00"})},
+       {GainLossLine({"100 AAA sh.", "01/10/2012", "09/21/2012", "3200.00", "1333.33", "1866.67"}) +
+            GainLossLine({"100 AAA sh.", "01/10/2012", "10/01/2012", "2500.00", "1333.33", "1166.67"}),
+        GainLossLine({"100 AAA sh.", "01/10/2012", "09/21/2012", "3200.00", "1000.00", "2200.00"}) +
+            GainLossLine({"100 AAA sh.", "01/10/2012", "10/01/2012", "2500.00", "1000.00", "1500.00"})},
        {Links(1, 1, 1, 2, 2, 0), Links(1, 1, 1, 2, 2, 0)},
        "7"},
       // The same with a put bought and exercised (the premium of 300 taken
@@ -1417,10 +1412,10 @@ TEST_F(ArchiveEventsTest, AnEventOnALotAChangedActionMadeIsMadeAgainOnTheLotItMa
        "01/10/2012, a lot the Split of AAA on 06/01/2012 made; that action was changed or deleted since. The events "
        "were made again on ",
        {{"AAA 100 @ 13.333333 account 1 ''"}, {"AAA 200 @ 10 account 1 ''"}},
-       {Line({"100 AAA sh.", "01/10/2012", "09/21/2012", "2700.00", "1333.33", "1366.67"}) +
-            Line({"100 AAA sh.", "01/10/2012", "10/01/2012", "2500.00", "1333.33", "1166.67"}),
-        Line({"100 AAA sh.", "01/10/2012", "09/21/2012", "2700.00", "1000.00", "1700.00"}) +
-            Line({"100 AAA sh.", "01/10/2012", "10/01/2012", "2500.00", "1000.00", "1500.00"})},
+       {GainLossLine({"100 AAA sh.", "01/10/2012", "09/21/2012", "2700.00", "1333.33", "1366.67"}) +
+            GainLossLine({"100 AAA sh.", "01/10/2012", "10/01/2012", "2500.00", "1333.33", "1166.67"}),
+        GainLossLine({"100 AAA sh.", "01/10/2012", "09/21/2012", "2700.00", "1000.00", "1700.00"}) +
+            GainLossLine({"100 AAA sh.", "01/10/2012", "10/01/2012", "2500.00", "1000.00", "1500.00"})},
        {Links(1, 1, 1, 2, 2, 0), Links(1, 1, 1, 2, 2, 0)},
        "7"},
   };
