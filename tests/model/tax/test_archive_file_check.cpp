@@ -115,6 +115,12 @@ TEST_F(ArchiveFileCheckTest, TheShapesTheArchiveWritesAreTakenAndWhatNoWriterMak
     row[column] = value;
     return row;
   };
+  // A change that adds a trade of 02/01/2005 with the column set to the value.
+  auto addTrade = [with](const char* id, int pos, const char* column, const char* value) {
+    return [=](std::vector<Row>& trades, std::vector<Row>&) {
+      trades.push_back(with(Trade(id, pos, "2005-02-01 10:00:00", false), column, value));
+    };
+  };
   Row spun = marked(Trade("22", TransPosOpen, "2005-01-01 10:00:00", false, spinDay), "8");
   spun["sym_name"] = "BBB";
   const std::vector<Row> base = {
@@ -165,27 +171,19 @@ TEST_F(ArchiveFileCheckTest, TheShapesTheArchiveWritesAreTakenAndWhatNoWriterMak
        "a row of its table \"ca_trans_table\" for the corporate action 8 names open_trans_id \"2\", which is not a "
        "lot or cash the action made on its date"},
       {"a trade of quantity 0",
-       [&](std::vector<Row>& trades, std::vector<Row>&) {
-         trades.push_back(with(Trade("72", TransPosOpen, "2005-02-01 10:00:00", false), "trans_qty", "0"));
-       },
+       addTrade("72", TransPosOpen, "trans_qty", "0"),
        "the row of its table \"trans_table\" with trans_id \"72\" holds the trans_qty \"0\", which is no quantity of "
        "a trade (it is not above 0)"},
       {"a trade of quantity -0",
-       [&](std::vector<Row>& trades, std::vector<Row>&) {
-         trades.push_back(with(Trade("73", TransPosClose, "2005-02-01 10:00:00", false), "trans_qty", "-0"));
-       },
+       addTrade("73", TransPosClose, "trans_qty", "-0"),
        "the row of its table \"trans_table\" with trans_id \"73\" holds the trans_qty \"-0\", which is no quantity "
        "of a trade (it is not above 0)"},
       {"a trade of a quantity the store reads as 0",
-       [&](std::vector<Row>& trades, std::vector<Row>&) {
-         trades.push_back(with(Trade("74", TransPosOpen, "2005-02-01 10:00:00", false), "trans_qty", "0.0000004"));
-       },
+       addTrade("74", TransPosOpen, "trans_qty", "0.0000004"),
        "the row of its table \"trans_table\" with trans_id \"74\" holds the trans_qty \"0.0000004\", which is no "
        "quantity of a trade (it is not above 0)"},
       {"a price of -0",
-       [&](std::vector<Row>& trades, std::vector<Row>&) {
-         trades.push_back(with(Trade("75", TransPosOpen, "2005-02-01 10:00:00", false), "trans_unitprice", "-0"));
-       },
+       addTrade("75", TransPosOpen, "trans_unitprice", "-0"),
        "the row of its table \"trans_table\" with trans_id \"75\" holds the trans_unitprice \"-0\", which lies "
        "below 0"},
       {"a trade dated 12/31/9999",
@@ -194,9 +192,7 @@ TEST_F(ArchiveFileCheckTest, TheShapesTheArchiveWritesAreTakenAndWhatNoWriterMak
        },
        "its trade 76 is dated 12/31/9999, a year still to come"},
       {"a trade of a security neither the file nor the database holds",
-       [&](std::vector<Row>& trades, std::vector<Row>&) {
-         trades.push_back(with(Trade("77", TransPosOpen, "2005-02-01 10:00:00", false), "sym_name", "ZZZ"));
-       },
+       addTrade("77", TransPosOpen, "sym_name", "ZZZ"),
        "its trade 77 is of the security \"ZZZ\", which neither the file nor this database holds"},
   };
   // CCC is of the database only: its trades are taken.
