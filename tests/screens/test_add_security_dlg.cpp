@@ -641,6 +641,14 @@ class MoveTestBase : public AddSecurityUpdateTest {
     qmtest::ForgetProgramWide();
     ASSERT_TRUE(StartEngine());
   }
+  // What the move left at once is what a start then finds: the lots the
+  // actions made under their ids, renamed, and the same grouping.
+  static void ExpectAStartFindsTheSame(const std::string& renamed, const std::string& note = "") {
+    const std::string atOnce = Grouping();
+    Restart();
+    EXPECT_EQ(Links(), renamed) << note;
+    EXPECT_EQ(Grouping(), atOnce) << note;
+  }
 };
 
 // A symbol the service knows under another name moves with the actions that
@@ -693,11 +701,8 @@ TEST_F(AddSecurityMoveTest, TheMovedSymbolsActionsKeepTheirLotsAndFiguresAtOnce)
   // rest open under the new name.
   EXPECT_DOUBLE_EQ(SaleGain(sale), 7400);
   EXPECT_EQ(OpenLots("BBX"), (std::vector<std::string>{"120 @ 12.5", "80 @ 10"}));
-  const std::string atOnce = Grouping();
   // A start finds nothing to mend and groups the same.
-  Restart();
-  EXPECT_EQ(Links(), renamed);
-  EXPECT_EQ(Grouping(), atOnce);
+  ExpectAStartFindsTheSame(renamed);
 }
 
 // A Journal Out of a lot the split made (20 of its 80 shares) moves with it:
@@ -737,10 +742,7 @@ TEST_F(AddSecurityMoveTest, AJournalOutOfAMadeLotMovesWithTheLot) {
             "BBX");
   EXPECT_DOUBLE_EQ(SaleGain(sale), 7400);
   EXPECT_EQ(OpenLots("BBX"), (std::vector<std::string>{"120 @ 12.5", "60 @ 10"}));
-  const std::string atOnce = Grouping();
-  Restart();
-  EXPECT_EQ(Links(), renamed);
-  EXPECT_EQ(Grouping(), atOnce);
+  ExpectAStartFindsTheSame(renamed);
 }
 
 // A move that fails on its way (here the removal of the old symbol's row is
@@ -819,10 +821,7 @@ TEST_P(AddSecurityRandomMoveTest, AMoveLeavesWhatAStartFinds) {
   ASSERT_EQ(Shown(), Strings{Dlg::kUpdatedMessage}) << from;
   EXPECT_EQ(Links(), Renamed(links, from, to)) << from;
   EXPECT_EQ(ScalarOf("select count(*) from trans_table where sym_name = '" + from + "'"), "0");
-  const std::string atOnce = Grouping();
-  Restart();
-  EXPECT_EQ(Links(), Renamed(links, from, to)) << from;
-  EXPECT_EQ(Grouping(), atOnce) << from;
+  ExpectAStartFindsTheSame(Renamed(links, from, to), from);
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, AddSecurityRandomMoveTest, testing::Range(1u, 11u));
