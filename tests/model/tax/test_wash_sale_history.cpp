@@ -47,6 +47,16 @@ std::string Scaled(double v) { return std::to_string(std::llround(v * 1000000.0)
 
 class WashSaleHistory : public qmtest::GroupStoreTest {
  protected:
+  // The history written and grouped with wash sales on.
+  HGroupManager* WrittenAndRegrouped() {
+    WriteHistory();
+    HSymbolCache::Invalidate(SymbolReloadAll, {});
+    HGroupManager* manager = CreateGroupManager();
+    manager->SetWashSale(true);
+    manager->LoadGroups();
+    manager->ReloadAndRegroup();
+    return manager;
+  }
   // The history of that many trades written into the current client's two
   // new accounts.
   static void WriteHistory(int count = kTrades, int symbolCount = kSymbols) {
@@ -123,12 +133,7 @@ class WashSaleHistory : public qmtest::GroupStoreTest {
 };
 
 TEST_F(WashSaleHistory, RegroupReportsTheRowsWrittenDown) {
-  WriteHistory();
-  HSymbolCache::Invalidate(SymbolReloadAll, {});
-  HGroupManager* manager = CreateGroupManager();
-  manager->SetWashSale(true);
-  manager->LoadGroups();
-  manager->ReloadAndRegroup();
+  HGroupManager* manager = WrittenAndRegrouped();
   ASSERT_NE(manager->GetGroups(), nullptr);
 
   // The history washes losses into lots that carry washed losses already.
@@ -256,12 +261,7 @@ double RoundedAt(long double amount, int decimals) {
 // row too where the sale's parts lose less together than their washes
 // disallowed (a part at a gain beside a washed part).
 TEST_F(WashSaleHistory, EverySalesRowsAddUpToTheSale) {
-  WriteHistory();
-  HSymbolCache::Invalidate(SymbolReloadAll, {});
-  HGroupManager* manager = CreateGroupManager();
-  manager->SetWashSale(true);
-  manager->LoadGroups();
-  manager->ReloadAndRegroup();
+  HGroupManager* manager = WrittenAndRegrouped();
   ASSERT_NE(manager->GetGroups(), nullptr);
   using Build = void (*)(HReportTotals&, const HTaxGroupPair&);
   const std::pair<const char*, Build> builders[] = {{"by wash event", &HGainLossLines::BuildByWashEvent},

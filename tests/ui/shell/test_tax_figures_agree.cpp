@@ -772,6 +772,16 @@ class TaxFiguresAgree : public ScreenEngineTest {
     ShowYear(2004);
   }
 
+  // The scenarios stored on a start without a statement, the page shown for
+  // 2004, and the model's sales of them by the day each was sold.
+  void StoreAndShow2004(const std::vector<washmodel::Scenario>& table, ModelSales& model) {
+    ASSERT_NO_FATAL_FAILURE(StartWithoutStatement());
+    for (const washmodel::Scenario& s : table) ASSERT_NO_FATAL_FAILURE(StoreScenario(s));
+    ASSERT_NO_FATAL_FAILURE(RegroupAndShow2004());
+    for (const washmodel::Scenario& s : table)
+      for (const washmodel::ModelSale& sale : washmodel::ModelSales(s)) model[sale.sold] = {sale, washmodel::Show(s)};
+  }
+
   // On the Reports screen, in the printed Schedule D and in every tax file,
   // the lines of each sale of the model add up to its rounded sales price
   // and cost, and its adjustments to the loss it disallows (in whole
@@ -895,12 +905,8 @@ TEST_F(TaxFiguresAgree, EverySaleOfASeededTableAddsUpOnScreenInPrintAndInEveryFi
   namespace wm = washmodel;
   const unsigned seed = 1812u;
   const std::vector<wm::Scenario> table = wm::SeededTable(seed, 20);
-  ASSERT_NO_FATAL_FAILURE(StartWithoutStatement());
-  for (const wm::Scenario& s : table) ASSERT_NO_FATAL_FAILURE(StoreScenario(s));
-  ASSERT_NO_FATAL_FAILURE(RegroupAndShow2004());
   ModelSales model;
-  for (const wm::Scenario& s : table)
-    for (const wm::ModelSale& sale : wm::ModelSales(s)) model[sale.sold] = {sale, wm::Show(s)};
+  ASSERT_NO_FATAL_FAILURE(StoreAndShow2004(table, model));
   ASSERT_EQ(model.size(), 40u);
   CheckEverySale(model, "seed " + std::to_string(seed));
 }
@@ -1006,12 +1012,8 @@ TEST_F(TaxFiguresAgree, EveryViewCutsASaleIntoTheReportsPartsAndTotalsTheYearAli
   const unsigned seed = 18121u;
   std::vector<wm::Scenario> table = wm::SeededTable(seed, 20);
   for (const wm::Scenario& s : wm::SeededMixedTable(seed + 1, 16, 20)) table.push_back(s);
-  ASSERT_NO_FATAL_FAILURE(StartWithoutStatement());
-  for (const wm::Scenario& s : table) ASSERT_NO_FATAL_FAILURE(StoreScenario(s));
-  ASSERT_NO_FATAL_FAILURE(RegroupAndShow2004());
   ModelSales model;
-  for (const wm::Scenario& s : table)
-    for (const wm::ModelSale& sale : wm::ModelSales(s)) model[sale.sold] = {sale, wm::Show(s)};
+  ASSERT_NO_FATAL_FAILURE(StoreAndShow2004(table, model));
   ASSERT_EQ(model.size(), 88u);
   CheckEverySale(model, "seed " + std::to_string(seed));
 
