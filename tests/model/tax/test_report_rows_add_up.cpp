@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <random>
 #include <sstream>
@@ -248,6 +249,26 @@ class ReportRowsAddUp : public qmtest::ExporterTest {
         trade(TransActionSale, s.rebought2, s.resell2Price, Resale2Day(s));
       }
     }
+    ASSERT_NO_FATAL_FAILURE(Group());
+  }
+
+  // One trade of a history: what, how many, at what price, on which day.
+  struct Step {
+    int action;
+    double quantity;
+    double price;
+    int day;
+  };
+  // The symbol's history stored, then grouped with the wash-sale pass.
+  void StoreAndGroup(const std::string& symbol, std::initializer_list<Step> steps) {
+    AddSymbol(symbol, SecurityTypeStock);
+    for (const Step& step : steps)
+      ASSERT_FALSE(Trade(symbol, step.action, step.quantity, step.price, Day(step.day, false) + " 12:00:00").empty());
+    ASSERT_NO_FATAL_FAILURE(Group());
+  }
+
+  // The stored trades grouped with the wash-sale pass.
+  void Group() {
     HSymbolCache::Destroy();
     m_manager = CreateGroupManager();
     m_manager->LoadGroups();
@@ -410,16 +431,12 @@ TEST_F(ReportRowsAddUp, ASaleCarryingADisallowedLossAddsUpToTheSale) {
 // 37.33 of it. The portion's row adjusts by that 37.33, the loss its own
 // shares carried, and the last lot costs 2.333333 x 36 + 37.33 = 121.33.
 TEST_F(ReportRowsAddUp, ALossWashedAgainIsAdjustedOnThePortionThatCarriedIt) {
-  AddSymbol("CHAIN", SecurityTypeStock);
-  for (const auto& [action, quantity, price, day] :
-       {std::tuple{TransActionBuy, 7.5, 50.0, 5}, std::tuple{TransActionSale, 7.5, 40.0, 100},
-        std::tuple{TransActionBuy, 7.5, 41.0, 110}, std::tuple{TransActionSale, 7.5, 35.0001, 150},
-        std::tuple{TransActionBuy, 2.333333, 36.0, 160}, std::tuple{TransActionSale, 2.333333, 37.0, 250}})
-    ASSERT_FALSE(Trade("CHAIN", action, quantity, price, Day(day, false) + " 12:00:00").empty());
-  HSymbolCache::Destroy();
-  m_manager = CreateGroupManager();
-  m_manager->LoadGroups();
-  ASSERT_NE(m_manager->GetGroups(), nullptr);
+  ASSERT_NO_FATAL_FAILURE(StoreAndGroup("CHAIN", {{TransActionBuy, 7.5, 50.0, 5},
+                                                  {TransActionSale, 7.5, 40.0, 100},
+                                                  {TransActionBuy, 7.5, 41.0, 110},
+                                                  {TransActionSale, 7.5, 35.0001, 150},
+                                                  {TransActionBuy, 2.333333, 36.0, 160},
+                                                  {TransActionSale, 2.333333, 37.0, 250}}));
 
   const HTaxGroupPair* again = PairOf("CHAIN", Day(150, true));
   ASSERT_NE(again, nullptr);
@@ -459,17 +476,14 @@ TEST_F(ReportRowsAddUp, ALossWashedAgainIsAdjustedOnThePortionThatCarriedIt) {
 // 30.02 of the two lines on their own), its rows show them, and the shares
 // bought back carry them.
 TEST_F(ReportRowsAddUp, ALotWashedWholeAgainDisallowsNoMoreThanItsRowsShow) {
-  AddSymbol("TWICE", SecurityTypeStock);
-  for (const auto& [action, quantity, price, day] :
-       {std::tuple{TransActionBuy, 1.0, 20.0, 5}, std::tuple{TransActionBuy, 1.0, 20.0, 6},
-        std::tuple{TransActionSale, 1.0, 10.0, 100}, std::tuple{TransActionSale, 1.0, 10.0, 101},
-        std::tuple{TransActionBuy, 2.0, 30.005, 110}, std::tuple{TransActionSale, 2.0, 25.0, 150},
-        std::tuple{TransActionBuy, 2.0, 26.0, 160}, std::tuple{TransActionSale, 2.0, 27.0, 250}})
-    ASSERT_FALSE(Trade("TWICE", action, quantity, price, Day(day, false) + " 12:00:00").empty());
-  HSymbolCache::Destroy();
-  m_manager = CreateGroupManager();
-  m_manager->LoadGroups();
-  ASSERT_NE(m_manager->GetGroups(), nullptr);
+  ASSERT_NO_FATAL_FAILURE(StoreAndGroup("TWICE", {{TransActionBuy, 1.0, 20.0, 5},
+                                                  {TransActionBuy, 1.0, 20.0, 6},
+                                                  {TransActionSale, 1.0, 10.0, 100},
+                                                  {TransActionSale, 1.0, 10.0, 101},
+                                                  {TransActionBuy, 2.0, 30.005, 110},
+                                                  {TransActionSale, 2.0, 25.0, 150},
+                                                  {TransActionBuy, 2.0, 26.0, 160},
+                                                  {TransActionSale, 2.0, 27.0, 250}}));
 
   const HTaxGroupPair* again = PairOf("TWICE", Day(150, true));
   ASSERT_NE(again, nullptr);
