@@ -47,6 +47,25 @@ Row Trade(const std::string& id, int position, const std::string& traded, bool l
           {"trans_dtjrnl", journaled}};
 }
 
+// The split of AAA 2 for 1 on the day, as the corporate action 7.
+Row SplitOfAAA(const std::string& day) {
+  return {{"event_id", "7"},
+          {"event_type", std::to_string(CorpEventTypeSplit)},
+          {"event_date", day},
+          {"sym_name", "AAA"},
+          {"sym_name_to", "AAA"},
+          {"event_multiple", "2"},
+          {"event_divisor", "1"}};
+}
+
+// The file's check takes it when the problem expected is "" and otherwise
+// refuses it, naming that problem.
+void ExpectCheck(HTag& root, const std::string& expected) {
+  std::string problem;
+  EXPECT_EQ(CheckArchiveTree(&root, problem), expected.empty());
+  EXPECT_EQ(problem, expected);
+}
+
 struct CheckCase {
   const char* name;
   std::vector<Row> extraTrades;  // beside the split's own lot, closing trade and made lot
@@ -82,20 +101,11 @@ TEST_F(ArchiveFileCheckTest, TheFirstUnnamedTradeOfTheActionIsNamedByItsIdsText)
     trades.insert(trades.end(), c.extraTrades.begin(), c.extraTrades.end());
     Table(root, "trans_table", trades);
     Table(root, "grp_table", {});
-    Table(root, "corp_event_table",
-          {{{"event_id", "7"},
-            {"event_type", std::to_string(CorpEventTypeSplit)},
-            {"event_date", splitDay},
-            {"sym_name", "AAA"},
-            {"sym_name_to", "AAA"},
-            {"event_multiple", "2"},
-            {"event_divisor", "1"}}});
+    Table(root, "corp_event_table", {SplitOfAAA(splitDay)});
     Table(root, "ca_trans_table",
           {{{"event_id", "7"}, {"orig_trans_id", "2"}, {"close_trans_id", "3"}, {"open_trans_id", "5"}}});
     for (const char* name : {"event_table", "m2m_event_table", "m2m_trans_table"}) Table(root, name, {});
-    std::string problem;
-    EXPECT_EQ(CheckArchiveTree(&root, problem), std::string(c.problem).empty());
-    EXPECT_EQ(problem, c.problem);
+    ExpectCheck(root, c.problem);
   }
 }
 
@@ -208,13 +218,7 @@ TEST_F(ArchiveFileCheckTest, TheShapesTheArchiveWritesAreTakenAndWhatNoWriterMak
     Table(root, "trans_table", trades);
     Table(root, "grp_table", {});
     Table(root, "corp_event_table",
-          {{{"event_id", "7"},
-            {"event_type", std::to_string(CorpEventTypeSplit)},
-            {"event_date", splitDay},
-            {"sym_name", "AAA"},
-            {"sym_name_to", "AAA"},
-            {"event_multiple", "2"},
-            {"event_divisor", "1"}},
+          {SplitOfAAA(splitDay),
            {{"event_id", "8"},
             {"event_type", std::to_string(CorpEventTypeSpinOff)},
             {"event_date", spinDay},
@@ -224,9 +228,7 @@ TEST_F(ArchiveFileCheckTest, TheShapesTheArchiveWritesAreTakenAndWhatNoWriterMak
             {"event_divisor", "4"}}});
     Table(root, "ca_trans_table", rows);
     for (const char* name : {"event_table", "m2m_event_table", "m2m_trans_table"}) Table(root, name, {});
-    std::string problem;
-    EXPECT_EQ(CheckArchiveTree(&root, problem), std::string(c.problem).empty());
-    EXPECT_EQ(problem, c.problem);
+    ExpectCheck(root, c.problem);
   }
 }
 
@@ -275,9 +277,7 @@ TEST_F(ArchiveFileCheckTest, TheFirstFaultyTradeOfALargeFileIsNamed) {
     for (int i = 0; i < kTrades; ++i) trades.push_back(plain(i));
     for (const Fault& fault : c.faults) trades[fault.at][fault.column] = fault.value;
     Table(root, "trans_table", trades);
-    std::string problem;
-    EXPECT_EQ(CheckArchiveTree(&root, problem), std::string(c.problem).empty());
-    EXPECT_EQ(problem, c.problem);
+    ExpectCheck(root, c.problem);
   }
 }
 
