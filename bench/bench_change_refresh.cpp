@@ -167,6 +167,11 @@ void Stop() {
   if (Database* db = Database::Instance()) db->ReCreateDB();
 }
 
+// Stops the engine as Stop() does when a benchmark leaves, whichever way.
+struct StopOnLeaving {
+  ~StopOnLeaving() { Stop(); }
+};
+
 // A statement of one purchase of the held symbol; its path.
 std::string WriteStatement() {
   const std::string text =
@@ -240,9 +245,7 @@ void Report(benchmark::State& state, const char* what, const std::vector<double>
 void BM_ChangeRefreshOfxOneRow(benchmark::State& state) {
   std::string failure;
   if (!Ready(failure)) return qmbench::Refused(state, "ChangeRefreshOfxOneRow: " + failure);
-  struct Stopping {
-    ~Stopping() { Stop(); }
-  } stopping;
+  StopOnLeaving stopping;
   Database* db = Database::Instance();
   const std::string path = WriteStatement();
   std::vector<double> imports, floors;
@@ -300,9 +303,7 @@ BENCHMARK(BM_ChangeRefreshOfxOneRow)->Iterations(1)->Unit(benchmark::kMillisecon
 void BM_ChangeRefreshSheetSave(benchmark::State& state) {
   std::string failure;
   if (!Ready(failure)) return qmbench::Refused(state, "ChangeRefreshSheetSave: " + failure);
-  struct Stopping {
-    ~Stopping() { Stop(); }
-  } stopping;
+  StopOnLeaving stopping;
   Database* db = Database::Instance();
   // The latest purchase the user entered of a symbol with links.
   DBQueryResult id;
