@@ -545,7 +545,13 @@ bool HTransImporter::ImportOfxFile(const std::string& path, const std::string& s
 }
 
 std::string HTransImporter::FollowStatementImport(const std::set<std::string>& symbols, bool symbolsKnown) {
-  HSymbolCache::Invalidate(SymbolReloadAll, {});
+  // The statement's securities were written through the symbol cache, which
+  // marked them for reload; the symbols of its trades are read again with
+  // them (every symbol when they are not known).
+  if (symbolsKnown && !symbols.empty())
+    HSymbolCache::Invalidate(SymbolReloadListed, symbols);
+  else
+    HSymbolCache::Invalidate(SymbolReloadAll, {});
   // The statement's trades went through the store, which re-applied their
   // symbols' corporate actions at its commit: what is left queued is
   // applied and only the symbols it stored trades of (and those the

@@ -6,6 +6,7 @@
 #include "core/EnumTypes.h"
 #include "core/HFieldRecord.h"
 #include "core/TextConv.h"
+#include "ledgerbase/DBData.h"
 #include "ledgerbase/DBQueryResult.h"
 #include "ledgerbase/Database.h"
 #include "model/accounts/HSymboDAO.h"
@@ -224,7 +225,19 @@ void HSymbolCache::EnsureCurrencyPairs() {
   record.Set(HSymbolRecord::kSymLeap, "0");
   record.Set(HSymbolRecord::kSymLotSize, kPairLotSize);
   record.Set(HSymbolRecord::kSymMultiplier, "1");
+  // The pairs sym_table holds already are asked in one statement; only the
+  // others are inserted (an insert of a held pair would fail anyway). When
+  // the question fails, every pair is tried.
+  std::set<std::string> pairNames;
+  for (const BuiltInPair& pair : kBuiltInPairs) pairNames.insert(pair.name);
+  std::set<std::string> held;
+  DBQueryResult rows;
+  HSymboDAO dao;
+  if (dao.GetCacheRows(rows, pairNames))
+    for (const HRow& row : rows)
+      if (!row.empty()) held.insert(row[kColName]);
   for (const BuiltInPair& pair : kBuiltInPairs) {
+    if (held.count(pair.name)) continue;
     record.Set(HSymbolRecord::kSymName, pair.name);
     record.Set(HSymbolRecord::kSymResearch, pair.research);
     record.Set(HSymbolRecord::kSymDesc, pair.desc);
@@ -502,28 +515,52 @@ bool HSymbolCache::UpdateConversionRate(const std::string& rateText, const std::
 }
 
 // A batch that wrote some of its records but not all still changed the
-// store, so any batch that wrote something marks a full reload.
+// store, so any batch that wrote something marks its symbols for reload: the
+// store writes each record to the row of its sym_name, and the reload reads
+// the rows of those names with the same comparison. A batch with a record
+// without a name marks a full reload.
+void HSymbolCache::MarkWritten(const std::set<std::string>& names, bool anyUnnamed) {
+  if (anyUnnamed || names.empty())
+    MarkDirty(SymbolReloadAll, {});
+  else
+    MarkDirty(SymbolReloadListed, names);
+}
+
+namespace {
+
+// The sym_name of each record; true when one has none.
+bool RecordNames(const std::vector<DBData*>& records, std::set<std::string>& names) {
+  bool unnamed = false;
+  for (const DBData* record : records) {
+    if (!record) continue;
+    const std::string name = record->GetField("sym_name");
+    if (name.empty())
+      unnamed = true;
+    else
+      names.insert(name);
+  }
+  return unnamed;
+}
+
+}  // namespace
+
 bool HSymbolCache::InsertRecords(std::vector<DBData*>& records) {
   size_t before = records.size();
+  std::set<std::string> names;
+  const bool unnamed = RecordNames(records, names);
   HSymboDAO dao;
   bool ok = dao.InsertRecords(records);
-  if (ok || records.size() != before) {
-    std::lock_guard<std::recursive_mutex> lock(m_Lock);
-    m_ReloadMode = SymbolReloadAll;
-    m_ReloadSymbols.clear();
-  }
+  if (ok || records.size() != before) MarkWritten(names, unnamed);
   return ok;
 }
 
 bool HSymbolCache::ModifyRecords(std::vector<DBData*>& records) {
   size_t before = records.size();
+  std::set<std::string> names;
+  const bool unnamed = RecordNames(records, names);
   HSymboDAO dao;
   bool ok = dao.ModifyRecords(records);
-  if (ok || records.size() != before) {
-    std::lock_guard<std::recursive_mutex> lock(m_Lock);
-    m_ReloadMode = SymbolReloadAll;
-    m_ReloadSymbols.clear();
-  }
+  if (ok || records.size() != before) MarkWritten(names, unnamed);
   return ok;
 }
 

@@ -123,6 +123,8 @@ class HSymbolCache {
   HSymbolCacheEntry* Find(const std::string& name);
   // Makes and stores the entries of GetCacheRows rows.
   void StoreRows(const DBQueryResult& rows);
+  // Marks the reload after a batch write of the named records.
+  void MarkWritten(const std::set<std::string>& names, bool anyUnnamed);
   // Copies the record's descriptive fields into an entry.
   static void ApplyRecord(HSymbolCacheEntry& entry, const HSymbolRecord& record);
 

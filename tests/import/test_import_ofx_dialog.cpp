@@ -6,6 +6,9 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <random>
+#include <set>
+#include <sstream>
 #include <regex>
 #include <string>
 #include <tuple>
@@ -18,8 +21,11 @@
 #include "import/ofx/CImportOfxDlg.h"
 #include "ledgerbase/DBData.h"
 #include "ledgerbase/DBQuery.h"
+#include "ledgerbase/DBQueryResult.h"
+#include "ledgerbase/Database.h"
 #include "model/accounts/CClientPreferences.h"
 #include "model/accounts/HSession.h"
+#include "model/accounts/HSymbolCache.h"
 #include "platform/TimeZone.h"
 #include "tests/import/OfxTestSupport.h"
 #include "tests/support/TestEnvironment.h"
@@ -573,3 +579,77 @@ TEST_F(ImportOfxAutoExpireTest, ExpiredBoughtCallsAreExpiredWhenThePreferenceIsO
 }
 
 }  // namespace
+
+namespace {
+
+// What the symbol cache answers of every name sym_table holds.
+std::vector<std::string> SymbolCacheView(HSymbolCache* cache) {
+  DBQueryResult rows;
+  EXPECT_TRUE(Database::Instance()->Select("select sym_name from sym_table", rows, false, false, false));
+  std::set<std::string> names;
+  for (const HRow& row : rows) names.insert(row[0]);
+  std::vector<std::string> view;
+  for (const std::string& name : names) {
+    std::ostringstream line;
+    std::string research;
+    cache->GetResearchSymbol(name, research);
+    line << name << '|' << cache->HasSymbol(name) << '|' << cache->GetSymbolType(name) << '|'
+         << cache->GetPrice(name) << '|' << cache->GetDescription(name) << '|' << cache->GetContractSize(name)
+         << '|' << research;
+    view.push_back(line.str());
+  }
+  return view;
+}
+
+}  // namespace
+
+// Seeded statements of new and known securities, each imported through the
+// page with the refresh after it: the symbols the import wrote are read again
+// by name, and the cache then answers as a cache read afresh from the store.
+TEST_F(ImportOfxDialogTest, TheRefreshReadsTheWrittenSymbolsAsAFullReloadWould) {
+  const char* const tickers[] = {"QA", "QB", "QC", "QD", "QE"};
+  for (unsigned seed = 1; seed <= 4; ++seed) {
+    std::mt19937 random(seed);
+    HSymbolCache::Destroy();
+    HSymbolCache* cache = HSymbolCache::Instance();
+    for (int step = 0; step < 4; ++step) {
+      std::string securities;
+      std::string trades;
+      const int count = 1 + static_cast<int>(random() % 3);
+      for (int i = 0; i < count; ++i) {
+        const int pick = static_cast<int>(random() % 5);
+        const std::string cusip = "99990010" + std::to_string(pick);
+        const std::string fitId = "F" + std::to_string(seed) + "-" + std::to_string(step) + "-" + std::to_string(i);
+        trades += "<BUYSTOCK><INVBUY><INVTRAN><FITID>" + fitId + "<DTTRADE>20240102093000</INVTRAN><SECID>" +
+                  "<UNIQUEID>" + cusip + "<UNIQUEIDTYPE>CUSIP</SECID><UNITS>" + std::to_string(1 + random() % 20) +
+                  "<UNITPRICE>12.5<COMMISSION>1<TOTAL>-126</INVBUY><BUYTYPE>BUY</BUYSTOCK>";
+        securities += "<STOCKINFO><SECINFO><SECID><UNIQUEID>" + cusip + "<UNIQUEIDTYPE>CUSIP</SECID><SECNAME>NAME " +
+                      std::to_string(random() % 3) + "<TICKER>" + tickers[pick] + "</SECINFO></STOCKINFO>";
+      }
+      const std::string text =
+          "OFXHEADER:100\r\nDATA:OFXSGML\r\nVERSION:102\r\n\r\n<OFX><SIGNONMSGSRSV1><SONRS><STATUS><CODE>0"
+          "<SEVERITY>INFO</STATUS><DTSERVER>20240110</SONRS></SIGNONMSGSRSV1><INVSTMTMSGSRSV1><INVSTMTTRNRS>"
+          "<TRNUID>1<STATUS><CODE>0<SEVERITY>INFO</STATUS><INVSTMTRS><DTASOF>20240110<CURDEF>USD"
+          "<INVACCTFROM><BROKERID>refresh.example<ACCTID>R-1</INVACCTFROM><INVTRANLIST><DTSTART>20240101"
+          "<DTEND>20240110" +
+          trades + "</INVTRANLIST></INVSTMTRS></INVSTMTTRNRS></INVSTMTMSGSRSV1><SECLISTMSGSRSV1><SECLIST>" +
+          securities + "</SECLIST></SECLISTMSGSRSV1></OFX>\r\n";
+      SCOPED_TRACE("seed " + std::to_string(seed) + " step " + std::to_string(step));
+      CImportOfxDlg dialog;
+      ASSERT_TRUE(dialog.LoadFile(WriteFile("refresh.ofx", text)));
+      ASSERT_TRUE(dialog.SelectAccountName("Main"));
+      dialog.OnFinish();
+      ASSERT_TRUE(dialog.HasEnded());
+      dialog.ImportTransactions();
+      ASSERT_TRUE(dialog.StoredSymbolsKnown());
+      EXPECT_EQ(HTransImporter::FollowStatementImport(dialog.StoredSymbols(), dialog.StoredSymbolsKnown()), "");
+      // The refresh leaves a reload of the symbols, not of the whole table.
+      EXPECT_EQ(cache->GetReloadMode(), SymbolReloadListed);
+      ASSERT_EQ(HSymbolCache::Instance(), cache);
+      const std::vector<std::string> reloaded = SymbolCacheView(cache);
+      HSymbolCache::Destroy();
+      cache = HSymbolCache::Instance();
+      EXPECT_EQ(reloaded, SymbolCacheView(cache));
+    }
+  }
+}

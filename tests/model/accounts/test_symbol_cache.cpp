@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <random>
 #include <set>
 #include <sstream>
 #include <string>
@@ -11,6 +12,7 @@
 #include "core/HFieldRecord.h"
 #include "ledgerbase/DBData.h"
 #include "ledgerbase/DBQueryResult.h"
+#include "ledgerbase/Database.h"
 #include "model/accounts/HSymboDAO.h"
 #include "model/accounts/HSymbolCache.h"
 #include "model/events/CorpEventTable.h"
@@ -366,7 +368,7 @@ TEST_F(SymbolCacheTest, WritesPassThroughTheStoreFirst) {
   EXPECT_EQ(ScalarOf("select count(*) from sym_table where sym_name = 'XYZ'"), "0");
 }
 
-TEST_F(SymbolCacheTest, BatchWritersMarkAFullReload) {
+TEST_F(SymbolCacheTest, BatchWritersMarkTheirSymbolsForReload) {
   HSymbolCache* cache = HSymbolCache::Instance();
   auto make = [](const std::string& name) {
     DBData* d = new DBData("sym_schema");
@@ -377,18 +379,96 @@ TEST_F(SymbolCacheTest, BatchWritersMarkAFullReload) {
   };
   std::vector<DBData*> records = {make("NEW1"), make("$CASH$")};
   EXPECT_FALSE(cache->InsertRecords(records));  // $CASH$ exists
-  EXPECT_EQ(cache->GetReloadMode(), SymbolReloadAll);
+  EXPECT_EQ(cache->GetReloadMode(), SymbolReloadListed);
+  EXPECT_EQ(cache->GetReloadSymbols(), (std::set<std::string>{"$CASH$", "NEW1"}));
   for (DBData* d : records) delete d;
   HSymbolCache::Instance();
   EXPECT_TRUE(cache->HasSymbol("NEW1"));
+  EXPECT_EQ(cache->GetSymbolType("$CASH$"), SecurityTypeCash);
 
   std::vector<DBData*> updates = {make("NEW1")};
   updates[0]->SetField("sym_desc", "batch");
   EXPECT_TRUE(cache->ModifyRecords(updates));
   EXPECT_TRUE(updates.empty());
-  EXPECT_EQ(cache->GetReloadMode(), SymbolReloadAll);
+  EXPECT_EQ(cache->GetReloadMode(), SymbolReloadListed);
+  EXPECT_EQ(cache->GetReloadSymbols(), std::set<std::string>{"NEW1"});
   HSymbolCache::Instance();
   EXPECT_EQ(cache->GetDescription("NEW1"), "batch");
+
+  // A batch that wrote nothing marks nothing; a record without a name marks
+  // a full reload.
+  std::vector<DBData*> refused = {make("NEW1")};
+  EXPECT_FALSE(cache->InsertRecords(refused));
+  EXPECT_EQ(cache->GetReloadMode(), SymbolReloadNone);
+  for (DBData* d : refused) delete d;
+  std::vector<DBData*> unnamed = {make("NEW1"), make("")};
+  unnamed[0]->SetField("sym_desc", "again");
+  cache->ModifyRecords(unnamed);
+  EXPECT_EQ(cache->GetReloadMode(), SymbolReloadAll);
+  for (DBData* d : unnamed) delete d;
+  HSymbolCache::Instance();
+  EXPECT_EQ(cache->GetDescription("NEW1"), "again");
+}
+
+// What the cache answers of every name the store holds and of the names the
+// writes used.
+std::vector<std::string> CacheView(HSymbolCache* cache, const std::set<std::string>& extra) {
+  DBQueryResult rows;
+  EXPECT_TRUE(Database::Instance()->Select("select sym_name from sym_table", rows, false, false, false));
+  std::set<std::string> names = extra;
+  for (const HRow& row : rows) names.insert(row[0]);
+  std::vector<std::string> view;
+  for (const std::string& name : names) {
+    std::ostringstream line;
+    line << name << '|' << cache->HasSymbol(name) << '|' << cache->GetSymbolType(name) << '|'
+         << cache->GetPrice(name) << '|' << cache->GetDescription(name) << '|' << cache->GetContractSize(name)
+         << '|' << cache->GetSymMultiplier(name) << '|' << cache->GetExpirationDate(name);
+    std::string research;
+    cache->GetResearchSymbol(name, research);
+    line << '|' << research;
+    view.push_back(line.str());
+  }
+  return view;
+}
+
+// Random batches of inserts and modifies through the cache, each applied by
+// the listed reload they mark, leave the cache as a fresh cache reads the
+// store.
+TEST_F(SymbolCacheTest, BatchWritesReloadedByNameEqualAFullReload) {
+  const std::vector<std::string> pool = {"AAA", "BBB", "CCC", "DDD", "$CASH$", "EUR/USD", "OPT1", "ZZZ"};
+  for (unsigned seed = 1; seed <= 12; ++seed) {
+    std::mt19937 random(seed);
+    HSymbolCache::Destroy();
+    HSymbolCache* cache = HSymbolCache::Instance();
+    for (int step = 0; step < 15; ++step) {
+      std::vector<DBData*> batch;
+      const int size = 1 + static_cast<int>(random() % 3);
+      for (int i = 0; i < size; ++i) {
+        DBData* d = new DBData("sym_schema");
+        const std::string name = pool[random() % pool.size()];
+        d->SetField("sym_name", name);
+        d->SetField("sym_research", name + "R" + std::to_string(random() % 5));
+        d->SetField("sym_type", static_cast<int>(random() % 2 ? SecurityTypeStock : SecurityTypeETF));
+        d->SetField("sym_desc", "d" + std::to_string(seed) + "-" + std::to_string(step));
+        d->SetField("sym_cur_price", static_cast<double>(random() % 500) / 4.0);
+        if (random() % 2) d->SetField("sym_cont_size", static_cast<double>(1 + random() % 100));
+        batch.push_back(d);
+      }
+      const bool insert = random() % 2;
+      if (insert)
+        cache->InsertRecords(batch);
+      else
+        cache->ModifyRecords(batch);
+      for (DBData* d : batch) delete d;
+      ASSERT_NE(cache->GetReloadMode(), SymbolReloadAll) << "seed " << seed << " step " << step;
+      ASSERT_EQ(HSymbolCache::Instance(), cache);
+    }
+    const std::set<std::string> used(pool.begin(), pool.end());
+    const std::vector<std::string> reloaded = CacheView(cache, used);
+    HSymbolCache::Destroy();
+    const std::vector<std::string> fresh = CacheView(HSymbolCache::Instance(), used);
+    EXPECT_EQ(reloaded, fresh) << "seed " << seed;
+  }
 }
 
 }  // namespace
