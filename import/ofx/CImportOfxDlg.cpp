@@ -98,46 +98,38 @@ long long NewestTransactionId() {
   return std::strtoll(rows[0][0].c_str(), nullptr, 10);
 }
 
-// The symbols of the transactions stored above the mark (read by the
-// primary key) are added; false when the read failed.
-bool AddSymbolsSince(long long mark, std::set<std::string>& symbols) {
+// The rows stored above the mark (read by the primary key) in one read:
+// the symbols of them all are added, and the account's transactions among
+// them are counted. Each link column is tested on its own index, so the
+// read costs what the import's rows cost, however many trades and links
+// the account holds. False when the read failed (the counts then stay
+// unknown).
+bool ReadStoredSince(int account, long long mark, std::set<std::string>& symbols, StoredCounts& counts) {
   Database* db = Database::Instance();
   DBQueryResult rows;
   if (mark < 0 || !db ||
-      !db->Select("select distinct sym_name from trans_table where trans_id > " + std::to_string(mark), rows))
-    return false;
-  for (const HRow& row : rows)
-    if (!row.empty() && !row[0].empty()) symbols.insert(row[0]);
-  return true;
-}
-
-// The account's transactions stored above the mark. Only the new rows are
-// read (by the primary key), each link column tested on its own index: the
-// count costs what the import's rows cost, however many trades and links
-// the account holds.
-StoredCounts StoredSince(int account, long long mark) {
-  Database* db = Database::Instance();
-  DBQueryResult rows;
-  StoredCounts counts;
-  if (mark < 0) return counts;
-  if (!db ||
-      !db->Select("select coalesce(sum(trans_pos in (" + std::to_string(TransPosOpen) + ", " +
-                      std::to_string(TransPosClose) + ", " + std::to_string(TransPosBoth) +
-                      ")), 0), count(*) from trans_table t where t.trans_id > " + std::to_string(mark) +
-                      " and t.acct_id = " + std::to_string(account) +
+      !db->Select("select t.sym_name, t.acct_id = " + std::to_string(account) +
                       // What the corporate actions made over the import, at its commit, is no entry of it.
                       " and not exists (select 1 from ca_trans_table o force index (ca_trans_index3) where "
                       "o.open_trans_id = t.trans_id) and not exists (select 1 from ca_trans_table c force index "
-                      "(ca_trans_index2) where c.close_trans_id = t.trans_id)",
-                  rows, false, false, false) ||
-      rows.size() == 0 || rows[0].size() < 2)
-    return counts;
-  const long long trades = std::strtoll(rows[0][0].c_str(), nullptr, 10);
-  const long long all = std::strtoll(rows[0][1].c_str(), nullptr, 10);
-  if (trades < 0 || all < trades) return counts;
+                      "(ca_trans_index2) where c.close_trans_id = t.trans_id), t.trans_pos in (" +
+                      std::to_string(TransPosOpen) + ", " + std::to_string(TransPosClose) + ", " +
+                      std::to_string(TransPosBoth) + ") from trans_table t where t.trans_id > " +
+                      std::to_string(mark),
+                  rows, false, false, false))
+    return false;
+  long long trades = 0;
+  long long all = 0;
+  for (const HRow& row : rows) {
+    if (row.empty()) continue;
+    if (!row[0].empty()) symbols.insert(row[0]);
+    if (row.size() < 3 || row[1] != "1") continue;
+    ++all;
+    if (row[2] == "1") ++trades;
+  }
   counts.trades = trades;
   counts.others = all - trades;
-  return counts;
+  return true;
 }
 
 }  // namespace
@@ -513,8 +505,8 @@ bool CImportOfxDlg::ParseAndStore() {
     AppendNotImported(m_NotImported, response.m_notImported);
     withoutUnderlying.insert(response.m_optionsWithoutUnderlying.begin(), response.m_optionsWithoutUnderlying.end());
     m_StoredAccounts.push_back(account);
-    if (!AddSymbolsSince(mark, m_StoredSymbols)) m_StoredSymbolsUnknown = true;
-    const StoredCounts stored = StoredSince(account, mark);
+    StoredCounts stored;
+    if (!ReadStoredSince(account, mark, m_StoredSymbols, stored)) m_StoredSymbolsUnknown = true;
     if (stored.trades >= 0) {
       // Several statements of one account add up.
       ImportedCount* counted = nullptr;
