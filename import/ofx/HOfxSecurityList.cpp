@@ -77,28 +77,24 @@ void DeleteAll(std::vector<DBData*>& records) {
 }  // namespace
 
 bool HOfxResponse::LoadKnownSymbols() {
+  // One read of the symbol table gives the names, ids and types, and the
+  // underlyings of the stored options, which a statement that does not
+  // settle them leaves as they are.
   DBQueryResult rows;
-  HSymboDAO dao;
-  if (!dao.GetSymbolTypes(rows)) return false;
+  Database* db = Database::Instance();
+  if (!db || !db->Select("select sym_name, sym_cusid, sym_type, sym_under from sym_table", rows, false, false, false))
+    return false;
   for (const auto& row : rows) {
     if (row.size() < 3 || row[0].empty()) continue;
     const std::string& name = row[0];
     const std::string& cusip = row[1];
-    m_symbolTypeByName[name] = StrToInt(row[2]);
+    const int type = StrToInt(row[2]);
+    m_symbolTypeByName[name] = type;
     if (!cusip.empty()) {
       m_symbolByCusip.emplace(cusip, name);
       m_cusipByName[name] = cusip;
     }
-  }
-  // The underlyings of the stored options, which a statement that does not
-  // settle them leaves as they are.
-  DBQueryResult options;
-  if (Database* db = Database::Instance()) {
-    if (db->Select("select sym_name, sym_under from sym_table where sym_type in (1, 2, 3, 4)", options, false, false,
-                   false)) {
-      for (const auto& row : options)
-        if (row.size() >= 2 && !row[0].empty() && !row[1].empty()) m_storedUnderlying[row[0]] = row[1];
-    }
+    if (row.size() >= 4 && !row[3].empty() && type >= 1 && type <= 4) m_storedUnderlying[name] = row[3];
   }
   return true;
 }
