@@ -261,7 +261,7 @@ void BM_ChangeRefreshOfxOneRow(benchmark::State& state) {
       page.ImportTransactions();
       const auto t2 = Clock::now();
       const std::string followUp =
-          HTransImporter::FollowStatementImport(page.StoredSymbols(), page.StoredSymbolsKnown());
+          HTransImporter::FollowStatementImport(page.StoredSymbols());
       const auto t3 = Clock::now();
       const double seconds = Seconds(t0, t3);
       std::printf("  run %d: the page's Finish %.1f ms, its files %.1f ms, the refresh %.1f ms\n", run,

@@ -531,7 +531,7 @@ bool HTransImporter::ImportOfxFile(const std::string& path, const std::string& s
   if (!dialog.LoadFile(path)) return false;
   if (dialog.DoModal() != kAnswerOk) return false;
   dialog.ImportTransactions();
-  const std::string failure = FollowStatementImport(dialog.StoredSymbols(), dialog.StoredSymbolsKnown());
+  const std::string failure = FollowStatementImport(dialog.StoredSymbols());
   // The import ends saying what it stored, over the refreshed screens.
   dialog.ShowImportSummary(failure);
   // Then the account's options past their expiry are expired, as a job of
@@ -544,22 +544,16 @@ bool HTransImporter::ImportOfxFile(const std::string& path, const std::string& s
   return true;
 }
 
-std::string HTransImporter::FollowStatementImport(const std::set<std::string>& symbols, bool symbolsKnown) {
+std::string HTransImporter::FollowStatementImport(const std::set<std::string>& symbols) {
   // The statement's securities were written through the symbol cache, which
-  // marked them for reload; the symbols of its trades are read again with
-  // them (every symbol when they are not known).
-  if (symbolsKnown && !symbols.empty())
-    HSymbolCache::Invalidate(SymbolReloadListed, symbols);
-  else
-    HSymbolCache::Invalidate(SymbolReloadAll, {});
+  // marked those it wrote for reload; its trades change no security.
   // The statement's trades went through the store, which re-applied their
   // symbols' corporate actions at its commit: what is left queued is
   // applied and only the symbols it stored trades of (and those the
   // re-apply marked) are regrouped, with the year lists and the screens.
   // The statement is stored: a failure of the regroup or the refresh is
   // told with what was stored, and the grouping is rebuilt on next use.
-  return RunAfterStoring([&symbols, symbolsKnown] {
-    if (!symbolsKnown) ReloadManagers();
+  return RunAfterStoring([&symbols] {
     if (HGroupManager* groups = GetGroupManager())
       for (const std::string& symbol : symbols) groups->MarkSymbolDirty(symbol);
     NotifyAllPages();

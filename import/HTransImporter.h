@@ -64,12 +64,11 @@ class HTransImporter {
   // after OK the storing and its follow-ups. True when the user confirmed.
   static bool ImportOfxFile(const std::string& path, const std::string& source = std::string());
   // What follows the storing of an OFX statement before its closing
-  // message: the symbols reloaded, the corporate actions and the grouping
-  // of the symbols the statement stored trades of brought up to date (of
-  // every symbol when those are not known), the year lists and the screens
-  // refreshed. The failure of a step in words (RunAfterStoring), empty when
-  // every step ran.
-  static std::string FollowStatementImport(const std::set<std::string>& symbols, bool symbolsKnown = true);
+  // message: the symbols it wrote reloaded, the corporate actions and the
+  // grouping of the symbols the statement stored trades of brought up to
+  // date, the year lists and the screens refreshed. The failure of a step in words
+  // (RunAfterStoring), empty when every step ran.
+  static std::string FollowStatementImport(const std::set<std::string>& symbols);
 
   // ---------------------------------------------------------- automatic import
   // Imports a broker file into the account through the services library on a

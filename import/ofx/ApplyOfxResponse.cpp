@@ -96,6 +96,9 @@ bool HOfxResponse::ApplyOnce(HTag* root, std::vector<DBData*>& duplicates, int m
                              std::set<std::string>& refused, std::string& notice) {
   m_writeFailed = false;
   m_writeError.clear();
+  m_storedSymbols.clear();
+  m_storedTrades = 0;
+  m_storedOthers = 0;
   m_notImported.clear();
   m_unstoredNames.clear();
   // What an earlier application (one its commit refused, rolled back) made
@@ -120,7 +123,7 @@ bool HOfxResponse::ApplyOnce(HTag* root, std::vector<DBData*>& duplicates, int m
     NoteWriteFailed();
     return false;
   }
-  LoadKnownSymbols();
+  LoadKnownSymbols(root);
   HTag* messages = root ? root->GetFirstChild("INVSTMTMSGSRSV1") : nullptr;
   HTag* transactionSet = statementSet ? statementSet : messages ? messages->GetFirstChild("INVSTMTTRNRS") : nullptr;
   HTag* statement = transactionSet ? transactionSet->GetFirstChild("INVSTMTRS") : nullptr;
@@ -344,11 +347,24 @@ bool HOfxResponse::ProcessTransactionList(HTag* tranList, std::vector<DBData*>& 
   if (!records.empty()) {
     // An entry the database refuses (a number beyond its column, a date it
     // cannot hold) is left out and listed; the rest of the statement is
-    // stored.
+    // stored. Each row's symbol and whether it is a trade are kept to count
+    // those stored: the store takes a row as it stores it and leaves the
+    // refused ones.
+    std::map<const DBData*, std::pair<std::string, bool>> kinds;
+    for (const DBData* record : records) {
+      const int position = StrToInt(record->GetField("trans_pos"));
+      kinds[record] = {record->GetField("sym_name"),
+                       position == TransPosOpen || position == TransPosClose || position == TransPosBoth};
+    }
     HTransDAO store;
     const bool kept = store.InsertRecords(records, [this, tranList](const DBData& record, const std::string& reason) {
       NoteRefusedTransaction(tranList, record, reason);
     });
+    for (const DBData* left : records) kinds.erase(left);
+    for (const auto& [record, kind] : kinds) {
+      if (!kind.first.empty()) m_storedSymbols.insert(kind.first);
+      ++(kind.second ? m_storedTrades : m_storedOthers);
+    }
     if (!kept) {
       NoteWriteFailed();
       result = false;

@@ -77,61 +77,6 @@ std::string DateField(const DBData& record, const char* column) {
   return out;
 }
 
-// What an import stored into the account: its trades (openings and closings
-// of a position) and its other entries (dividends, interest, fees, cash),
-// without those the corporate actions made over it at its commit. Both -1
-// when they cannot be counted.
-struct StoredCounts {
-  long long trades = -1;
-  long long others = -1;
-};
-
-// The highest transaction id stored (0 for none); -1 when it cannot be read.
-// The server numbers new rows above every id it has given, so the rows an
-// import stores are those above the mark taken before it.
-long long NewestTransactionId() {
-  Database* db = Database::Instance();
-  DBQueryResult rows;
-  if (!db || !db->Select("select coalesce(max(trans_id), 0) from trans_table", rows, false, false, false) ||
-      rows.size() == 0 || rows[0].empty() || !IsSqlInteger(rows[0][0]))
-    return -1;
-  return std::strtoll(rows[0][0].c_str(), nullptr, 10);
-}
-
-// The rows stored above the mark (read by the primary key) in one read:
-// the symbols of them all are added, and the account's transactions among
-// them are counted. Each link column is tested on its own index, so the
-// read costs what the import's rows cost, however many trades and links
-// the account holds. False when the read failed (the counts then stay
-// unknown).
-bool ReadStoredSince(int account, long long mark, std::set<std::string>& symbols, StoredCounts& counts) {
-  Database* db = Database::Instance();
-  DBQueryResult rows;
-  if (mark < 0 || !db ||
-      !db->Select("select t.sym_name, t.acct_id = " + std::to_string(account) +
-                      // What the corporate actions made over the import, at its commit, is no entry of it.
-                      " and not exists (select 1 from ca_trans_table o force index (ca_trans_index3) where "
-                      "o.open_trans_id = t.trans_id) and not exists (select 1 from ca_trans_table c force index "
-                      "(ca_trans_index2) where c.close_trans_id = t.trans_id), t.trans_pos in (" +
-                      std::to_string(TransPosOpen) + ", " + std::to_string(TransPosClose) + ", " +
-                      std::to_string(TransPosBoth) + ") from trans_table t where t.trans_id > " +
-                      std::to_string(mark),
-                  rows, false, false, false))
-    return false;
-  long long trades = 0;
-  long long all = 0;
-  for (const HRow& row : rows) {
-    if (row.empty()) continue;
-    if (!row[0].empty()) symbols.insert(row[0]);
-    if (row.size() < 3 || row[1] != "1") continue;
-    ++all;
-    if (row[2] == "1") ++trades;
-  }
-  counts.trades = trades;
-  counts.others = all - trades;
-  return true;
-}
-
 }  // namespace
 
 std::string CurrentAccountName() {
@@ -441,7 +386,6 @@ bool CImportOfxDlg::ParseAndStore() {
   m_StoredAccounts.clear();
   m_Imported.clear();
   m_StoredSymbols.clear();
-  m_StoredSymbolsUnknown = false;
   ListStatements(tree.get());
   std::vector<HTag*> sets = StatementSets(tree.get());
   // A file without an investment statement is still read (its securities,
@@ -474,7 +418,6 @@ bool CImportOfxDlg::ParseAndStore() {
         statementUrl = own[0][1];
       }
     }
-    const long long mark = NewestTransactionId();
     std::vector<DBData*> duplicates;
     HOfxResponse response;
     response.m_brokerId = IsSqlInteger(statementBroker) ? StrToInt(statementBroker) : 0;
@@ -505,20 +448,17 @@ bool CImportOfxDlg::ParseAndStore() {
     AppendNotImported(m_NotImported, response.m_notImported);
     withoutUnderlying.insert(response.m_optionsWithoutUnderlying.begin(), response.m_optionsWithoutUnderlying.end());
     m_StoredAccounts.push_back(account);
-    StoredCounts stored;
-    if (!ReadStoredSince(account, mark, m_StoredSymbols, stored)) m_StoredSymbolsUnknown = true;
-    if (stored.trades >= 0) {
-      // Several statements of one account add up.
-      ImportedCount* counted = nullptr;
-      for (ImportedCount& count : m_Imported)
-        if (count.account == m_Accounts[choice].second) counted = &count;
-      if (!counted) {
-        m_Imported.push_back({m_Accounts[choice].second, 0, 0});
-        counted = &m_Imported.back();
-      }
-      counted->trades += stored.trades;
-      counted->others += stored.others;
+    m_StoredSymbols.insert(response.StoredSymbols().begin(), response.StoredSymbols().end());
+    // Several statements of one account add up.
+    ImportedCount* counted = nullptr;
+    for (ImportedCount& count : m_Imported)
+      if (count.account == m_Accounts[choice].second) counted = &count;
+    if (!counted) {
+      m_Imported.push_back({m_Accounts[choice].second, 0, 0});
+      counted = &m_Imported.back();
     }
+    counted->trades += response.StoredTrades();
+    counted->others += response.StoredOthers();
   }
   // Bank and card statements in the file are not imported.
   for (const char* messages : {"BANKMSGSRSV1", "CREDITCARDMSGSRSV1"}) {

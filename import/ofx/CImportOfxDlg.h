@@ -173,8 +173,6 @@ class CImportOfxDlg : public WizardPageModel {
   // The symbols of the trades the last Finish stored (those the refresh
   // after the import regroups).
   const std::set<std::string>& StoredSymbols() const { return m_StoredSymbols; }
-  // False when they could not be read (any symbol may then have changed).
-  bool StoredSymbolsKnown() const { return !m_StoredSymbolsUnknown; }
   // Tells the user what the last Finish stored (ImportedMessage); nothing
   // when it stored no statement. With the failure of the steps that ran
   // after the storing (the regroup), that message says what was stored and
@@ -209,7 +207,6 @@ class CImportOfxDlg : public WizardPageModel {
   std::vector<int> m_StoredAccounts;
   std::vector<ImportedCount> m_Imported;
   std::set<std::string> m_StoredSymbols;
-  bool m_StoredSymbolsUnknown = false;
   std::string m_NotImportedPath;
   std::vector<std::string> m_OptionsWithoutUnderlying;
   std::vector<std::string> m_AutoExpired;

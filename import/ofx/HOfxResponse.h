@@ -83,9 +83,13 @@ class HOfxResponse {
 
   // ------------------------------------------------------------ securities
 
-  // m_symbolTypeByName and m_symbolByCusip from every stored symbol (a
-  // CUSIP keeps the first name met). False when the symbols cannot be read.
-  bool LoadKnownSymbols();
+  // The stored symbols the response is checked against (m_symbolTypeByName,
+  // m_symbolByCusip, m_cusipByName, m_storedUnderlying; a CUSIP keeps the
+  // first name in name order). Without a root every stored symbol is read.
+  // With one, the symbols the security list under it names (by name or id)
+  // are read at once, and any other name or id the mapping asks about is read
+  // the first time it is asked. False when the symbols cannot be read.
+  bool LoadKnownSymbols(HTag* root = nullptr);
   // Maps the security list under the root and stores its symbols: the new
   // ones inserted, the known ones updated (through the symbol cache). When
   // the response holds status errors nothing is stored and the result is
@@ -209,6 +213,13 @@ class HOfxResponse {
   bool WriteFailed() const { return m_writeFailed; }
   // The server's message for the write that failed (empty when none did).
   const std::string& WriteError() const { return m_writeError; }
+  // What the last ApplyOfxResponse stored of the statement's transactions:
+  // the symbols of the rows, the trades (rows that open or close a position)
+  // and the other rows. What the corporate actions made at its commit is no
+  // row of the statement.
+  const std::set<std::string>& StoredSymbols() const { return m_storedSymbols; }
+  long long StoredTrades() const { return m_storedTrades; }
+  long long StoredOthers() const { return m_storedOthers; }
 
   // ------------------------------------------------------------ data
 
@@ -231,6 +242,9 @@ class HOfxResponse {
   std::set<std::string> m_optionsWithoutUnderlying;
   std::string m_brokerOfxUrl;
   bool m_writeFailed = false;
+  std::set<std::string> m_storedSymbols;
+  long long m_storedTrades = 0;
+  long long m_storedOthers = 0;
   std::string m_writeError;
   // Marks the response's write as failed, keeping the server's message of
   // the first failure.
@@ -308,6 +322,18 @@ class HOfxResponse {
                  std::set<std::string>& refused, std::string& notice);
   // The stored underlying of each stored option.
   std::map<std::string, std::string> m_storedUnderlying;
+  // Reads the stored symbols of those names and ids (as sym_cusid holds
+  // them) that were not asked before, in one read; a symbol read by its id
+  // also counts for that id's first name.
+  bool AskStoredSymbols(const std::vector<std::string>& names, const std::vector<std::string>& ids);
+  void KnowName(const std::string& name);
+  void KnowCusip(const std::string& id);
+  // Set by LoadKnownSymbols: every stored symbol was read, or names and ids
+  // not read yet are read when asked about.
+  bool m_allSymbolsRead = false;
+  bool m_symbolsOnDemand = false;
+  std::set<std::string> m_askedNames;
+  std::set<std::string> m_askedCusips;
 };
 
 // Replaces every "&amp;" by "&" until none is left; no other entity is

@@ -1,5 +1,6 @@
 // The security list of an OFX response: symbol records for sym_table and the
 // lookup of a transaction's security.
+#include <map>
 #include <memory>
 
 #include "core/EnumTypes.h"
@@ -10,6 +11,7 @@
 #include "ledgerbase/DBQueryResult.h"
 #include "ledgerbase/DBSchema.h"
 #include "ledgerbase/Database.h"
+#include "ledgerbase/SqlLiteral.h"
 #include "model/accounts/HSymboDAO.h"
 #include "model/accounts/HSymbolCache.h"
 #include "model/accounts/HSymbolRecord.h"
@@ -74,29 +76,153 @@ void DeleteAll(std::vector<DBData*>& records) {
   records.clear();
 }
 
+// Which of the known symbols' records the stored rows already hold, every
+// value as the update would write it: writing them would change nothing. A
+// symbol met twice (in any case), a value that is no literal of its column or
+// a failed read leaves its records to be written.
+std::vector<bool> AlreadyStored(const std::vector<DBData*>& records) {
+  std::vector<bool> stored(records.size(), false);
+  Database* db = Database::Instance();
+  if (!db || records.empty()) return stored;
+  std::map<std::string, int> met;
+  for (const DBData* record : records)
+    if (record) ++met[ToUpper(Trim(record->GetField("sym_name")))];
+  std::string sql;
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    const DBData* record = records[i];
+    const DBSchemaDef* schema = record ? record->GetSchema() : nullptr;
+    const std::string name = record ? record->GetField("sym_name") : std::string();
+    if (!schema || name.empty() || met[ToUpper(Trim(name))] != 1) continue;
+    // The row the update names, each of its columns compared with the
+    // literal the update would write: texts byte for byte, numbers and dates
+    // as the server compares them.
+    std::string where = "sym_name = " + SqlText(name);
+    bool literal = true;
+    for (const auto& [field, value] : *record) {
+      const DBSchemaNode* column = schema->node(field);
+      if (!column) continue;
+      std::string text = value, columns;
+      if (!schema->translate(column, text, columns, false)) {
+        literal = false;
+        break;
+      }
+      where += column->m_type == eText ? " and binary " + field + " <=> binary " + text
+                                       : " and " + field + " <=> " + text;
+    }
+    if (!literal) continue;
+    sql += (sql.empty() ? "" : " union all ") + ("select " + std::to_string(i) + " from sym_table where " + where);
+  }
+  DBQueryResult rows;
+  if (sql.empty() || !db->Select(sql, rows, false, false, false)) return stored;
+  for (const auto& row : rows) {
+    const std::size_t at = row.empty() ? records.size() : static_cast<std::size_t>(StrToInt(row[0]));
+    if (at < stored.size()) stored[at] = true;
+  }
+  return stored;
+}
+
 }  // namespace
 
-bool HOfxResponse::LoadKnownSymbols() {
-  // One read of the symbol table gives the names, ids and types, and the
-  // underlyings of the stored options, which a statement that does not
-  // settle them leaves as they are.
-  DBQueryResult rows;
+bool HOfxResponse::LoadKnownSymbols(HTag* root) {
+  m_allSymbolsRead = false;
+  m_symbolsOnDemand = false;
+  m_askedNames.clear();
+  m_askedCusips.clear();
+  if (!root) {
+    // One read of the symbol table gives the names, ids and types, and the
+    // underlyings of the stored options, which a statement that does not
+    // settle them leaves as they are.
+    DBQueryResult rows;
+    Database* db = Database::Instance();
+    if (!db || !db->Select("select sym_name, sym_cusid, sym_type, sym_under from sym_table order by sym_name", rows,
+                           false, false, false))
+      return false;
+    for (const auto& row : rows) {
+      if (row.size() < 4 || row[0].empty()) continue;
+      const std::string& name = row[0];
+      const std::string& cusip = row[1];
+      const int type = StrToInt(row[2]);
+      m_symbolTypeByName[name] = type;
+      if (!cusip.empty()) {
+        m_symbolByCusip.emplace(cusip, name);
+        m_cusipByName[name] = cusip;
+      }
+      if (!row[3].empty() && type >= 1 && type <= 4) m_storedUnderlying[name] = row[3];
+    }
+    m_allSymbolsRead = true;
+    return true;
+  }
+  // Only the symbols the security list names are read now: by the names its
+  // entries ask for and by their ids (an option's underlying among them).
+  m_symbolsOnDemand = true;
+  std::vector<std::string> names, ids;
+  HTag* messages = root->GetFirstChild("SECLISTMSGSRSV1");
+  HTag* list = messages ? messages->GetFirstChild("SECLIST") : nullptr;
+  for (const char* family : {"STOCKINFO", "OPTINFO", "MFINFO", "OTHERINFO", "DEBTINFO"}) {
+    for (HTag* entry : ChildrenOf(list, family)) {
+      HTag* secInfo = entry->GetFirstChild("SECINFO");
+      if (secInfo) {
+        const std::string name = CutToColumn(RawSymbolNameOf(secInfo).first, SymbolNameLimit());
+        if (!name.empty()) names.push_back(name);
+        const std::string id = Unescaped(OfxChildText(secInfo, {"SECID", "UNIQUEID"}));
+        if (!id.empty()) ids.push_back(CusipKey(id));
+        const std::string word = FirstWord(Unescaped(OfxChildText(secInfo, {"MEMO"})));
+        if (m_brokerId == 13 && !word.empty()) names.push_back(word);
+      }
+      const std::string underlying = Unescaped(OfxChildText(entry, {"SECID", "UNIQUEID"}));
+      if (!underlying.empty()) ids.push_back(CusipKey(underlying));
+    }
+  }
+  return AskStoredSymbols(names, ids);
+}
+
+bool HOfxResponse::AskStoredSymbols(const std::vector<std::string>& names, const std::vector<std::string>& ids) {
+  std::vector<std::string> newNames, newIds;
+  for (const std::string& name : names)
+    if (!name.empty() && m_askedNames.insert(name).second) newNames.push_back(name);
+  for (const std::string& id : ids)
+    if (!id.empty() && m_askedCusips.insert(id).second) newIds.push_back(id);
+  if (newNames.empty() && newIds.empty()) return true;
   Database* db = Database::Instance();
-  if (!db || !db->Select("select sym_name, sym_cusid, sym_type, sym_under from sym_table", rows, false, false, false))
+  if (!db) return false;
+  // A row met by its id says so, so that an id keeps the first name (in
+  // name order) of every row that holds it, whichever way a row came first.
+  const std::string byId = newIds.empty() ? std::string("0") : "sym_cusid in (" + SqlTextList(newIds) + ")";
+  std::string where;
+  if (!newNames.empty()) where = "sym_name in (" + SqlTextList(newNames) + ")";
+  if (!newIds.empty()) where += (where.empty() ? "" : " or ") + byId;
+  DBQueryResult rows;
+  if (!db->Select("select sym_name, sym_cusid, sym_type, sym_under, " + byId + " from sym_table where " + where +
+                      " order by sym_name",
+                  rows, false, false, false))
     return false;
   for (const auto& row : rows) {
-    if (row.size() < 3 || row[0].empty()) continue;
+    if (row.size() < 5 || row[0].empty()) continue;
     const std::string& name = row[0];
     const std::string& cusip = row[1];
     const int type = StrToInt(row[2]);
+    m_askedNames.insert(name);
     m_symbolTypeByName[name] = type;
     if (!cusip.empty()) {
-      m_symbolByCusip.emplace(cusip, name);
       m_cusipByName[name] = cusip;
+      if (row[4] == "1") {
+        m_symbolByCusip.emplace(cusip, name);
+        m_askedCusips.insert(cusip);
+      }
     }
-    if (row.size() >= 4 && !row[3].empty() && type >= 1 && type <= 4) m_storedUnderlying[name] = row[3];
+    if (!row[3].empty() && type >= 1 && type <= 4) m_storedUnderlying[name] = row[3];
   }
   return true;
+}
+
+void HOfxResponse::KnowName(const std::string& name) {
+  if (!m_symbolsOnDemand || name.empty() || m_askedNames.count(name)) return;
+  AskStoredSymbols({name}, {});
+}
+
+void HOfxResponse::KnowCusip(const std::string& id) {
+  if (!m_symbolsOnDemand || id.empty() || m_askedCusips.count(id)) return;
+  AskStoredSymbols({}, {id});
 }
 
 int HOfxResponse::SymbolNameLimit() {
@@ -123,6 +249,7 @@ std::string HOfxResponse::SettledSymbolName(HTag* entry) {
   // another security: the names differ by a short suffix then.
   const std::string id = Unescaped(OfxChildText(secInfo, {"SECID", "UNIQUEID"}));
   auto heldByOther = [&](const std::string& candidate) {
+    KnowName(candidate);
     if (m_symbolTypeByName.count(candidate) == 0) return false;
     auto cusip = m_cusipByName.find(candidate);
     return !id.empty() && cusip != m_cusipByName.end() && !cusip->second.empty() && cusip->second != CusipKey(id);
@@ -163,10 +290,12 @@ bool HOfxResponse::FillSymbol(HTag* secInfo, DBData* record, int securityType) {
 bool HOfxResponse::QueueSymbol(std::vector<DBData*>& newSymbols, DBData* record, int securityType) {
   if (!record) return false;
   const std::string name = record->GetField("sym_name");
+  KnowName(name);
   if (m_symbolTypeByName.count(name) != 0) return false;
+  const std::string cusip = record->GetField("sym_cusid");
+  KnowCusip(CusipKey(cusip));
   newSymbols.push_back(record);
   m_symbolTypeByName[name] = securityType;
-  const std::string cusip = record->GetField("sym_cusid");
   if (!cusip.empty()) {
     m_symbolByCusip.emplace(CusipKey(cusip), name);
     m_cusipByName.emplace(name, CusipKey(cusip));
@@ -194,6 +323,7 @@ bool HOfxResponse::ResolveUnderlying(HTag* optInfo, std::string& underlying, std
       underlying = word;
     }
   } else if (!id.empty()) {
+    KnowCusip(CusipKey(id));
     auto it = m_symbolByCusip.find(CusipKey(id));
     // An option is never an underlying: a statement that gives the option's
     // own id here names no underlying.
@@ -207,10 +337,13 @@ bool HOfxResponse::ResolveUnderlying(HTag* optInfo, std::string& underlying, std
     // earlier statement) stays.
     std::string self = SettledSymbolName(optInfo);
     const std::string ownId = Unescaped(OfxChildText(optInfo, {"SECINFO", "SECID", "UNIQUEID"}));
+    KnowCusip(CusipKey(ownId));
     auto known = ownId.empty() ? m_symbolByCusip.end() : m_symbolByCusip.find(CusipKey(ownId));
     if (known != m_symbolByCusip.end()) self = known->second;
+    KnowName(self);
     auto stored = m_storedUnderlying.find(self);
     if (stored != m_storedUnderlying.end()) {
+      KnowName(stored->second);
       auto type = m_symbolTypeByName.find(stored->second);
       if (type == m_symbolTypeByName.end() || !IsOptionType(type->second)) underlying = stored->second;
     }
@@ -304,6 +437,7 @@ bool HOfxResponse::MapSecurityFamily(HTag* list, const std::string& family, std:
 
     // A security whose id is stored (or listed before) under another name
     // is that symbol: its record updates the symbol of that name.
+    KnowCusip(CusipKey(id));
     auto known = id.empty() ? m_symbolByCusip.end() : m_symbolByCusip.find(CusipKey(id));
     if (known != m_symbolByCusip.end() && known->second != name) {
       record->SetField("sym_name", known->second);
@@ -350,8 +484,17 @@ bool HOfxResponse::MapSecurityList(HTag* root) {
 void HOfxResponse::WriteSymbols(std::vector<DBData*>& records, bool insert) {
   HSymbolCache* cache = HSymbolCache::Instance();
   Database* db = Database::Instance();
-  for (DBData*& record : records) {
+  // A known symbol the statement gives as it is stored is not written again:
+  // the symbol cache then keeps it as it is.
+  const std::vector<bool> unchanged = insert ? std::vector<bool>(records.size(), false) : AlreadyStored(records);
+  for (std::size_t at = 0; at < records.size(); ++at) {
+    DBData*& record = records[at];
     if (!record) continue;
+    if (unchanged[at]) {
+      delete record;
+      record = nullptr;
+      continue;
+    }
     const std::string name = record->GetField("sym_name");
     const std::string id = record->GetField("sym_cusid");
     std::vector<DBData*> one{record};
@@ -410,6 +553,7 @@ bool HOfxResponse::ResolveSecurity(HTag* holder, DBData& record) {
     return false;
   }
   std::string symbol = SettledSymbolName(entry);
+  KnowCusip(CusipKey(key));
   auto stored = key.empty() ? m_symbolByCusip.end() : m_symbolByCusip.find(CusipKey(key));
   if (stored != m_symbolByCusip.end()) symbol = stored->second;
   if (symbol.empty()) {

@@ -237,6 +237,7 @@ void HOfxResponse::FixTradeTime(DBData& record, int hour) {
 }
 
 bool HOfxResponse::SymbolTypeOf(const DBData& record, int& type) const {
+  const_cast<HOfxResponse*>(this)->KnowName(record.GetField("sym_name"));
   auto it = m_symbolTypeByName.find(record.GetField("sym_name"));
   if (it == m_symbolTypeByName.end()) {
     const_cast<HOfxResponse*>(this)->m_skipReason = "the type of its security is not known";

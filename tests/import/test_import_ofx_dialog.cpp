@@ -6,6 +6,7 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <random>
 #include <set>
 #include <sstream>
@@ -17,6 +18,7 @@
 #include "core/EnumTypes.h"
 #include "core/Enumerations.h"
 #include "core/ProgramGlobals.h"
+#include "core/TextConv.h"
 #include "import/HTransImporter.h"
 #include "import/ofx/CImportOfxDlg.h"
 #include "ledgerbase/DBData.h"
@@ -606,13 +608,70 @@ std::vector<std::string> SymbolCacheView(HSymbolCache* cache) {
 // Seeded statements of new and known securities, each imported through the
 // page with the refresh after it: the symbols the import wrote are read again
 // by name, and the cache then answers as a cache read afresh from the store.
+// A known security the statement gives with the values it has stored is not
+// written again (the store here refuses any change of a security); one whose
+// values differ, if only in letter case, is.
+TEST_F(ImportOfxDialogTest, AKnownSecurityIsWrittenOnlyWhenTheStatementChangesIt) {
+  int entry = 0;
+  auto import = [&](const std::string& secName, const std::string& price) {
+    const std::string fitId = "K-" + std::to_string(++entry);
+    const std::string text =
+        "OFXHEADER:100\r\nDATA:OFXSGML\r\nVERSION:102\r\n\r\n<OFX><SIGNONMSGSRSV1><SONRS><STATUS><CODE>0"
+        "<SEVERITY>INFO</STATUS><DTSERVER>20240110</SONRS></SIGNONMSGSRSV1><INVSTMTMSGSRSV1><INVSTMTTRNRS>"
+        "<TRNUID>1<STATUS><CODE>0<SEVERITY>INFO</STATUS><INVSTMTRS><DTASOF>20240110<CURDEF>USD"
+        "<INVACCTFROM><BROKERID>known.example<ACCTID>K-1</INVACCTFROM><INVTRANLIST><DTSTART>20240101"
+        "<DTEND>20240110<BUYSTOCK><INVBUY><INVTRAN><FITID>" +
+        fitId +
+        "<DTTRADE>20240102093000</INVTRAN><SECID><UNIQUEID>999900200<UNIQUEIDTYPE>CUSIP</SECID><UNITS>5"
+        "<UNITPRICE>20<COMMISSION>1<TOTAL>-101</INVBUY><BUYTYPE>BUY</BUYSTOCK></INVTRANLIST></INVSTMTRS>"
+        "</INVSTMTTRNRS></INVSTMTMSGSRSV1><SECLISTMSGSRSV1><SECLIST><STOCKINFO><SECINFO><SECID>"
+        "<UNIQUEID>999900200<UNIQUEIDTYPE>CUSIP</SECID><SECNAME>" +
+        secName + "<TICKER>QZ" + (price.empty() ? "" : "<UNITPRICE>" + price) +
+        "</SECINFO></STOCKINFO></SECLIST></SECLISTMSGSRSV1></OFX>\r\n";
+    CImportOfxDlg dialog;
+    EXPECT_TRUE(dialog.LoadFile(WriteFile("known.ofx", text)));
+    EXPECT_TRUE(dialog.SelectAccountName("Main"));
+    dialog.OnFinish();
+    EXPECT_TRUE(dialog.HasEnded()) << ::testing::PrintToString(Shown());
+    // The trade is stored whatever became of its security.
+    EXPECT_EQ(qmtest::ScalarOf("select count(*) from trans_table where trans_note_id = '" + fitId + "'"), "1");
+    std::string refused;
+    for (const OfxSkippedEntry& skipped : dialog.GetNotImported()) refused += skipped.reason + "\n";
+    return refused;
+  };
+  EXPECT_EQ(import("Quiet Co", "20"), "");
+  ASSERT_TRUE(qmtest::Exec("create trigger ofx_keep_securities before update on sym_table for each row "
+                           "signal sqlstate '45000' set message_text = 'kept'"));
+  struct Case {
+    const char* secName;
+    const char* price;
+    bool written;
+  };
+  for (const Case& c : {Case{"Quiet Co", "20", false}, Case{"Quiet Co", "", false}, Case{"Quiet Co   ", "20", false},
+                        Case{"QUIET CO", "20", true}, Case{"Quiet Co", "20.01", true}, Case{"Quiet Co.", "", true}}) {
+    SCOPED_TRACE(std::string(c.secName) + " @ " + c.price);
+    EXPECT_EQ(import(c.secName, c.price), c.written ? "the security \"QZ\" could not be stored\n" : "");
+  }
+  ASSERT_TRUE(qmtest::Exec("drop trigger ofx_keep_securities"));
+  EXPECT_EQ(qmtest::ScalarOf("select sym_desc from sym_table where sym_name = 'QZ'"), "Quiet Co");
+}
+
+// Seeded statements of new and known securities (the same values again, or a
+// name or price changed), each imported through the page with the refresh
+// after it: the store holds the values each statement gave last, the page
+// counts the trades stored, and the cache then answers as a cache read afresh
+// from the store.
 TEST_F(ImportOfxDialogTest, TheRefreshReadsTheWrittenSymbolsAsAFullReloadWould) {
   const char* const tickers[] = {"QA", "QB", "QC", "QD", "QE"};
-  for (unsigned seed = 1; seed <= 4; ++seed) {
+  const char* const names[] = {"NAME 0", "NAME 1", "Name 1"};
+  const char* const prices[] = {"", "12.5", "13.25"};
+  // What the store should hold of each ticker: its description and price.
+  std::map<std::string, std::pair<std::string, std::string>> expected;
+  for (unsigned seed = 1; seed <= 6; ++seed) {
     std::mt19937 random(seed);
     HSymbolCache::Destroy();
     HSymbolCache* cache = HSymbolCache::Instance();
-    for (int step = 0; step < 4; ++step) {
+    for (int step = 0; step < 5; ++step) {
       std::string securities;
       std::string trades;
       const int count = 1 + static_cast<int>(random() % 3);
@@ -623,8 +682,13 @@ TEST_F(ImportOfxDialogTest, TheRefreshReadsTheWrittenSymbolsAsAFullReloadWould) 
         trades += "<BUYSTOCK><INVBUY><INVTRAN><FITID>" + fitId + "<DTTRADE>20240102093000</INVTRAN><SECID>" +
                   "<UNIQUEID>" + cusip + "<UNIQUEIDTYPE>CUSIP</SECID><UNITS>" + std::to_string(1 + random() % 20) +
                   "<UNITPRICE>12.5<COMMISSION>1<TOTAL>-126</INVBUY><BUYTYPE>BUY</BUYSTOCK>";
-        securities += "<STOCKINFO><SECINFO><SECID><UNIQUEID>" + cusip + "<UNIQUEIDTYPE>CUSIP</SECID><SECNAME>NAME " +
-                      std::to_string(random() % 3) + "<TICKER>" + tickers[pick] + "</SECINFO></STOCKINFO>";
+        const std::string name = names[random() % 3];
+        const std::string price = prices[random() % 3];
+        securities += "<STOCKINFO><SECINFO><SECID><UNIQUEID>" + cusip + "<UNIQUEIDTYPE>CUSIP</SECID><SECNAME>" + name +
+                      "<TICKER>" + tickers[pick] + (price.empty() ? "" : "<UNITPRICE>" + price) +
+                      "</SECINFO></STOCKINFO>";
+        expected[tickers[pick]].first = name;
+        if (!price.empty()) expected[tickers[pick]].second = price;
       }
       const std::string text =
           "OFXHEADER:100\r\nDATA:OFXSGML\r\nVERSION:102\r\n\r\n<OFX><SIGNONMSGSRSV1><SONRS><STATUS><CODE>0"
@@ -635,17 +699,26 @@ TEST_F(ImportOfxDialogTest, TheRefreshReadsTheWrittenSymbolsAsAFullReloadWould) 
           trades + "</INVTRANLIST></INVSTMTRS></INVSTMTTRNRS></INVSTMTMSGSRSV1><SECLISTMSGSRSV1><SECLIST>" +
           securities + "</SECLIST></SECLISTMSGSRSV1></OFX>\r\n";
       SCOPED_TRACE("seed " + std::to_string(seed) + " step " + std::to_string(step));
+      const std::string before = qmtest::ScalarOf("select count(*) from trans_table where acct_id = 1");
       CImportOfxDlg dialog;
       ASSERT_TRUE(dialog.LoadFile(WriteFile("refresh.ofx", text)));
       ASSERT_TRUE(dialog.SelectAccountName("Main"));
       dialog.OnFinish();
       ASSERT_TRUE(dialog.HasEnded());
       dialog.ImportTransactions();
-      ASSERT_TRUE(dialog.StoredSymbolsKnown());
-      EXPECT_EQ(HTransImporter::FollowStatementImport(dialog.StoredSymbols(), dialog.StoredSymbolsKnown()), "");
-      // The refresh leaves a reload of the symbols, not of the whole table.
-      EXPECT_EQ(cache->GetReloadMode(), SymbolReloadListed);
+      ASSERT_EQ(dialog.GetImported().size(), 1u);
+      EXPECT_EQ(dialog.GetImported()[0].trades, count);
+      EXPECT_EQ(dialog.GetImported()[0].others, 0);
+      EXPECT_EQ(StrToInt(qmtest::ScalarOf("select count(*) from trans_table where acct_id = 1")),
+                StrToInt(before) + count);
+      EXPECT_EQ(HTransImporter::FollowStatementImport(dialog.StoredSymbols()), "");
+      // The refresh leaves no reload of the whole table.
+      EXPECT_NE(cache->GetReloadMode(), SymbolReloadAll);
       ASSERT_EQ(HSymbolCache::Instance(), cache);
+      for (const auto& [ticker, values] : expected) {
+        EXPECT_EQ(cache->GetDescription(ticker), values.first) << ticker;
+        EXPECT_DOUBLE_EQ(cache->GetPrice(ticker), values.second.empty() ? 0.0 : StrToDouble(values.second)) << ticker;
+      }
       const std::vector<std::string> reloaded = SymbolCacheView(cache);
       HSymbolCache::Destroy();
       cache = HSymbolCache::Instance();

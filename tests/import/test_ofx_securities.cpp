@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -333,3 +335,127 @@ TEST(OfxUnescapeTest, EveryAmpEntityBecomesAnAmpersand) {
 }
 
 }  // namespace
+
+namespace {
+
+// What one mapping of a security list made, in words: the records of new and
+// known symbols, the name each entry is filed under, what was left out, and
+// how each id of the pool resolves for an entry naming it.
+std::string MappingOf(HTag* tree, int broker, bool onDemand, const std::vector<std::string>& ids) {
+  HOfxResponse response;
+  response.m_brokerId = broker;
+  EXPECT_TRUE(response.LoadKnownSymbols(onDemand ? tree : nullptr));
+  RecordList added, known;
+  const bool result = response.CollectSecurityList(tree, added.records, known.records);
+  const std::initializer_list<const char*> columns = {
+      "sym_name",   "sym_type",      "sym_cusid",    "sym_desc",     "sym_research",  "sym_cur_price",
+      "sym_under",  "sym_exp_date",  "sym_strike",   "sym_cont_size", "sym_lot_size", "sym_multiplier"};
+  std::string out = result ? "mapped\n" : "failed\n";
+  for (const std::string& text : Texts(added, columns)) out += "new " + text + "\n";
+  for (const std::string& text : Texts(known, columns)) out += "known " + text + "\n";
+  HTag* list = tree->GetFirstChild("SECLISTMSGSRSV1")->GetFirstChild("SECLIST");
+  for (const auto& [family, entries] : list->GetChildGroups())
+    for (HTag* entry : entries)
+      out += "entry " + family + " " + OfxChildText(entry, {"SECINFO", "SECID", "UNIQUEID"}) + " " +
+             response.SettledSymbolName(entry) + "\n";
+  for (const std::string& name : response.m_optionsWithoutUnderlying) out += "no underlying " + name + "\n";
+  for (const std::string& id : ids) {
+    std::unique_ptr<HTag> holder =
+        ParseSgml("<OFX><INVPOS><SECID><UNIQUEID>" + id + "<UNIQUEIDTYPE>CUSIP</SECID></INVPOS></OFX>");
+    DBData record("trans_schema");
+    const bool resolved = response.ResolveSecurity(holder->GetFirstChild("INVPOS"), record);
+    out += "resolve " + id + " " + (resolved ? record.GetField("sym_name") : std::string("-")) + "\n";
+  }
+  return out;
+}
+
+}  // namespace
+
+// Seeded stored symbols (names held by other ids, ids held by several names
+// and cut to the column, options with stored underlyings, names made from
+// descriptions and their numbered twins) against seeded security lists: a
+// mapping that reads only the symbols the list asks about maps every entry as
+// one that read the whole table.
+TEST_F(OfxSecurityTest, TheSymbolsReadOnDemandMapAsTheWholeTableWould) {
+  for (unsigned seed = 1; seed <= 40; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 random(seed);
+    auto pick = [&random](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    const std::string prefix = "S" + std::to_string(seed);
+    std::vector<std::string> ids, tickers, longNames;
+    for (int i = 0; i < 6; ++i) {
+      ids.push_back(prefix + "I" + std::to_string(i));
+      // Longer than the column: kept cut to its first ten characters.
+      ids.push_back(prefix + "LONGID" + std::to_string(i) + "X");
+      tickers.push_back(prefix + "T" + std::to_string(i));
+      longNames.push_back(prefix + " A LONG COMPANY NAME OF THE " + std::to_string(i) + " KIND");
+    }
+    auto cutId = [](const std::string& id) { return id.substr(0, 10); };
+    auto cutName = [](const std::string& name, std::size_t width) { return name.substr(0, width); };
+    std::vector<std::string> rows;
+    std::set<std::string> names;
+    auto store = [&](const std::string& name, int type, const std::string& cusip, const std::string& under) {
+      if (!names.insert(name).second) return;
+      rows.push_back("('" + name + "', '" + name + "', " + std::to_string(type) + ", " +
+                     (cusip.empty() ? std::string("NULL") : "'" + cusip + "'") + ", " +
+                     (under.empty() ? std::string("NULL") : "'" + under + "'") + ")");
+    };
+    for (int i = 0; i < 8; ++i) {
+      switch (pick(5)) {
+        case 0:  // a ticker, its id or another's
+          store(tickers[static_cast<std::size_t>(pick(6))], 0, cutId(ids[static_cast<std::size_t>(pick(12))]), "");
+          break;
+        case 1:  // a ticker without id
+          store(tickers[static_cast<std::size_t>(pick(6))], 0, "", "");
+          break;
+        case 2: {  // the cut name of a description, or its numbered twin, under some id
+          const std::string name = longNames[static_cast<std::size_t>(pick(6))];
+          store(pick(2) ? cutName(name, 30) : cutName(name, 28) + "~2", 0, cutId(ids[static_cast<std::size_t>(pick(12))]),
+                "");
+          break;
+        }
+        case 3:  // an option with a stored underlying (a stock or another option)
+          store(prefix + "OPT" + std::to_string(pick(4)), 1 + pick(2), cutId(ids[static_cast<std::size_t>(pick(12))]),
+                pick(3) ? tickers[static_cast<std::size_t>(pick(6))] : prefix + "OPT" + std::to_string(pick(4)));
+          break;
+        default:  // a second name holding an id
+          store(prefix + "TWIN" + std::to_string(pick(3)), pick(2) ? 0 : 5,
+                cutId(ids[static_cast<std::size_t>(pick(12))]), "");
+          break;
+      }
+    }
+    if (!rows.empty()) {
+      std::string sql = "insert into sym_table (sym_name, sym_research, sym_type, sym_cusid, sym_under) values ";
+      for (std::size_t i = 0; i < rows.size(); ++i) sql += (i ? ", " : "") + rows[i];
+      ASSERT_TRUE(qmtest::Exec(sql)) << sql;
+    }
+    std::string entries;
+    const int count = 1 + pick(7);
+    for (int i = 0; i < count; ++i) {
+      const std::string& id = ids[static_cast<std::size_t>(pick(12))];
+      const std::string& ticker = tickers[static_cast<std::size_t>(pick(6))];
+      switch (pick(4)) {
+        case 0:
+          entries += Stock(id, "SOME NAME", ticker);
+          break;
+        case 1:  // named from its description
+          entries += Stock(id, longNames[static_cast<std::size_t>(pick(6))], "");
+          break;
+        case 2:
+          entries += Option(id, prefix + "OPT" + std::to_string(pick(4)), pick(2) ? "CALL" : "PUT",
+                            pick(4) ? ids[static_cast<std::size_t>(pick(12))] : std::string(),
+                            pick(2) ? ticker + " JUN 30 CALL" : std::string());
+          break;
+        default:
+          entries += "<MFINFO>" + SecInfo(id, "A FUND", pick(2) ? ticker : std::string()) + "</MFINFO>";
+          break;
+      }
+    }
+    std::unique_ptr<HTag> tree = SecurityList(entries);
+    ASSERT_NE(tree, nullptr);
+    for (int broker : {0, 13}) {
+      SCOPED_TRACE("broker " + std::to_string(broker) + ": " + entries);
+      EXPECT_EQ(MappingOf(tree.get(), broker, true, ids), MappingOf(tree.get(), broker, false, ids));
+    }
+  }
+}
