@@ -15,7 +15,7 @@
 //   the same row through the store's modify in one transaction, its commit
 //   and the regroup of its symbol.
 //
-// Each runs three times beside its floor, in turn; the least of each is
+// Each runs seven times beside its floor, in turn; the least of each is
 // printed with the ratio (target 2). A refused set-up, change or floor ends
 // the run with ERROR (QM_BENCH_REFUSE=floor refuses the floor's write).
 #include <benchmark/benchmark.h>
@@ -56,7 +56,7 @@ double Seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::d
 const int kTrades = qmbench::Size(100000, 400);
 const int kLinks = qmbench::Size(10000, 40);
 constexpr int kSymbols = 200;
-constexpr int kRuns = 3;
+constexpr int kRuns = 7;
 const char* const kOfxSymbol = "OFXC";
 const char* const kOfxCusip = "999999103";
 const char* const kSheetSymbol = "C007";
