@@ -30,7 +30,8 @@
 //                   again by itself when its folder's reading ends and take
 //                   a Return (which only closes it), so a person presses
 //                   Return again (never Escape, which would close the
-//                   chooser once the list has gone)
+//                   chooser once the list has gone); it fails after four
+//                   Returns pressed with no list open
 //   log:TEXT        waits until a line of the message log holds TEXT
 //   dismiss:TITLE   waits for a window of exactly that title, presses Enter
 //                   in it and waits until it has gone
@@ -241,16 +242,20 @@ int main(int argc, char** argv) {
     } else if (verb == "accept") {
       TopWindow frame{};
       ok = mainWindow(frame);
-      for (int pressed = 0; ok; ++pressed) {
+      // A window that stays after a few Returns pressed with no list open
+      // does not take them; a Return into an open completion list only
+      // closes it, however often the list opens again.
+      for (int pressed = 0, lists = 0; ok;) {
         TopWindow w{};
         if (!FindWindow(d, [&](const std::string& name) { return name == value; }, w)) break;
-        // A window that stays after a few Returns does not take them.
-        if (pressed == 4) {
+        if (pressed == 4 || lists == 100) {
           ok = false;
           break;
         }
+        const bool listOpen = Popups(d) > 0;
         Chord(d, 0, XK_Return);
         ok = qmx::Quiet(d, frame.id, pid, kStateMs);
+        ++(listOpen ? lists : pressed);
       }
       if (ok) std::printf("accepted %s\n", value.c_str());
     } else if (verb == "log") {
