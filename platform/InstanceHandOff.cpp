@@ -23,6 +23,8 @@ constexpr const char* kSocketName = "handoff.sock";
 constexpr size_t kMaxPeers = 16;
 constexpr const char* kTaken = "done\n";
 constexpr const char* kBusy = "busy\n";
+// The second start's confirmation of a message answered "done".
+constexpr char kConfirm = 'y';
 
 using Clock = std::chrono::steady_clock;
 
@@ -134,19 +136,29 @@ HandOffResult HandOffToRunning(const std::string& home, const std::string& path,
   }
   std::string text;
   if (sent == message.size()) {
-    ::shutdown(fd, SHUT_WR);
     char reply[16];
-    while (text.size() <= 64 && WaitFor(fd, POLLIN, deadline)) {
+    while (text.size() <= 64 && text.find('\n') == std::string::npos && WaitFor(fd, POLLIN, deadline)) {
       const ssize_t n = ::recv(fd, reply, sizeof reply, 0);
       if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
       if (n <= 0) break;
       text.append(reply, static_cast<size_t>(n));
     }
   }
+  // Only a message answered "done" in time is confirmed, and only a
+  // confirmation sent whole is taken: anything else (no answer in time,
+  // "busy", the connection dropped) leaves the running program without it.
+  bool confirmed = false;
+  if (text == kTaken) {
+    for (;;) {
+      const ssize_t n = ::send(fd, &kConfirm, 1, MSG_NOSIGNAL);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0 && errno == EAGAIN && WaitFor(fd, POLLOUT, deadline)) continue;
+      confirmed = n == 1;
+      break;
+    }
+  }
   ::close(fd);
-  // No answer in time, "busy", or the connection dropped: someone runs there
-  // and did not take it.
-  return text == kTaken ? HandOffResult::kTaken : HandOffResult::kBusy;
+  return confirmed ? HandOffResult::kTaken : HandOffResult::kBusy;
 }
 
 HandOffServer::~HandOffServer() { Stop(); }
@@ -207,12 +219,25 @@ void HandOffServer::Stop() {
 
 namespace {
 
-// A connected peer and what it has sent so far.
+// A connected peer and what it has sent so far; once its message is
+// answered "done", what takes it on its confirmation.
 struct Peer {
   int fd = -1;
   std::string message;
   Clock::time_point deadline;
+  bool answered = false;
+  HandOffServer::Take take;
 };
+
+// True when the answered peer's confirmation has arrived (read without
+// waiting).
+bool Confirmed(int fd) {
+  char byte = 0;
+  ssize_t n;
+  do n = ::recv(fd, &byte, 1, MSG_DONTWAIT);
+  while (n < 0 && errno == EINTR);
+  return n == 1 && byte == kConfirm;
+}
 
 // True for a peer of this user; others are closed unanswered.
 bool SameUser(int fd) {
@@ -230,11 +255,15 @@ void HandOffServer::Serve() {
     peers.erase(peers.begin() + static_cast<std::ptrdiff_t>(i));
   };
   for (;;) {
-    // Peers whose message is late are dropped; the next deadline bounds the
-    // wait.
+    // Peers whose message (or confirmation) is late are dropped, a
+    // confirmation that has arrived meanwhile taken first; the next deadline
+    // bounds the wait.
     const Clock::time_point now = Clock::now();
-    for (size_t i = peers.size(); i-- > 0;)
-      if (peers[i].deadline <= now) drop(i);
+    for (size_t i = peers.size(); i-- > 0;) {
+      if (peers[i].deadline > now) continue;
+      if (peers[i].answered && Confirmed(peers[i].fd)) peers[i].take();
+      drop(i);
+    }
     int timeout = -1;
     for (const Peer& p : peers) timeout = timeout < 0 ? MsUntil(p.deadline) : std::min(timeout, MsUntil(p.deadline));
     std::vector<pollfd> fds;
@@ -251,6 +280,12 @@ void HandOffServer::Serve() {
     for (size_t i = peers.size(); i-- > 0;) {
       if (!fds[i + 2].revents) continue;
       Peer& p = peers[i];
+      if (p.answered) {
+        // The confirmation, or the end of a second start that gave up.
+        if (Confirmed(p.fd)) p.take();
+        drop(i);
+        continue;
+      }
       char buffer[1024];
       const ssize_t n = ::recv(p.fd, buffer, sizeof buffer, MSG_DONTWAIT);
       if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
@@ -271,12 +306,19 @@ void HandOffServer::Serve() {
         continue;
       }
       p.message.resize(zero);
-      const std::string reply = Answer(p.message);
+      HandOffServer::Take take;
+      const std::string reply = Answer(p.message, take);
       // A few bytes into a fresh connection: they fit its buffer.
-      if (!reply.empty()) {
-        [[maybe_unused]] const ssize_t w = ::send(p.fd, reply.data(), reply.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+      const bool told = !reply.empty() && ::send(p.fd, reply.data(), reply.size(), MSG_NOSIGNAL | MSG_DONTWAIT) ==
+                                              static_cast<ssize_t>(reply.size());
+      if (!told || !take) {
+        drop(i);
+        continue;
       }
-      drop(i);
+      // Answered "done": kept until its second start confirms or goes.
+      p.answered = true;
+      p.take = std::move(take);
+      p.deadline = Clock::now() + std::chrono::milliseconds(kHandOffConfirmLimitMs);
     }
     if (fds[1].revents & POLLIN) {
       for (;;) {
@@ -294,11 +336,16 @@ void HandOffServer::Serve() {
   for (Peer& p : peers) ::close(p.fd);
 }
 
-std::string HandOffServer::Answer(const std::string& message) {
+std::string HandOffServer::Answer(const std::string& message, Take& take) {
+  take = nullptr;
   if (message.size() > kHandOffMaxPath) return std::string();
   const std::string path = IsHandOffFile(message) ? message : std::string();
-  if (m_handler && !m_handler(path)) return kBusy;
-  return kTaken;
+  if (!m_handler) {
+    take = [] {};
+    return kTaken;
+  }
+  take = m_handler(path);
+  return take ? kTaken : kBusy;
 }
 
 }  // namespace platform

@@ -10,9 +10,12 @@ namespace platform {
 // running on the same home: a local socket "handoff.sock" in the home's
 // folder "run" (mode 0700, owned by the user). The second start sends the
 // path of a file to open (or nothing, to bring the window forward); the
-// running one answers at once whether it has taken the message ("done") or
+// running one answers at once whether it can take the message ("done") or
 // cannot take it now ("busy": it is still starting, or its user is signing
-// in). What it takes it carries out later, on its own thread.
+// in). After "done" the second start confirms with one byte "y", and only a
+// confirmed message is taken: a second start that gave up waiting (and told
+// its user the program was busy) leaves nothing behind. What the running
+// program takes it carries out later, on its own thread.
 //
 // A message is the path's bytes followed by one zero byte; a path longer than
 // kHandOffMaxPath bytes is never sent and never taken. Only a regular file
@@ -25,6 +28,10 @@ inline constexpr size_t kHandOffMaxPath = 4096;
 inline constexpr int kHandOffReadLimitMs = 2000;
 // How long a second start waits, from its connection to the answer.
 inline constexpr int kHandOffWaitLimitMs = 5000;
+// How long the running side keeps a message it answered "done" waiting for
+// its confirmation (a second start confirms at once; a stopped one is let
+// go after this).
+inline constexpr int kHandOffConfirmLimitMs = 600000;
 
 // How long a second start waits for the answer: kHandOffWaitLimitMs, or the
 // milliseconds QUILLMARK_HANDOFF_WAIT_MS gives (the tests' setting, for a
@@ -58,11 +65,15 @@ extern const char* const kHandOffBusyMessage;
 // The running program's side: a thread that serves the socket's peers.
 class HandOffServer {
  public:
+  // What takes a confirmed message; empty when the program cannot take it
+  // now.
+  using Take = std::function<void()>;
   // Called on the server's thread for each whole message: path is empty for
   // "come forward", else a file that may be handed over (as the message named
-  // it). Returns at once whether the message was taken (answered "done") or
-  // not (answered "busy"); it must not wait for the user-interface thread.
-  using Handler = std::function<bool(const std::string& path)>;
+  // it). Returns at once what takes it (answered "done", run once the second
+  // start has confirmed, never without) or nothing (answered "busy"); neither
+  // may wait for the user-interface thread.
+  using Handler = std::function<Take(const std::string& path)>;
 
   HandOffServer() = default;
   ~HandOffServer();
@@ -80,8 +91,9 @@ class HandOffServer {
 
  private:
   void Serve();
-  // The answer to a whole message: "done" or "busy"; empty drops the peer.
-  std::string Answer(const std::string& message);
+  // The answer to a whole message: "done" (take then holds what takes it) or
+  // "busy"; empty drops the peer.
+  std::string Answer(const std::string& message, Take& take);
 
   Handler m_handler;
   std::string m_socketPath;

@@ -17,11 +17,13 @@
 #include <mutex>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <thread>
 #include <string>
 #include <vector>
 
 #include "platform/InstanceHandOff.h"
+#include "tests/support/StateGuard.h"
 #include "tests/support/TestEnvironment.h"
 
 namespace fs = std::filesystem;
@@ -40,20 +42,46 @@ class HandOffTest : public ::testing::Test {
     std::string error;
     ASSERT_TRUE(server.Start(
         home,
-        [this](const std::string& path) {
-          std::lock_guard<std::mutex> guard(mutex);
-          received.push_back(path);
-          return !busy;
+        [this](const std::string& path) -> platform::HandOffServer::Take {
+          {
+            // A program held up while a second start gives up waiting.
+            std::unique_lock<std::mutex> guard(mutex);
+            asked.push_back(path);
+            released.wait(guard, [this] { return !holding; });
+          }
+          if (busy) return nullptr;
+          return [this, path] {
+            {
+              std::lock_guard<std::mutex> guard(mutex);
+              received.push_back(path);
+            }
+            took.notify_all();
+          };
         },
         error))
         << error;
   }
-  std::vector<std::string> Received() {
-    std::lock_guard<std::mutex> guard(mutex);
+  // The server's thread ends before the members its handler uses go.
+  void TearDown() override { server.Stop(); }
+  void Release() {
+    {
+      std::lock_guard<std::mutex> guard(mutex);
+      holding = false;
+    }
+    released.notify_all();
+  }
+  // What was taken, once at least that many messages were (a confirmed
+  // message is taken when the server reads its confirmation, which may be
+  // after the second start has returned).
+  std::vector<std::string> Received(size_t atLeast = 0) {
+    std::unique_lock<std::mutex> guard(mutex);
+    took.wait_for(guard, std::chrono::milliseconds(qmtest::kStateGuardMs),
+                  [&] { return received.size() >= atLeast; });
     return received;
   }
-  // Sends raw bytes as a peer would and gives what came back.
-  std::string SendRaw(const std::string& bytes) {
+  // Sends raw bytes as a peer would and gives what came back; with confirm,
+  // a "done" is confirmed as a second start does.
+  std::string SendRaw(const std::string& bytes, bool confirm = false) {
     int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
     sockaddr_un addr{};
     addr.sun_family = AF_UNIX;
@@ -69,11 +97,20 @@ class HandOffTest : public ::testing::Test {
       if (n <= 0) break;
       sent += static_cast<size_t>(n);
     }
-    ::shutdown(fd, SHUT_WR);
+    if (!confirm) ::shutdown(fd, SHUT_WR);
     std::string reply;
     char buffer[64];
     ssize_t n;
-    while ((n = ::recv(fd, buffer, sizeof buffer, 0)) > 0) reply.append(buffer, static_cast<size_t>(n));
+    while (reply.find('\n') == std::string::npos && (n = ::recv(fd, buffer, sizeof buffer, 0)) > 0)
+      reply.append(buffer, static_cast<size_t>(n));
+    if (confirm && reply == "done\n") {
+      const char yes = 'y';
+      if (::send(fd, &yes, 1, MSG_NOSIGNAL) != 1) reply += "<not confirmed>";
+      ::shutdown(fd, SHUT_WR);
+      // The server closes once it has taken the confirmation.
+      while (::recv(fd, buffer, sizeof buffer, 0) > 0) {
+      }
+    }
     ::close(fd);
     return reply;
   }
@@ -82,6 +119,10 @@ class HandOffTest : public ::testing::Test {
   platform::HandOffServer server;
   std::mutex mutex;
   std::vector<std::string> received;
+  std::vector<std::string> asked;
+  std::condition_variable released;
+  std::condition_variable took;
+  bool holding = false;
   std::atomic<bool> busy{false};
 };
 
@@ -104,9 +145,12 @@ TEST_F(HandOffTest, AnExistingFileIsHandedOverElseOnlyTheRequestToComeForward) {
       {"/sys/kernel/mm/transparent_hugepage/enabled", ""},
   };
   for (const Case& c : cases) {
-    received.clear();
+    {
+      std::lock_guard<std::mutex> guard(mutex);
+      received.clear();
+    }
     EXPECT_EQ(platform::HandOffToRunning(home, c.sent, kAnswerGuardMs), HandOffResult::kTaken) << c.sent;
-    EXPECT_EQ(Received(), std::vector<std::string>{c.handled}) << c.sent;
+    EXPECT_EQ(Received(1), std::vector<std::string>{c.handled}) << c.sent;
   }
 }
 
@@ -125,13 +169,16 @@ TEST_F(HandOffTest, OverLongCutOrUnterminatedMessagesAreNotTaken) {
   }
   EXPECT_TRUE(Received().empty());
   // A path of exactly the limit is read (and, naming no file, only brings
-  // the program forward).
-  EXPECT_EQ(SendRaw(std::string(platform::kHandOffMaxPath, '/') + std::string(1, '\0')), "done\n");
-  EXPECT_EQ(Received(), std::vector<std::string>{""});
+  // the program forward) once confirmed.
+  EXPECT_EQ(SendRaw(std::string(platform::kHandOffMaxPath, '/') + std::string(1, '\0'), true), "done\n");
+  EXPECT_EQ(Received(1), std::vector<std::string>{""});
   // The sender itself never sends an over-long path.
-  received.clear();
+  {
+    std::lock_guard<std::mutex> guard(mutex);
+    received.clear();
+  }
   EXPECT_EQ(platform::HandOffToRunning(home, home + "/" + longName, kAnswerGuardMs), HandOffResult::kTaken);
-  EXPECT_EQ(Received(), std::vector<std::string>{""});
+  EXPECT_EQ(Received(1), std::vector<std::string>{""});
 }
 
 TEST_F(HandOffTest, TheFolderIsTheOwnersAloneAndTheSocketGoesAtStop) {
@@ -147,7 +194,8 @@ TEST_F(HandOffTest, TheFolderIsTheOwnersAloneAndTheSocketGoesAtStop) {
   ::chmod((home + "/run").c_str(), 0755);
   std::ofstream(platform::HandOffSocketPath(home)) << "left over";
   std::string error;
-  ASSERT_TRUE(server.Start(home, [](const std::string&) { return true; }, error)) << error;
+  ASSERT_TRUE(server.Start(home, [](const std::string&) { return platform::HandOffServer::Take([] {}); }, error))
+      << error;
   ASSERT_EQ(::stat((home + "/run").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0700u);
   EXPECT_EQ(platform::HandOffToRunning(home, "", kAnswerGuardMs), HandOffResult::kTaken);
@@ -206,6 +254,7 @@ TEST_F(HandOffTest, IdleAndSlowPeersDoNotHoldUpASecondStart) {
   stop = true;
   trickle.join();
   EXPECT_EQ(result, HandOffResult::kTaken);
+  EXPECT_EQ(Received(1), std::vector<std::string>{file});
   // A server taking one peer at a time would reach this one only after each
   // of the nine before it had run out of its time, nine times the read
   // limit; answered at once beside them, it takes a small part of one.
@@ -248,6 +297,30 @@ TEST_F(HandOffTest, ARunningProgramThatCannotTakeItSaysBusyAndOneThatNeverAnswer
   ::close(listener);
 }
 
+// Only a message its second start confirmed is taken: one whose second start
+// gave up waiting for the answer (and told its user the program was busy),
+// or that was answered "done" and never confirmed, leaves nothing to open.
+TEST_F(HandOffTest, OnlyAConfirmedMessageIsTaken) {
+  const std::string file = home + "/e.qif";
+  std::ofstream(file) << "x";
+  {
+    std::lock_guard<std::mutex> guard(mutex);
+    holding = true;
+  }
+  // The program answers only after this second start's limit has passed.
+  EXPECT_EQ(platform::HandOffToRunning(home, file, 300), HandOffResult::kBusy);
+  Release();
+  // Answered "done" and not confirmed.
+  EXPECT_EQ(SendRaw(file + std::string(1, '\0')), "done\n");
+  // The server serves its peers in turn: a third, confirmed, is taken alone.
+  const std::string next = home + "/f.qif";
+  std::ofstream(next) << "x";
+  EXPECT_EQ(platform::HandOffToRunning(home, next, kAnswerGuardMs), HandOffResult::kTaken);
+  EXPECT_EQ(Received(1), std::vector<std::string>{next});
+  std::lock_guard<std::mutex> guard(mutex);
+  EXPECT_EQ(asked, (std::vector<std::string>{file, file, next}));
+}
+
 TEST_F(HandOffTest, AnotherUserIsNotAnswered) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
   const std::string file = home + "/b.qif";
@@ -273,9 +346,14 @@ TEST(HandOffLongHome, AHomeTooDeepForASocketAddressStillWorks) {
   fs::create_directories(home);
   platform::HandOffServer server;
   std::string error;
-  int taken = 0;
-  ASSERT_TRUE(server.Start(home, [&taken](const std::string&) { return ++taken > 0; }, error)) << error;
+  std::atomic<int> taken{0};
+  ASSERT_TRUE(server.Start(
+      home, [&taken](const std::string&) { return platform::HandOffServer::Take([&taken] { ++taken; }); }, error))
+      << error;
   EXPECT_EQ(platform::HandOffToRunning(home, "", kAnswerGuardMs), HandOffResult::kTaken);
+  // Taken once the server has read the confirmation.
+  const auto guard = std::chrono::steady_clock::now() + std::chrono::milliseconds(qmtest::kStateGuardMs);
+  while (taken == 0 && std::chrono::steady_clock::now() < guard) std::this_thread::yield();
   server.Stop();
   EXPECT_EQ(taken, 1);
 }

@@ -282,17 +282,21 @@ bool CQuillmarkShell::InitInstance() {
   m_HandOff = std::make_unique<platform::HandOffServer>();
   std::string handOffError;
   if (!m_HandOff->Start(platform::ProgramHome(),
-                        [this](const std::string& path) {
+                        [this](const std::string& path) -> platform::HandOffServer::Take {
                           // Until the window is up (the user may still be
                           // signing in), and once it has closed, the second
                           // start is told the program is busy.
                           std::lock_guard<std::mutex> guard(m_HandOffLock);
-                          if (m_Exiting || !m_TakesHandOffs) return false;
-                          // Until it is carried out the file is waiting: a
-                          // load that fails meanwhile names it.
-                          if (!path.empty()) m_WaitingHandOffs.push_back(path);
-                          PostToUiThread([this, path] { TakeHandOff(path); });
-                          return true;
+                          if (m_Exiting || !m_TakesHandOffs) return nullptr;
+                          // Taken once the second start has confirmed it.
+                          return [this, path] {
+                            std::lock_guard<std::mutex> taking(m_HandOffLock);
+                            if (m_Exiting) return;
+                            // Until it is carried out the file is waiting: a
+                            // load that fails meanwhile names it.
+                            if (!path.empty()) m_WaitingHandOffs.push_back(path);
+                            PostToUiThread([this, path] { TakeHandOff(path); });
+                          };
                         },
                         handOffError)) {
     // The program runs on without it; a second start is then refused.
