@@ -326,6 +326,9 @@ class HOfxResponse {
   // them) that were not asked before, in one read; a symbol read by its id
   // also counts for that id's first name.
   bool AskStoredSymbols(const std::vector<std::string>& names, const std::vector<std::string>& ids);
+  // Reads the stored symbols the condition selects (all without one); byId
+  // is the SQL of whether a row was asked for by its id.
+  bool ReadStoredSymbols(const std::string& byId, const std::string& where);
   void KnowName(const std::string& name);
   void KnowCusip(const std::string& id);
   // Set by LoadKnownSymbols: every stored symbol was read, or names and ids

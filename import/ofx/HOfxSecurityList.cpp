@@ -132,25 +132,8 @@ bool HOfxResponse::LoadKnownSymbols(HTag* root) {
     // One read of the symbol table gives the names, ids and types, and the
     // underlyings of the stored options, which a statement that does not
     // settle them leaves as they are.
-    DBQueryResult rows;
-    Database* db = Database::Instance();
-    if (!db || !db->Select("select sym_name, sym_cusid, sym_type, sym_under from sym_table order by sym_name", rows,
-                           false, false, false))
-      return false;
-    for (const auto& row : rows) {
-      if (row.size() < 4 || row[0].empty()) continue;
-      const std::string& name = row[0];
-      const std::string& cusip = row[1];
-      const int type = StrToInt(row[2]);
-      m_symbolTypeByName[name] = type;
-      if (!cusip.empty()) {
-        m_symbolByCusip.emplace(cusip, name);
-        m_cusipByName[name] = cusip;
-      }
-      if (!row[3].empty() && type >= 1 && type <= 4) m_storedUnderlying[name] = row[3];
-    }
-    m_allSymbolsRead = true;
-    return true;
+    m_allSymbolsRead = ReadStoredSymbols("1", std::string());
+    return m_allSymbolsRead;
   }
   // Only the symbols the security list names are read now: by the names its
   // entries ask for and by their ids (an option's underlying among them).
@@ -183,18 +166,21 @@ bool HOfxResponse::AskStoredSymbols(const std::vector<std::string>& names, const
   for (const std::string& id : ids)
     if (!id.empty() && m_askedCusips.insert(id).second) newIds.push_back(id);
   if (newNames.empty() && newIds.empty()) return true;
-  Database* db = Database::Instance();
-  if (!db) return false;
   // A row met by its id says so, so that an id keeps the first name (in
   // name order) of every row that holds it, whichever way a row came first.
   const std::string byId = newIds.empty() ? std::string("0") : "sym_cusid in (" + SqlTextList(newIds) + ")";
   std::string where;
   if (!newNames.empty()) where = "sym_name in (" + SqlTextList(newNames) + ")";
   if (!newIds.empty()) where += (where.empty() ? "" : " or ") + byId;
+  return ReadStoredSymbols(byId, where);
+}
+
+bool HOfxResponse::ReadStoredSymbols(const std::string& byId, const std::string& where) {
+  Database* db = Database::Instance();
   DBQueryResult rows;
-  if (!db->Select("select sym_name, sym_cusid, sym_type, sym_under, " + byId + " from sym_table where " + where +
-                      " order by sym_name",
-                  rows, false, false, false))
+  if (!db || !db->Select("select sym_name, sym_cusid, sym_type, sym_under, " + byId + " from sym_table" +
+                             (where.empty() ? std::string() : " where " + where) + " order by sym_name",
+                         rows, false, false, false))
     return false;
   for (const auto& row : rows) {
     if (row.size() < 5 || row[0].empty()) continue;
