@@ -331,9 +331,8 @@ class HOfxResponse {
   bool ReadStoredSymbols(const std::string& byId, const std::string& where);
   void KnowName(const std::string& name);
   void KnowCusip(const std::string& id);
-  // Set by LoadKnownSymbols: every stored symbol was read, or names and ids
-  // not read yet are read when asked about.
-  bool m_allSymbolsRead = false;
+  // Set by LoadKnownSymbols with a root: names and ids not read yet are read
+  // when asked about.
   bool m_symbolsOnDemand = false;
   std::set<std::string> m_askedNames;
   std::set<std::string> m_askedCusips;

@@ -124,7 +124,6 @@ std::vector<bool> AlreadyStored(const std::vector<DBData*>& records) {
 }  // namespace
 
 bool HOfxResponse::LoadKnownSymbols(HTag* root) {
-  m_allSymbolsRead = false;
   m_symbolsOnDemand = false;
   m_askedNames.clear();
   m_askedCusips.clear();
@@ -132,8 +131,7 @@ bool HOfxResponse::LoadKnownSymbols(HTag* root) {
     // One read of the symbol table gives the names, ids and types, and the
     // underlyings of the stored options, which a statement that does not
     // settle them leaves as they are.
-    m_allSymbolsRead = ReadStoredSymbols("1", std::string());
-    return m_allSymbolsRead;
+    return ReadStoredSymbols("1", std::string());
   }
   // Only the symbols the security list names are read now: by the names its
   // entries ask for and by their ids (an option's underlying among them).

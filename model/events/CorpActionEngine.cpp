@@ -488,31 +488,31 @@ bool CorpActionEngine::ApplyAll() {
   if (!m_Untold.empty() || !unmarked.empty()) {
     std::vector<CorpActionRecord*> records;
     m_EventTable->GetAllRecords(records);
-    for (const auto& [eventId, trades] : unmarked) {
-      const auto record = std::find_if(records.begin(), records.end(),
-                                       [&](const CorpActionRecord* r) { return r && r->m_Id == eventId; });
-      if (record == records.end() || trades.empty()) continue;
-      std::string ids;
-      for (const std::string& id : trades) ids += (ids.empty() ? "" : ", ") + id;
-      const bool many = trades.size() > 1;
+    // Each event of the list that is still stored, with its trades' ids in
+    // words and whether they are several.
+    const auto eachEvent = [&records](const auto& byEvent, const auto& tell) {
+      for (const auto& [eventId, trades] : byEvent) {
+        const auto record = std::find_if(records.begin(), records.end(),
+                                         [&](const CorpActionRecord* r) { return r && r->m_Id == eventId; });
+        if (record == records.end() || trades.empty()) continue;
+        std::string ids;
+        for (const std::string& id : trades) ids += (ids.empty() ? "" : ", ") + id;
+        tell(**record, ids, trades.size() > 1);
+      }
+    };
+    eachEvent(unmarked, [&](const CorpActionRecord& record, const std::string& ids, bool many) {
       unmarkedNotices.push_back(
           std::string(many ? "Trades" : "A trade") + " (Trans. ID " + ids + ") carried the mark of the " +
-          ActionName((*record)->m_Type) + " of " + (*record)->m_Symbol + " on " + DateToText((*record)->m_Date) +
+          ActionName(record.m_Type) + " of " + record.m_Symbol + " on " + DateToText(record.m_Date) +
           ", which cannot have made " + (many ? "them" : "it") + ": the mark was taken off and " +
           (many ? "the trades were" : "the trade was") + " kept as entered.");
-    }
-    for (const auto& [eventId, trades] : m_Untold) {
-      const auto record = std::find_if(records.begin(), records.end(),
-                                       [&](const CorpActionRecord* r) { return r && r->m_Id == eventId; });
-      if (record == records.end() || trades.empty()) continue;
-      std::string ids;
-      for (const std::string& id : trades) ids += (ids.empty() ? "" : ", ") + id;
-      const bool many = trades.size() > 1;
-      const std::string name = ActionName((*record)->m_Type);
-      const std::string symbol = (*record)->m_Symbol;
+    });
+    eachEvent(m_Untold, [&](const CorpActionRecord& record, const std::string& ids, bool many) {
+      const std::string name = ActionName(record.m_Type);
+      const std::string symbol = record.m_Symbol;
       remake.insert(symbol);
       untoldNotices.push_back(
-          {symbol, "The " + name + " of " + symbol + " on " + DateToText((*record)->m_Date) + " had lost the link" +
+          {symbol, "The " + name + " of " + symbol + " on " + DateToText(record.m_Date) + " had lost the link" +
                        (many ? "s" : "") + " of what it made (Trans. ID " + ids +
                        ") to the lots it came from, and the trades cannot tell " + (many ? "them" : "it") +
                        " again: ",
@@ -520,7 +520,7 @@ bool CorpActionEngine::ApplyAll() {
                (many ? "those lots" : "that lot") + " anew in place of " + (many ? "those trades." : "that trade."),
            std::string("the ") + name + " could not be applied again to the lots of " + symbol + ", so " +
                (many ? "those trades stay" : "that trade stays") + " as stored until it is."});
-    }
+    });
   }
   // Lots held on an applied action's date that it did not adjust (entered
   // or re-dated after it was applied, by this version or an earlier one):

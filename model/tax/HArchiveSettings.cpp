@@ -376,16 +376,9 @@ bool TradesLeftOutByPlan(HTag* tree, const std::vector<HTag*>& held, std::set<st
   std::set<std::string> heldIds;
   for (const HTag* element : held)
     if (element) heldIds.insert(Trim(element->GetAttribute("trans_id")));
-  HTag* trades = nullptr;
-  HTag* accounts = nullptr;
-  HTag* symbols = nullptr;
-  for (HTag* table : copy->GetChildren("table")) {
-    if (!table) continue;
-    const std::string& name = table->GetAttribute("name");
-    if (name == "trans_table" && !trades) trades = table;
-    if (name == "accts_table" && !accounts) accounts = table;
-    if (name == "sym_table" && !symbols) symbols = table;
-  }
+  HTag* trades = TreeTable(copy.get(), "trans_table");
+  HTag* accounts = TreeTable(copy.get(), "accts_table");
+  HTag* symbols = TreeTable(copy.get(), "sym_table");
   if (!trades) return true;
   std::vector<HTag*> aside;
   for (HTag* element : trades->GetChildren("element"))
@@ -998,12 +991,8 @@ int RestoreArchiveWorker(std::unique_ptr<HTag> tree, const platform::ProgressRep
     // The trades that went with the actions, not those that went with the
     // events over their lots (named apart).
     leftForActions = archivedTrades - tradeElements() - events.EventTradesOut();
-    HTag* accountTable = nullptr;
-    HTag* symbolTable = nullptr;
-    for (HTag* table : tree->GetChildren("table")) {
-      if (table && table->GetAttribute("name") == "accts_table" && !accountTable) accountTable = table;
-      if (table && table->GetAttribute("name") == "sym_table" && !symbolTable) symbolTable = table;
-    }
+    HTag* accountTable = TreeTable(tree.get(), "accts_table");
+    HTag* symbolTable = TreeTable(tree.get(), "sym_table");
     for (HTag* table : tree->GetChildren("table")) {
       if (!table) continue;
       const std::string& name = table->GetAttribute("name");
@@ -1112,16 +1101,9 @@ int RestoreArchiveWorker(std::unique_ptr<HTag> tree, const platform::ProgressRep
 }
 
 int HArchiveSettings::AskAboutHeldTrades(HTag* tree) {
-  HTag* trades = nullptr;
-  HTag* accountTable = nullptr;
-  HTag* symbolTable = nullptr;
-  for (HTag* table : tree->GetChildren("table")) {
-    if (!table) continue;
-    const std::string& name = table->GetAttribute("name");
-    if (name == "trans_table" && !trades) trades = table;
-    if (name == "accts_table" && !accountTable) accountTable = table;
-    if (name == "sym_table" && !symbolTable) symbolTable = table;
-  }
+  HTag* trades = TreeTable(tree, "trans_table");
+  HTag* accountTable = TreeTable(tree, "accts_table");
+  HTag* symbolTable = TreeTable(tree, "sym_table");
   if (!trades || !accountTable) return kHeldGoOn;
   // The accounts the restore goes into: of the current client, by name, when
   // exactly one has the name (as the accounts' import finds them).
