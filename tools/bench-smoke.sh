@@ -17,7 +17,9 @@ listed="$(grep -o '\./qm_bench[a-z_]*' "$self" | sed 's|^\./||' | sort -u)"
 missing=""
 for program in qm_bench*; do
   [ -f "$program" ] && [ -x "$program" ] || continue
-  if ! printf '%s\n' "$listed" | grep -qx "$program"; then
+  # A here-string, not a pipe: under pipefail a grep -q that stops reading at
+  # its match would let the writer die of SIGPIPE and fail the look.
+  if ! grep -qx -- "$program" <<<"$listed"; then
     missing="${missing} ${program}"
   fi
 done
@@ -94,7 +96,7 @@ must_fail() {
     echo "ERROR: the benchmark failed without saying ERROR with its ${refusal} refused: $*" >&2
     exit 1
   fi
-  grep -h "^ERROR" "$out" | head -n 2
+  grep -h -m 2 "^ERROR" "$out"
 }
 must_fail edit ./qm_bench --benchmark_min_time=0.001 "--benchmark_filter=^BM_TradeEditThenRegroup100k/"
 must_fail one-pass-read ./qm_bench --benchmark_min_time=0.001 "--benchmark_filter=^BM_ReloadAndRegroup10k/"

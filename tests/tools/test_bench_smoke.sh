@@ -44,6 +44,20 @@ if QM_BENCH_DIR="$work" "$script" >"$work/out" 2>&1 || grep -q "^== " "$work/out
   exit 1
 fi
 
+# No script that runs under pipefail pipes into a reader that may stop before
+# its writer has written everything (grep -q, grep -m, head): the writer then
+# dies of SIGPIPE and pipefail fails a pipeline that found what it looked for.
+root="$(dirname "$script")/.."
+early='(^|[^|])\|[[:space:]]*(grep[[:space:]]+(-[[:alpha:]]*[qm]|--quiet|--max-count)|head([[:space:]]|$))'
+for file in "$root"/tools/*.sh "$root"/.ci/run "$root"/tests/tools/*.sh; do
+  grep -q 'pipefail' "$file" || continue
+  if grep -nE "$early" "$file" >"$work/early"; then
+    cat "$work/early"
+    echo "FAILED: $file pipes into a reader that ends early under pipefail" >&2
+    exit 1
+  fi
+done
+
 # The build's own benchmark programs, as far as they are built.
 if [ -n "${1:-}" ] && [ -d "$1" ]; then
   QM_BENCH_DIR="$1" "$script" --check
