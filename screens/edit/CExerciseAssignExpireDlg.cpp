@@ -119,6 +119,19 @@ const char* const Dlg::kUnderlyingFormat =
     "Cannot exercise/assign an option transaction with an underlying security of '%s'.  This underlying security "
     "symbol is a default used by QM to simplify the import of options.  Use Add/Modify Security Symbol and Choose "
     "the correct underlying security associated with this option.\nClick OK to modify the underlying.";
+const char* const Dlg::kUnderlyingMissingFormat =
+    "Cannot exercise/assign an option transaction with an underlying security of '%s'.  This symbol is not in the "
+    "security table.  Use Add/Modify Security Symbol and Choose the correct underlying security associated with this "
+    "option.\nClick OK to modify the underlying.";
+const char* const Dlg::kUnderlyingEmptyMessage =
+    "Cannot exercise/assign an option transaction that names no underlying security.  Use Add/Modify Security "
+    "Symbol and Choose the correct underlying security associated with this option.\nClick OK to modify the "
+    "underlying.";
+const char* const Dlg::kAfterTodayFormat =
+    "An %s event cannot be dated after today (%s): the stock trade it records would lie in the future.\nPlease use "
+    "a different date.";
+const char* const Dlg::kExpireOnLimitFormat =
+    "%s is recorded on the option's expiration date (%s), not on %s as shown.\nRecord it on %s?";
 
 CExerciseAssignExpireDlg::CExerciseAssignExpireDlg() {
   HSymbolCache::Instance(false);
@@ -236,8 +249,7 @@ void CExerciseAssignExpireDlg::OnInitDialog() {
   for (int id : {kAddButton, kModifyButton, kDeleteButton}) m_Enabled[id] = false;
   LoadOptionList();
   LoadEventList();
-  m_PickerMin = OleDateToHDateTime(DayStart(1));
-  m_PickerMax = OleDateToHDateTime(DayEnd(1));
+  SetPickerRange();
   m_ActionIndex = 0;
   if (presetAction != -1) {
     if (presetAction == TransActionExerciseCall || presetAction == TransActionExercisePut)
@@ -406,6 +418,7 @@ void CExerciseAssignExpireDlg::OnOptionSelected(int row) {
   m_Leap = StrToInt(Cell(option, kOptLeap)) != 0;
   m_OpeningDate = Packed(option, kOptDate);
   m_LimitDate = Packed(option, kOptExpiry);
+  SetPickerRange();
   m_PickerDate = m_LimitDate;
   m_DateTyped = false;
   m_ContractSize = Number(option, kOptContSize);
@@ -458,6 +471,7 @@ void CExerciseAssignExpireDlg::OnEventSelected(int row) {
     m_LimitDate = eventDate;
     m_SavedAllowedType = EventTypeOfAction(m_OptionAction);
   }
+  SetPickerRange();
   m_TransIdText = Id(event, kEvTradeId);
   m_PickerDate = eventDate;
   m_DateTyped = false;
@@ -502,12 +516,17 @@ void CExerciseAssignExpireDlg::ApplyActionRules() {
     }
   }
   const int now = SelectedEventType();
-  if (now != EventTypeExpire && now != EventTypeAssign) return;
-  // An event date the user typed stays for an assignment: the limit date is
-  // only offered when none was typed. An expiry is recorded on the limit
-  // date, so a typed day other than it is replaced, and the user told so.
+  if (now < 0) return;
+  // An event row shows its own event (an Exercise its date, the others
+  // their limit).
+  const bool eventRow = m_EventListRow >= 0;
+  if (eventRow && now != EventTypeExpire && now != EventTypeAssign) return;
+  // An event date the user typed stays for an exercise or an assignment:
+  // the action's own date is only offered when none was typed. An expiry is
+  // recorded on the limit date, so a typed day other than it is replaced,
+  // and the user told so.
   if (!m_DateTyped) {
-    m_PickerDate = m_LimitDate;
+    m_PickerDate = eventRow ? m_LimitDate : OfferedDate(now);
   } else if (now == EventTypeExpire) {
     const bool otherDay = DateToText(m_PickerDate) != DateToText(m_LimitDate);
     const std::string typed = DateToText(m_PickerDate);
@@ -521,6 +540,46 @@ void CExerciseAssignExpireDlg::ApplyActionRules() {
 }
 
 // ---------------------------------------------------------------- dates
+
+// An expiry, and any event on an index option, is recorded on the limit
+// date, which is offered. An exercise or an assignment records a stock trade
+// on its day, and no trade is dated after today: it is offered today, or
+// the last day it may have when that came earlier (an assignment the limit
+// date; an exercise, timed 15:00, the limit date when the limit lies at or
+// after that time of its day, else the day before).
+PackedTime CExerciseAssignExpireDlg::OfferedDate(int eventType) const {
+  if (eventType == EventTypeExpire || IsIndexOption()) return m_LimitDate;
+  PackedTime last = m_LimitDate;
+  if (eventType == EventTypeExercise && AtTime(m_LimitDate, 15, 0, 0) > m_LimitDate) {
+    HDateTime before(m_LimitDate);
+    before.Add(0, 0, -1, 0, 0, 0);
+    last = before.GetValue();
+  }
+  const PackedTime now = GetNowValue();
+  return AtTime(now, 0, 0, 0) < AtTime(last, 0, 0, 0) ? now : last;
+}
+
+void CExerciseAssignExpireDlg::SetPickerRange() {
+  m_PickerMin = OleDateToHDateTime(DayStart(1));
+  m_PickerMax = OleDateToHDateTime(DayEnd(1));
+  const PackedTime limitEnd = AtTime(m_LimitDate, 23, 59, 59);
+  if (m_LimitDate != 0 && limitEnd > m_PickerMax) m_PickerMax = limitEnd;
+}
+
+bool CExerciseAssignExpireDlg::ConfirmExpiryDay() {
+  const std::string limit = DateToText(m_LimitDate);
+  const std::string shown = DateToText(m_PickerDate);
+  if (shown == limit) return true;
+  const std::string event =
+      SelectedEventType() == EventTypeExpire ? std::string("An Expire event")
+                                             : "An " + EventTypeText(SelectedEventType()) + " event on an index option";
+  char text[1024];
+  std::snprintf(text, sizeof text, kExpireOnLimitFormat, event.c_str(), limit.c_str(), shown.c_str(), limit.c_str());
+  if (ShowMessage(text, platform::kMbOkCancel | platform::kMbIconQuestion) != platform::kIdOk) return false;
+  m_PickerDate = m_LimitDate;
+  m_DateTyped = false;
+  return true;
+}
 
 void CExerciseAssignExpireDlg::OnDateChanged(PackedTime date) {
   m_DateTyped = true;
@@ -612,11 +671,23 @@ void CExerciseAssignExpireDlg::OnAdd() {
     ShowMessage(text, kWarning);
     return;
   }
+  const bool atLimit = type == EventTypeExpire || IsIndexOption();
+  // The stock trade of an exercise or an assignment is dated on the event's
+  // day, and no trade lies after today.
+  if (!atLimit && AtTime(eventDate, 0, 0, 0) > AtTime(GetNowValue(), 0, 0, 0)) {
+    char text[512];
+    std::snprintf(text, sizeof text, kAfterTodayFormat, EventTypeText(type).c_str(),
+                  DateToText(GetNowValue()).c_str());
+    ShowMessage(text, kWarning);
+    return;
+  }
+  // Recorded on the limit date: a day shown other than it is asked about.
+  if (atLimit && !ConfirmExpiryDay()) return;
   if (!IsWithinOneYear(m_LimitDate, m_OpeningDate) && !m_Leap) ShowMessage(kOneYearMessage, kWarning);
 
   const std::string optionId = m_OptionId;
   bool stored = false;
-  if (type == EventTypeExpire || IsIndexOption()) {
+  if (atLimit) {
     HOptionEventProcessor processor;
     // Opened for a reminder: the expiry takes the reminder's place.
     processor.SetReplaceReminders(m_Reminder);
@@ -691,6 +762,7 @@ void CExerciseAssignExpireDlg::OnDelete() {
 
 void CExerciseAssignExpireDlg::OnClear() {
   m_LimitDate = GetNowValue();
+  SetPickerRange();
   m_OptionListRow = m_EventListRow = -1;
   m_OptionResultRow = -1;
   m_OptionId.clear();

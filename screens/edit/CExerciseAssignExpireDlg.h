@@ -58,6 +58,10 @@ class CExerciseAssignExpireDlg : public WizardPageModel {
   static const char* const kAssignLateFormat;
   static const char* const kOneYearMessage;
   static const char* const kUnderlyingFormat;
+  static const char* const kUnderlyingMissingFormat;
+  static const char* const kUnderlyingEmptyMessage;
+  static const char* const kAfterTodayFormat;
+  static const char* const kExpireOnLimitFormat;
   static const char* const kDeleteFailedMessage;
 
   CExerciseAssignExpireDlg();
@@ -149,6 +153,14 @@ class CExerciseAssignExpireDlg : public WizardPageModel {
   void LoadEventList();
   void FindEventById();
   void ApplyActionRules();
+  // The date an event of the type is offered on (see the definition).
+  PackedTime OfferedDate(int eventType) const;
+  // The date field's range: every day up to today and up to the limit date,
+  // so that the field shows whatever date the dialog holds.
+  void SetPickerRange();
+  // Whether the Expire about to be recorded on the limit date may go on: a
+  // different day shown in the date field is asked about.
+  bool ConfirmExpiryDay();
   bool CheckDate(PackedTime lowerBound);
   void RefreshQuantity();
   bool CheckQuantity();

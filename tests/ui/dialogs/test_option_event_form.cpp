@@ -197,6 +197,43 @@ TEST_F(OptionEventFormTest, AnExerciseReachesTheShareDesignationForm) {
   EXPECT_EQ(importui::Rows("select count(*) from trans_table"), std::vector<std::string>{"1"});
 }
 
+// An option that expires a month after today: the date field shows the very
+// date the dialog holds, today for an exercise and the expiration date for
+// an expiry, and the expiry is stored on the date shown.
+TEST_F(OptionEventFormTest, TheDateFieldShowsTheDateHeldForAnOptionExpiringAfterToday) {
+  ASSERT_TRUE(qmtest::Exec(
+      "insert into sym_table (sym_name, sym_research, sym_type, sym_under, sym_strike, sym_exp_date, "
+      "sym_cont_size, cur_name) values ('XYZJ', 'XYZJ', 1, 'XYZ', 50000000, '2009-07-01 23:59:59', 100000000, "
+      "'USD')"));
+  HSymbolCache::Destroy();
+  HSymbolCache::Instance(false)->LoadAll();
+  TransRecord rec = qmtest::TradeRecord("XYZJ", TransActionBuyCall, 1, 3, "2009-05-01 10:00:00");
+  const std::string july = qmtest::StoreTrade(rec);
+  FormScript script;
+  script.Then([&](QDialog* form) {
+    auto* list = Control<GCheckListCtrl>(form, Dlg::kOptionList);
+    int row = -1;
+    for (int i = 0; i < list->GetRowCount(); ++i)
+      if (list->GetCellText(i, 0) == july) row = i;
+    ASSERT_GE(row, 0);
+    list->SelectItem(row);
+    auto* date = Control<GDateCell>(form, Dlg::kDatePicker);
+    auto* action = Control<QComboBox>(form, Dlg::kActionCombo);
+    EXPECT_EQ(action->currentText(), "Exercise");
+    EXPECT_EQ(date->date(), QDate(2009, 6, 1));
+    action->setCurrentIndex(2);
+    emit action->activated(2);
+    EXPECT_EQ(date->date(), QDate(2009, 7, 1));
+    Click(form, Dlg::kAddButton);
+    Click(form, Dlg::kCloseButton);
+  });
+  Dlg dialog;
+  dialog.DoModal();
+  EXPECT_TRUE(importui::Shown().empty()) << testing::PrintToString(importui::Shown());
+  EXPECT_EQ(importui::Rows("select date(event_date) from event_table where event_type = 6"),
+            std::vector<std::string>{"2009-07-01"});
+}
+
 TEST_F(OptionEventFormTest, TheOptionListShowsALongSymbolWhole) {
   ASSERT_TRUE(qmtest::Exec(
       "insert into sym_table (sym_name, sym_research, sym_type, sym_under, sym_strike, sym_exp_date, "

@@ -254,6 +254,12 @@ void CExerciseAssignExpireForm::Refresh() {
     const QSignalBlocker block(m_Action);
     m_Action->setCurrentIndex(m.ActionIndex());
   }
+  // The range follows the selected option (its limit may lie after today),
+  // so the field shows the very date the dialog holds.
+  const HDateTime first(m.PickerMin()), last(m.PickerMax());
+  if (QDate(first.GetYear(), first.GetMonth(), first.GetDay()) != m_Date->RangeFirst() ||
+      QDate(last.GetYear(), last.GetMonth(), last.GetDay()) != m_Date->RangeLast())
+    m_Date->SetRange(HDateTimeToOleDate(m.PickerMin()), HDateTimeToOleDate(m.PickerMax()));
   HDateTimeToDateTimeCtrl(*m_Date, m.PickerDate());
   // A count the field refuses stays as typed until the model's own changes.
   const QString quantity = Q(m.QuantityText());
