@@ -132,11 +132,20 @@ bool ServicesSymboDAO::MoveArchivedSymbols(const std::set<std::string>& archived
   HTransDAO trades;
   for (const HRow& row : moves)
     if (row.size() >= 2 && !trades.MoveWholeSymbol(row[0], row[1])) return false;
-  // An action's source and its target (a merger's, a spin-off's) alike.
+  // The options whose underlying moves: the symbol cache reads them again.
+  DBQueryResult options;
+  if (!db->Select("SELECT sym_name FROM sym_table WHERE sym_under" + names, options, false, false, false))
+    return false;
+  // Every column that names a symbol: an action's source, its target (a
+  // merger's, a spin-off's) and its family's root alike, the tax families,
+  // and the options' underlying.
   static const char* const kColumns[][2] = {{"position_table", "sym_name"},
                                             {"corp_event_table", "sym_name"},
                                             {"corp_event_table", "sym_name_to"},
-                                            {"port_table", "sym_name"}};
+                                            {"corp_event_table", "sym_name_root"},
+                                            {"tax_family_table", "sym_name"},
+                                            {"port_table", "sym_name"},
+                                            {"sym_table", "sym_under"}};
   for (const auto& [table, column] : kColumns) {
     const std::string sql = std::string("UPDATE ") + table + " qmTable, inactive_sym_table symTable SET qmTable." +
                             column + " = symTable.sym_qm_sym WHERE qmTable." + column +
@@ -156,6 +165,8 @@ bool ServicesSymboDAO::MoveArchivedSymbols(const std::set<std::string>& archived
   std::set<std::string> renamed;
   for (const HRow& row : moves)
     if (row.size() >= 2) renamed.insert({row[0], row[1]});
+  for (const HRow& row : options)
+    if (!row.empty()) renamed.insert(row[0]);
   // The symbol cache knows the new names before their trades are matched.
   const auto rereadSymbols = [renamed] {
     HSymbolCache::Instance(false);

@@ -713,9 +713,16 @@ bool CExerciseAssignExpireDlg::EnsureUnderlyingDefined() {
   HSymbolCache* cache = HSymbolCache::Instance();
   std::set<std::string> defaults;
   cache->GetPseudoSymbols(defaults);
-  if (cache->HasSymbol(m_Underlying) && !defaults.count(m_Underlying)) return true;
+  const std::string underlying = Trim(m_Underlying);
+  const bool isDefault = defaults.count(m_Underlying) > 0;
+  if (!underlying.empty() && cache->HasSymbol(m_Underlying) && !isDefault) return true;
+  // The reason told is the one that holds: a default symbol, a symbol the
+  // security table lacks, or none.
   char text[1024];
-  std::snprintf(text, sizeof text, kUnderlyingFormat, m_Underlying.c_str());
+  if (underlying.empty())
+    std::snprintf(text, sizeof text, "%s", kUnderlyingEmptyMessage);
+  else
+    std::snprintf(text, sizeof text, isDefault ? kUnderlyingFormat : kUnderlyingMissingFormat, m_Underlying.c_str());
   if (ShowMessage(text, platform::kMbOkCancel | platform::kMbIconQuestion) != platform::kIdOk) return false;
   const std::string symbol = Cell(*option, kOptSymbol);
   const std::string optionId = m_OptionId;

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cmath>
 #include <functional>
 #include <new>
@@ -35,6 +36,7 @@
 #include "screens/edit/CExerciseAssignExpire2Dlg.h"
 #include "screens/edit/CExerciseAssignExpireDlg.h"
 #include "screens/transactions/TransactionRemoval.h"
+#include "tests/screens/OptionEventHost.h"
 #include "tests/screens/ScreenTestSupport.h"
 #include "tests/support/PinnedClock.h"
 #include "tests/support/TestEnvironment.h"
@@ -50,37 +52,7 @@ using qmtest::ScalarOf;
 
 std::string Scaled(double value) { return std::to_string(std::llround(value * 1000000.0)); }
 
-// Plays the pages the dialogs open: the share designation, the transaction
-// sheet (set up, then OK unless told otherwise) and the security dialog.
-class PlayingHost : public WizardPageHost {
- public:
-  int ShowPage(WizardPageModel& page) override {
-    shown.push_back(page.Caption());
-    if (auto* second = dynamic_cast<Dlg2*>(&page)) {
-      second->OnWindowShown();
-      if (onSecond) onSecond(*second);
-      return second->HasEnded() ? second->EndResult() : kAnswerCancel;
-    }
-    if (auto* sheet = dynamic_cast<Sheet*>(&page)) {
-      ++sheets;
-      if (!sheet->OnInitDialog()) return kAnswerCancel;
-      if (onSheet && !onSheet(*sheet)) return kAnswerCancel;
-      sheet->OnOK();
-      return sheet->HasEnded() ? sheet->EndResult() : kAnswerCancel;
-    }
-    if (auto* security = dynamic_cast<CAddSecurityDlg*>(&page)) {
-      if (onSecurity) onSecurity(*security);
-      return security->HasEnded() ? security->EndResult() : kAnswerCancel;
-    }
-    return kAnswerCancel;
-  }
-  std::function<void(Dlg2&)> onSecond;
-  // False cancels the sheet.
-  std::function<bool(Sheet&)> onSheet;
-  std::function<void(CAddSecurityDlg&)> onSecurity;
-  std::vector<std::string> shown;
-  int sheets = 0;
-};
+using PlayingHost = qmtest::OptionEventHost;
 
 class OptionEventDlgTest : public qmtest::ScreenEngineTest {
  protected:
@@ -686,6 +658,50 @@ TEST_F(OptionEventDlgTest, AnIndexOptionExercisesThroughTheSheetAtTheSettlementV
 }
 
 // ------------------------------------------------------------------ the default underlying
+
+// The refusal of an exercise names the reason that holds: a default
+// underlying, one the security table lacks, or none at all. Cancel stores
+// nothing and opens no security dialog.
+TEST_F(OptionEventDlgTest, AnUnusableUnderlyingIsRefusedWithItsOwnReason) {
+  const struct {
+    const char* option;
+    const char* underlying;
+    std::string message;
+  } cases[] = {
+      {"DEFC", "!STOCK!", [] {
+         char text[1024];
+         std::snprintf(text, sizeof text, Dlg::kUnderlyingFormat, "!STOCK!");
+         return std::string(text);
+       }()},
+      {"GONEC", "GONE", [] {
+         char text[1024];
+         std::snprintf(text, sizeof text, Dlg::kUnderlyingMissingFormat, "GONE");
+         return std::string(text);
+       }()},
+      {"NONEC", "", Dlg::kUnderlyingEmptyMessage},
+  };
+  std::vector<std::string> ids;
+  for (const auto& c : cases) {
+    Symbol(c.option, SecurityTypeCall, *c.underlying ? c.underlying : "ANY", 50, "2009-01-17 12:00:00");
+    ids.push_back(Trade(c.option, TransActionBuyCall, 1, 3, 300, "2008-12-01 10:00:00"));
+  }
+  // The empty underlying: a symbol written with none.
+  ASSERT_TRUE(Exec("update sym_table set sym_under = '' where sym_name = 'NONEC'"));
+  Start();
+  for (size_t i = 0; i < ids.size(); ++i) {
+    SCOPED_TRACE(cases[i].option);
+    Messages().Clear();
+    Dlg dialog;
+    dialog.OnInitDialog();
+    dialog.OnOptionSelected(RowOf(dialog, ids[i]));
+    dialog.OnDateChanged(HDateTime(2009, 1, 16).GetValue());
+    Messages().Answer(platform::kIdCancel);
+    dialog.OnAdd();
+    EXPECT_EQ(Texts(), std::vector<std::string>{cases[i].message});
+  }
+  EXPECT_TRUE(host.shown.empty());
+  EXPECT_EQ(Count("event_table"), "0");
+}
 
 TEST_F(OptionEventDlgTest, TheDefaultUnderlyingIsFixedThroughTheSecurityDialogFirst) {
   Symbol("IMPC", SecurityTypeCall, "!STOCK!", 50, "2009-01-17 12:00:00");
