@@ -227,24 +227,28 @@ class ReplacingFileBuffer : public std::streambuf {
 }  // namespace
 
 bool WriteEncryptedTextFile(const std::string& path, const std::string& text, const std::string& passphrase,
-                            bool ownerOnly) {
+                            bool ownerOnly, std::string* failure) {
   std::string target = platform::NativePath(path);
   if (target.empty()) return false;
+  platform::ReplacingFile file(ownerOnly ? 0600 : 0666);
+  const auto failed = [&file, failure] {
+    if (failure && file.Error() != 0) *failure = std::strerror(file.Error());
+    return false;
+  };
 
   // Written beside and renamed over the target only when complete; only a
   // regular file is ever replaced. The file takes the new file's bits when it
   // replaces an old one, so an owner-only file never passes through a state
   // that others may read. The text is encrypted on its way to the new file,
   // a piece at a time.
-  platform::ReplacingFile file(ownerOnly ? 0600 : 0666);
-  if (!file.Open(target)) return false;
+  if (!file.Open(target)) return failed();
   ReplacingFileBuffer buffer(file);
   std::ostream bytes(&buffer);
   {
     EncryptedFileWriter writer(bytes, passphrase);
-    if (!writer.WriteText(text) || !writer.Finish()) return false;
+    if (!writer.WriteText(text) || !writer.Finish()) return failed();
   }
-  return bytes.flush().good() && file.Commit();
+  return (bytes.flush().good() && file.Commit()) || failed();
 }
 
 bool ReadEncryptedTextFile(const std::string& path, std::string& text, const std::string& passphrase,

@@ -117,9 +117,10 @@ class EncryptedFileReader : public HArchiveReader {
 // under a temporary name and only then takes its place, so a failed write
 // leaves an existing file as it was. With ownerOnly the file is readable and
 // writable by its owner alone (mode 0600), for files that carry credentials.
-// True when the file is complete.
+// True when the file is complete; otherwise, when the system refused a step
+// (a full disk, a refused folder), failure receives its reason in words.
 bool WriteEncryptedTextFile(const std::string& path, const std::string& text, const std::string& passphrase,
-                            bool ownerOnly = false);
+                            bool ownerOnly = false, std::string* failure = nullptr);
 
 // Reads the one text of an encrypted data file. False, with the text
 // unchanged, when the file is missing, the passphrase wrong, the file damaged

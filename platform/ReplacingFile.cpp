@@ -28,6 +28,9 @@ std::string UnfinishedName(const std::string& name, pid_t pid, unsigned count) {
   return "." + name + kUnfinishedMark + std::to_string(pid) + "-" + std::to_string(count);
 }
 
+// The count of this process's new files, for their names.
+std::atomic<unsigned> g_unfinishedCount{0};
+
 std::string FolderOf(const std::string& path) {
   const std::size_t slash = path.find_last_of('/');
   if (slash == std::string::npos) return ".";
@@ -55,24 +58,36 @@ ReplacingFile::ReplacingFile(mode_t mode) : m_mode(mode) {}
 
 ReplacingFile::~ReplacingFile() { Discard(); }
 
+std::string UnfinishedPathFor(const std::string& path) {
+  const std::string native = NativePath(path);
+  return FolderOf(native) + "/" +
+         UnfinishedName(native.substr(native.find_last_of('/') + 1), ::getpid(), g_unfinishedCount++);
+}
+
 bool ReplacingFile::Open(const std::string& path) {
   Discard();
-  if (!IsReplaceablePath(path)) return false;
+  m_error = 0;
+  if (!IsReplaceablePath(path)) {
+    // Something other than a regular file stands there, or the path
+    // cannot be looked at.
+    struct stat there {};
+    m_error = ::lstat(NativePath(path).c_str(), &there) == 0 || errno == 0 ? EEXIST : errno;
+    return false;
+  }
   m_target = NativePath(path);
   // A file that is replaced keeps its permissions (one the user made private
   // stays private), never wider than the mode asked for (an owner-only file
   // stays owner-only).
   struct stat existing {};
   const bool replaces = ::stat(m_target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode);
-  static std::atomic<unsigned> counter{0};
-  const std::string folder = FolderOf(m_target);
-  const std::string name = m_target.substr(m_target.find_last_of('/') + 1);
   for (int attempt = 0; attempt < 100; ++attempt) {
-    m_temp = folder + "/" + UnfinishedName(name, ::getpid(), counter++);
+    m_temp = UnfinishedPathFor(m_target);
     m_fd = ::open(m_temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, m_mode);
     if (m_fd >= 0 || errno != EEXIST) break;
   }
+  if (m_fd < 0) m_error = errno;
   if (m_fd >= 0 && replaces && ::fchmod(m_fd, existing.st_mode & m_mode & 07777) != 0) {
+    m_error = errno;
     ::close(m_fd);
     ::unlink(m_temp.c_str());
     m_fd = -1;
@@ -90,6 +105,7 @@ bool ReplacingFile::Write(std::string_view bytes) {
     const ssize_t done = ::write(m_fd, data, left);
     if (done < 0 && errno == EINTR) continue;
     if (done <= 0) {
+      m_error = done < 0 ? errno : ENOSPC;
       m_ok = false;
       break;
     }
@@ -101,12 +117,26 @@ bool ReplacingFile::Write(std::string_view bytes) {
 
 bool ReplacingFile::Commit() {
   if (m_fd < 0) return false;
-  bool ok = m_ok && ::fsync(m_fd) == 0;
-  ok = ::close(m_fd) == 0 && ok;
+  bool ok = m_ok;
+  if (ok && ::fsync(m_fd) != 0) {
+    m_error = errno;
+    ok = false;
+  }
+  if (::close(m_fd) != 0 && ok) {
+    m_error = errno;
+    ok = false;
+  }
   m_fd = -1;
   // The path may have changed since Open: it is checked again just before
   // the rename.
-  ok = ok && IsReplaceablePath(m_target) && std::rename(m_temp.c_str(), m_target.c_str()) == 0;
+  if (ok && !IsReplaceablePath(m_target)) {
+    m_error = EEXIST;
+    ok = false;
+  }
+  if (ok && std::rename(m_temp.c_str(), m_target.c_str()) != 0) {
+    m_error = errno;
+    ok = false;
+  }
   if (!ok) {
     ::unlink(m_temp.c_str());
     m_temp.clear();

@@ -38,14 +38,25 @@ class ReplacingFile {
   // Removes the new file; the target stays as it was.
   void Discard();
   bool IsOpen() const { return m_fd >= 0; }
+  // The system's error number of the first failure (0 none): a full disk's
+  // ENOSPC, a refused folder's EACCES; EEXIST when something other than a
+  // regular file stands at the path.
+  int Error() const { return m_error; }
 
  private:
   mode_t m_mode;
+  int m_error = 0;
   int m_fd = -1;
   bool m_ok = false;
   std::string m_target;
   std::string m_temp;
 };
+
+// A new name beside the path that this process may write and rename over
+// it, in the form the clean-up below knows as a replacing write's
+// (".<name>.qmnew-<pid>-<count>"): left behind by a kill, it goes at the next
+// clean-up of its folder. Never the name of a file the user made.
+std::string UnfinishedPathFor(const std::string& path);
 
 // Writes the whole text as a ReplacingFile; false when it could not.
 bool WriteFileReplacing(const std::string& path, std::string_view bytes, mode_t mode = 0666);

@@ -310,8 +310,9 @@ bool CheckActionTrades(const std::map<std::string, HTag*>& tables, std::string& 
 
 }  // namespace
 
-bool CheckArchiveTree(HTag* tree, std::string& problem) {
+bool CheckArchiveTree(HTag* tree, std::string& problem, bool* readFailed) {
   problem.clear();
+  if (readFailed) *readFailed = false;
   if (!tree) return Fail(problem, "the file holds no data");
   std::map<std::string, HTag*> tables;
   std::set<std::string> known(std::begin(kTradeTables), std::end(kTradeTables));
@@ -329,8 +330,10 @@ bool CheckArchiveTree(HTag* tree, std::string& problem) {
   for (const std::string& name : known) {
     if (!tables.count(name)) continue;
     DBQueryResult none;
-    if (!Database::Instance()->Select("select * from " + name + " limit 0", none, false, false, false))
-      return Fail(problem, "the database's tables could not be read");
+    if (!Database::Instance()->Select("select * from " + name + " limit 0", none, false, false, false)) {
+      if (readFailed) *readFailed = true;
+      return Fail(problem, "the database's table \"" + name + "\" could not be read");
+    }
     columns[name].insert(none.getFields().begin(), none.getFields().end());
   }
   for (const auto& [name, table] : tables) {

@@ -39,5 +39,6 @@ class HTag;
 // file it wrote before it deletes anything.
 //
 // False with the problem named (for the user, one sentence) when the file
-// does not hold together, or when the database's columns cannot be read.
-bool CheckArchiveTree(HTag* tree, std::string& problem);
+// does not hold together, or when the database's columns cannot be read;
+// readFailed (when given) tells the second apart: no fault of the file.
+bool CheckArchiveTree(HTag* tree, std::string& problem, bool* readFailed = nullptr);

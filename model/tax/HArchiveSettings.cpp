@@ -775,6 +775,24 @@ std::string HArchiveSettings::RestoredMessage() const {
   return m_strNotice.empty() ? text : text + "\n\n" + m_strNotice;
 }
 
+namespace {
+// What killed archives left beside the file about to be written: the new
+// files of this program's replacing writes whose process is gone, and the
+// "<file>.tmp" an earlier version wrote, when it is a regular file (never
+// followed through a link) that reads as an enciphered archive, which no
+// other program writes.
+void RemoveLeftTemporaries(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  platform::RemoveUnfinishedReplacements(slash == std::string::npos ? std::string(".") : path.substr(0, slash));
+  const std::string old = path + ".tmp";
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(old, error))) return;
+  std::string text;
+  bool plain = true;
+  if (ReadArchiveText(old, text, plain) && !plain) std::filesystem::remove(old, error);
+}
+}  // namespace
+
 bool HArchiveSettings::Archive(const HDateTime& cutOff, const std::string& folder, const std::string& fileName) {
   HSession* session = HSession::Instance();
   session->SaveClientData();
@@ -875,14 +893,27 @@ bool HArchiveSettings::Archive(const HDateTime& cutOff, const std::string& folde
   // file Restore would refuse takes nothing out. Only a regular file at the
   // chosen path is replaced.
   if (!platform::IsReplaceablePath(path)) return false;
-  const std::string temp = path + ".tmp";
+  // The temporary name is one the clean-up of a folder knows as ours: what a
+  // kill left of an earlier archive here goes now, and this one's, should
+  // it be killed, at the next archive into the folder or start.
+  RemoveLeftTemporaries(path);
+  const std::string temp = platform::UnfinishedPathFor(path);
   auto dropTemp = [&temp]() {
     std::error_code error;
     std::filesystem::remove(temp, error);
     return false;
   };
+  const auto notWritten = [this, &path](const std::string& reason) {
+    if (!reason.empty())
+      m_strMessage = std::string(kUnableToArchive) + ".\nThe archive file " + path + " could not be written: " +
+                     reason + ". Nothing was archived.";
+  };
   const std::string passphrase = GetDataPassphrase();
-  if (!WriteEncryptedTextFile(temp, text, passphrase, true)) return dropTemp();
+  std::string writeFailure;
+  if (!WriteEncryptedTextFile(temp, text, passphrase, true, &writeFailure)) {
+    notWritten(writeFailure);
+    return dropTemp();
+  }
   // The tree read back is let go of beside the deletion.
   std::unique_ptr<SideWork> letGo;
   {
@@ -893,8 +924,14 @@ bool HArchiveSettings::Archive(const HDateTime& cutOff, const std::string& folde
     std::unique_ptr<HTag> tree = ParseTagText(std::move(readBack));
     if (!tree) return dropTemp();
     std::string problem;
-    const bool holds = CheckArchiveTree(tree.get(), problem);
+    bool readFailed = false;
+    const bool holds = CheckArchiveTree(tree.get(), problem, &readFailed);
     letGo = std::make_unique<SideWork>([tree = tree.release()] { delete tree; });
+    if (!holds && readFailed) {
+      m_strMessage = std::string(kUnableToArchive) + ".\nThe database could not be read to check the archive file "
+                     "written for them (" + problem + "). Nothing was archived.";
+      return dropTemp();
+    }
     if (!holds) {
       if (!problem.empty())
         m_strMessage = std::string(kUnableToArchive) + ".\nThe archive file written for them would not restore: " +
@@ -904,7 +941,10 @@ bool HArchiveSettings::Archive(const HDateTime& cutOff, const std::string& folde
   }
   std::error_code renameError;
   std::filesystem::rename(temp, path, renameError);
-  if (renameError) return dropTemp();
+  if (renameError) {
+    notWritten(renameError.message());
+    return dropTemp();
+  }
   // The archive's place in its folder reaches the disk before the trades go.
   platform::SyncFolderOf(path);
 
@@ -1241,8 +1281,11 @@ bool HArchiveSettings::Restore(const std::string& path) {
   // A file that does not hold together is refused whole, before anything
   // of it is stored or asked about.
   std::string problem;
-  if (!CheckArchiveTree(tree.get(), problem)) {
-    m_strMessage = "This archive file cannot be restored: " + problem + ". Nothing was restored.";
+  bool readFailed = false;
+  if (!CheckArchiveTree(tree.get(), problem, &readFailed)) {
+    m_strMessage = readFailed ? "Unable to restore archived data.\nThe database could not be read to check the file "
+                                "against it (" + problem + "). Nothing was restored."
+                              : "This archive file cannot be restored: " + problem + ". Nothing was restored.";
     ShowMessage(m_strMessage + "\n\n" + path, platform::kMbIconError);
     m_bReported = true;
     return false;

@@ -8,6 +8,7 @@
 
 #include <csignal>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -423,6 +424,26 @@ TEST_F(EncryptedFileTest, TheCurrentFormIsReadInPlaceOrNotAtAll) {
 // A disk that fills up while a large file is written (a file size limit in
 // a child process stands in for it): the write is reported as failed, and
 // the earlier file stays whole with no new file beside it.
+// The system's reason for a failed write is told: a file size limit in a
+// child process stands in for a full disk.
+TEST_F(EncryptedFileTest, AWriteThatFailsTellsTheSystemsReason) {
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{1 << 16, 1 << 16};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    std::string failure;
+    const bool written =
+        WriteEncryptedTextFile(Path("full.dat"), std::string(1 << 20, 'n'), kPassphrase, true, &failure);
+    ::_exit(!written && failure == std::strerror(EFBIG) ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "the failure did not name the system's reason";
+}
+
 TEST_F(EncryptedFileTest, AWriteThatFailsPartWayLeavesTheEarlierFileWhole) {
   ASSERT_TRUE(WriteEncryptedTextFile(Path("dump.dat"), "earlier", kPassphrase, true));
   const pid_t child = ::fork();

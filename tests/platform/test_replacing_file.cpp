@@ -191,3 +191,56 @@ TEST(ReplacingFile, TheNewFilesOfAKilledWriterAreRemovedAndNothingElse) {
   EXPECT_EQ(Slurp(path), "running");
   EXPECT_EQ(platform::RemoveUnfinishedReplacements(folder + "/none"), 0);
 }
+
+// A file written under the name UnfinishedPathFor gives, by a process killed
+// before it renamed it, goes at the folder's clean-up; the name lies beside
+// the target, and a full disk's failure is told by its system error.
+TEST(ReplacingFile, AKilledWritersOwnTemporaryNameGoesAtTheCleanUp) {
+  const std::string folder = qmtest::MakeTempFolder("replacing-own-temp");
+  const std::string target = folder + "/years.ar";
+  int pipeEnds[2];
+  ASSERT_EQ(::pipe(pipeEnds), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const std::string temp = platform::UnfinishedPathFor(target);
+    std::ofstream(temp) << "written, not renamed";
+    const char done = temp.rfind(folder + "/.years.ar.qmnew-", 0) == 0 ? 'y' : 'n';
+    (void)!::write(pipeEnds[1], &done, 1);
+    ::pause();
+    ::_exit(0);
+  }
+  char done = 0;
+  ASSERT_EQ(::read(pipeEnds[0], &done, 1), 1);
+  EXPECT_EQ(done, 'y');
+  // Still running: its file stays.
+  EXPECT_EQ(platform::RemoveUnfinishedReplacements(folder), 0);
+  ::kill(child, SIGKILL);
+  ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+  ::close(pipeEnds[0]);
+  ::close(pipeEnds[1]);
+  EXPECT_EQ(platform::RemoveUnfinishedReplacements(folder), 1);
+  EXPECT_EQ(EntriesIn(folder), 0u);
+}
+
+TEST(ReplacingFile, AFullDiskIsToldByItsSystemError) {
+  const std::string folder = qmtest::MakeTempFolder("replacing-full-error");
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{1000, 1000};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    platform::ReplacingFile file;
+    const bool written = file.Open(folder + "/big.txt") && file.Write(std::string(5000, 'n')) && file.Commit();
+    ::_exit(!written && file.Error() == EFBIG ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "the failure was not told by its system error";
+  platform::ReplacingFile blocked;
+  ASSERT_TRUE(std::filesystem::create_directory(folder + "/a folder"));
+  EXPECT_FALSE(blocked.Open(folder + "/a folder"));
+  EXPECT_EQ(blocked.Error(), EEXIST);
+}

@@ -2,6 +2,9 @@
 // restore into the same or a fresh database.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
@@ -25,6 +28,7 @@
 #include "model/tax/HTaxGroup.h"
 #include "model/tax/HTaxGroupPair.h"
 #include "platform/MessageBox.h"
+#include "platform/ReplacingFile.h"
 #include "platform/SettingsStore.h"
 #include "tests/model/tax/GroupStoreFixture.h"
 #include "tests/support/RecordingProgress.h"
@@ -332,6 +336,90 @@ TEST_F(Archive, RestoreIntoAFreshDatabaseBringsBackEveryTrade) {
   EXPECT_EQ(progress.Window().Percents().front(), 5);
   EXPECT_EQ(progress.Window().Percents().back(), 100);
   EXPECT_EQ(progress.Window().Ends(), 1);
+}
+
+// What a killed archive left beside its file goes with the next archive
+// there: the new file of a process that ended, and the "<file>.tmp" of an
+// earlier version when it reads as an archive. A file of that name that is
+// the user's, a link of that name, and the new file of a process still
+// running stay.
+TEST_F(Archive, TheNextArchiveRemovesWhatAKilledOneLeftAndNothingElse) {
+  BuildTrades();
+  HArchiveSettings first;
+  ASSERT_TRUE(first.Archive(CutOff(), m_folder, "first.ar"));
+  const std::string archiveText = ReadBytes(Path("first.ar"));
+  // A process that has ended.
+  const pid_t ended = ::fork();
+  ASSERT_GE(ended, 0);
+  if (ended == 0) ::_exit(0);
+  ASSERT_EQ(::waitpid(ended, nullptr, 0), ended);
+  const std::string deadTemp = ".years.ar.qmnew-" + std::to_string(ended) + "-3";
+  const std::string liveTemp = ".years.ar.qmnew-" + std::to_string(::getpid()) + "-999999";
+  struct Case {
+    const char* name;
+    std::string file;
+    std::string bytes;  // empty: a link to first.ar
+    bool removed;
+  };
+  const Case cases[] = {
+      {"an ended process's new file", deadTemp, "partial", true},
+      {"a running process's new file", liveTemp, "partial", false},
+      {"an earlier version's temporary archive", "years.ar.tmp", archiveText, true},
+      {"the user's file of that name", "mine.ar.tmp", "the user's own notes", false},
+      {"a link of that name", "link.ar.tmp", "", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(Path("years.ar"));
+    if (c.bytes.empty())
+      std::filesystem::create_symlink(Path("first.ar"), Path(c.file));
+    else
+      WriteBytes(Path(c.file), c.bytes);
+    const std::string target = std::string(c.file).find("mine") != std::string::npos ? "mine.ar"
+                               : std::string(c.file).find("link") != std::string::npos ? "link.ar"
+                                                                                        : "years.ar";
+    HArchiveSettings settings;
+    ASSERT_TRUE(settings.Archive(CutOff(), m_folder, target)) << settings.GetMessage();
+    EXPECT_EQ(!std::filesystem::exists(std::filesystem::symlink_status(Path(c.file))), c.removed);
+    EXPECT_EQ(ReadBytes(Path("first.ar")), archiveText);
+    std::error_code error;
+    std::filesystem::remove(Path(c.file), error);
+    std::filesystem::remove(Path(target), error);
+  }
+  // Nothing else of ours is left in the folder.
+  for (const auto& entry : std::filesystem::directory_iterator(m_folder))
+    EXPECT_EQ(entry.path().filename().string().find(".qmnew-"), std::string::npos) << entry.path();
+}
+
+// A write that the system refuses names the system's reason: nothing is
+// archived. (A name too long for the folder's new file stands in for a full
+// disk, whose reason reaches the message the same way.)
+TEST_F(Archive, AFileThatCannotBeWrittenSaysWhy) {
+  BuildTrades();
+  const std::set<std::string> before = StoredIds();
+  const std::string name = std::string(240, 'n') + ".ar";
+  HArchiveSettings settings;
+  EXPECT_FALSE(settings.Archive(CutOff(), m_folder, name));
+  EXPECT_EQ(settings.GetMessage(), std::string(kUnableToArchive) + ".\nThe archive file " + Path(name) +
+                                       " could not be written: File name too long. Nothing was archived.");
+  EXPECT_EQ(StoredIds(), before);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(m_folder), std::filesystem::directory_iterator()), 0);
+}
+
+// A database that cannot be read while an archive file is checked is told
+// as that, not as a fault of the file.
+TEST_F(Archive, ARestoreThatCannotReadTheDatabaseSaysSoNotThatTheFileIsBad) {
+  BuildTrades();
+  HArchiveSettings settings;
+  ASSERT_TRUE(settings.Archive(CutOff(), m_folder, "years.ar"));
+  ASSERT_TRUE(Exec("rename table trans_table to trans_table_away"));
+  HArchiveSettings restore;
+  const bool restored = restore.Restore(Path("years.ar"));
+  ASSERT_TRUE(Exec("rename table trans_table_away to trans_table"));
+  EXPECT_FALSE(restored);
+  EXPECT_EQ(restore.GetMessage(),
+            "Unable to restore archived data.\nThe database could not be read to check the file against it (the "
+            "database's table \"trans_table\" could not be read). Nothing was restored.");
 }
 
 TEST_F(Archive, AFailingTableLeavesNothingOfTheFile) {
