@@ -3,6 +3,7 @@
 #include <iterator>
 #include <map>
 
+#include "core/EnumTypes.h"
 #include "core/HDateTime.h"
 #include "core/TextConv.h"
 #include "import/HTransImporter.h"
@@ -18,6 +19,7 @@
 namespace {
 
 constexpr int kSymbolCells = 28;
+const char* const kMissingQuantity = "Missing Quantity information in line: ";
 constexpr int kSymResearch = 1;
 constexpr int kSymDesc = 12;
 // The symbol column's length: a longer symbol is refused, never cut (two
@@ -311,7 +313,11 @@ bool HTransImporter::ValidateRow(HRow& row, int position, std::size_t symbolLeng
     }
   }
 
-  if (row[TransColumnQty].empty()) row[TransColumnQty] = "0";
+  // A trade without its quantity is refused once its action is known (it
+  // would be stored as a trade of nothing); an income, interest or expense
+  // row has none.
+  const bool noQuantity = Trim(row[TransColumnQty]).empty();
+  if (noQuantity) row[TransColumnQty] = "0";
   for (int cell : {TransColumnQty, TransColumnTotal, TransColumnUnitPrice, TransColumnCommission, TransColumnFedTax,
                    TransColumnSecFee, TransColumnMiscFee, TransColumnFx})
     DropSign(row[cell]);
@@ -325,6 +331,11 @@ bool HTransImporter::ValidateRow(HRow& row, int position, std::size_t symbolLeng
   const std::string word = row[TransColumnAction];
   row[TransColumnAction] = std::to_string(action);
   if (pos == -1 || type == -1) return reject(nullptr, "Action " + word + " is not imported");
+  if (noQuantity && type != TransTypeNull) {
+    row[TransColumnAction] = word;
+    row[TransColumnQty].clear();
+    return reject(kMissingQuantity);
+  }
   row[TransColumnPos] = std::to_string(pos);
   row[TransColumnType] = std::to_string(type);
   row[TransColumnDup] = "0";

@@ -108,8 +108,10 @@ TEST_F(TransImportRowsTest, CheckNormalisesTheCells) {
   HRow withTime = Trade("3/5/2009 10:15:00", "Buy", "10", "MSFT", "25", "250");
   HRow signs = Trade("3/5/2009", "Sell", "-10", "MSFT", "-123.45", "-1,234.50");
   HRow longSymbol = Trade("3/5/2009", "Buy", "1", " abcdefghijklmnopqrstuvwxy", "1", "1");
-  HRow settled = Trade("3/5/2009", "Buy", "", "MSFT", "25", "250");
+  HRow settled = Trade("3/5/2009", "Buy", "10", "MSFT", "25", "250");
   settled[1] = "3/9/2009";
+  // An income row has no quantity.
+  const HRow dividend = Trade("3/5/2009", "Income Dividend", "", "MSFT", "", "25");
   const std::vector<Case> cases = {
       {Trade("3/5/2009", "Buy", "10", "MSFT", "25", "250"), TransColumnDtTrade, "3/5/2009 09:00AM"},
       {Trade("3/5/2009", "Buy", "10", "MSFT", "25", "250"), TransColumnDtSettle, "3/5/2009 09:00AM"},
@@ -118,7 +120,7 @@ TEST_F(TransImportRowsTest, CheckNormalisesTheCells) {
       {Trade("3/5/2009", "Sell", "10", "MSFT", "25", "250"), TransColumnDtSettle, "3/5/2009 03:00PM"},
       {withTime, TransColumnDtTrade, "3/5/2009 10:15:00"},
       {settled, TransColumnDtSettle, "3/9/2009 09:00AM"},
-      {settled, TransColumnQty, "0"},
+      {dividend, TransColumnQty, "0"},
       {signs, TransColumnTotal, "1234.5"},
       {signs, TransColumnQty, "10"},
       {signs, TransColumnUnitPrice, "123.45"},
@@ -172,6 +174,8 @@ TEST_F(TransImportRowsTest, RejectedRowsGiveMessagesAndLines) {
       {Trade("", "Buy", "1", "MSFT", "1", "1"), "Missing Trade date information in line: 1"},
       {Trade("not a date", "Buy", "1", "MSFT", "1", "1"), "Missing Trade date information in line: 1"},
       {Trade("3/5/2009", "Buy", "1", "MSFT", "", ""), "Missing Total and Price information in line: 1"},
+      {Trade("3/5/2009", "Buy", "", "MSFT", "1", "1"), "Missing Quantity information in line: 1"},
+      {Trade("3/5/2009", "Sell", " ", "MSFT", "1", "1"), "Missing Quantity information in line: 1"},
       {Trade("3/5/2009", "", "1", "MSFT", "1", "1"), ""},
       {Trade("3/5/2009", "Buy it", "1", "MSFT", "1", "1"), ""},
       {Trade("3/5/2009", "Currency Conversion", "1", "MSFT", "1", "1"), ""},
@@ -186,15 +190,21 @@ TEST_F(TransImportRowsTest, RejectedRowsGiveMessagesAndLines) {
     EXPECT_EQ(importer.GetMessage(), c.message) << c.file[2];
   }
   HTransImporter importer;
-  Build(importer, {full, Trade("3/5/2009", "Buy", "1", "", "1", "-1")});
-  EXPECT_FALSE(importer.Parse());
+  Build(importer, {full, Trade("3/5/2009", "Buy", "1", "", "1", "-1"), Trade("3/5/2009", "Buy", "", "MSFT", "2", "20"),
+                   Trade("3/5/2009", "Buy", "3", "MSFT", "2", "6")});
+  EXPECT_TRUE(importer.Parse());
   EXPECT_EQ(importer.GetRejectedRows(),
             "3/5/2009, 3/8/2009, Ignore, 5, MSFT, Microsoft, 2, 3, 4, 5, 6, 7, 8, 9, Main, N1, note, Action Ignore "
             "is not imported\n"
-            "3/5/2009, , Buy, 1, , , 1, , , , , , , -1, , , , Missing Symbol information\n");
-  EXPECT_EQ(importer.GetMessage(), "Missing Symbol information in line: 2");
-  EXPECT_EQ(importer.m_FileAccounts.size(), 1u);
+            "3/5/2009, , Buy, 1, , , 1, , , , , , , -1, , , , Missing Symbol information\n"
+            "3/5/2009, , Buy, , MSFT, Microsoft, 2, , , , , , , 20, , , , Missing Quantity information\n");
+  EXPECT_EQ(importer.GetMessage(), "Missing Quantity information in line: 3");
+  // The row with its quantity is kept.
+  ASSERT_EQ(importer.m_Rows.size(), 1u);
+  EXPECT_EQ(importer.m_Rows[0][TransColumnQty], "3");
+  EXPECT_EQ(importer.m_FileAccounts.size(), 2u);
   EXPECT_EQ(importer.m_FileAccounts.count("MAIN"), 1u);
+  EXPECT_EQ(importer.m_FileAccounts.count("BLANK"), 1u);
 }
 
 TEST_F(TransImportRowsTest, QifRowsAreBuiltThroughTheReadersColumns) {
