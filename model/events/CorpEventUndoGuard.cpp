@@ -223,3 +223,14 @@ bool DescribeDesignatedSales(Database& db, int eventId, std::vector<std::string>
   }
   return true;
 }
+
+bool EventHoldsTrades(Database& db, int eventId, bool& holds) {
+  holds = false;
+  if (eventId < 1) return false;
+  DBQueryResult rows;
+  if (!db.Select("select 1 from ca_trans_table where event_id = " + std::to_string(eventId) + " limit 1", rows, false,
+                 false, false))
+    return false;
+  holds = rows.size() > 0;
+  return true;
+}

@@ -48,3 +48,8 @@ bool EventGroupsLocked(Database& db, int eventId, bool& locked);
 // (Trans. ID N)", at most five; its undo takes those pairs with the lots.
 // False when the query fails.
 bool DescribeDesignatedSales(Database& db, int eventId, std::vector<std::string>& sales);
+
+// Whether the event holds a trade here: a link row naming one of the trades
+// it changed or made (none once its trades were archived, or when it found
+// none on its date). False when the query fails.
+bool EventHoldsTrades(Database& db, int eventId, bool& holds);

@@ -448,6 +448,7 @@ bool CCorporateActionsDlg::DecideEditRights(int row) {
   m_UsedBy.clear();
   m_OwnPairsLocked = false;
   m_DesignatedSales.clear();
+  m_HoldsTrades = true;
   if (row < 0 || row >= static_cast<int>(m_DetailRows.size())) return false;
   const DetailRow& detail = m_DetailRows[static_cast<size_t>(row)];
   if (detail.cells[kDetApplied] == "No") {
@@ -466,6 +467,7 @@ bool CCorporateActionsDlg::DecideEditRights(int row) {
       DescribeEventTradesUse(*db, detail.eventId, m_UsedBy);
       EventGroupsLocked(*db, detail.eventId, m_OwnPairsLocked);
       DescribeDesignatedSales(*db, detail.eventId, m_DesignatedSales);
+      if (!EventHoldsTrades(*db, detail.eventId, m_HoldsTrades)) m_HoldsTrades = true;
     }
   return false;
 }
@@ -651,7 +653,11 @@ std::string CCorporateActionsDlg::DeleteQuestion() const {
     detail = &m_DetailRows[static_cast<size_t>(m_DetailRow)];
   if (!detail) return "Delete the selected corporate action?";
   std::string question = "Delete " + ActionWords() + "?";
-  if (detail->cells[kDetApplied] == "Yes") {
+  if (detail->cells[kDetApplied] == "Yes" && !m_HoldsTrades) {
+    // Its trades were archived (or it found none): nothing here changes.
+    question += "\nNo trade it changed or made is here now (they were archived, or none was held on its date): "
+                "deleting it changes no trade.";
+  } else if (detail->cells[kDetApplied] == "Yes") {
     question += "\nThe trades it changed are restored.";
     // A liquidation only closes lots; every other action makes some.
     if (Trim(detail->cells[kDetAction]) != "Liquidation")

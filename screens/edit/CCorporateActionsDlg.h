@@ -209,6 +209,9 @@ class CCorporateActionsDlg : public WizardPageModel {
   // liquidation's are), and the user's sales designated against its lots.
   bool m_OwnPairsLocked = false;
   std::vector<std::string> m_DesignatedSales;
+  // Whether the applied action holds a trade here (false once its trades
+  // were archived): its delete then changes no trade.
+  bool m_HoldsTrades = true;
   bool m_AllApplied = true;
   std::string m_Symbol;
   int m_ActionId = -1;

@@ -11,6 +11,7 @@
 #include "core/HDateTime.h"
 #include "core/TextConv.h"
 #include "model/accounts/HSymbolCache.h"
+#include "model/tax/HArchiveSettings.h"
 #include "model/tax/HGroupManager.h"
 #include "model/tax/HTaxGroup.h"
 #include "model/tax/HTaxGroupPair.h"
@@ -488,6 +489,43 @@ TEST_F(CorporateActionsTest, ListsShowCountsAppliedFlagsAndTheRightsOfEachAction
   EXPECT_EQ(dialog.SelectedActionId(), -1);
   EXPECT_EQ(dialog.Text(Dlg::kCaNumEdit), "0");
   EXPECT_EQ(dialog.Text(Dlg::kSeqEdit), "1");
+}
+
+// A split whose trades were all archived holds no trade here: its delete
+// says it changes none, and says nothing of trades restored or lots deleted.
+TEST_F(CorporateActionsTest, DeletingASplitWhoseTradesAreArchivedSaysItChangesNoTrade) {
+  Define("XYZ");
+  TransRecord buy = qmtest::TradeRecord("XYZ", TransActionBuy, 100, 50, "2009-01-05 10:00:00");
+  qmtest::StoreTrade(buy);
+  TransRecord sale = qmtest::TradeRecord("XYZ", TransActionSale, 200, 30, "2009-07-01 10:00:00");
+  qmtest::StoreTrade(sale);
+  ASSERT_TRUE(StartEngine("default"));
+  {
+    Dlg dialog;
+    dialog.OnInitDialog();
+    Enter(dialog, "XYZ", CorpEventTypeSplit, "1", "2", HDateTime(2009, 6, 1));
+    dialog.OnAdd();
+    dialog.OnApplyCA();
+  }
+  ASSERT_NE(ScalarOf("select count(*) from ca_trans_table"), "0");
+  const std::string folder = qmtest::MakeTempFolder("split-archived");
+  HArchiveSettings archive;
+  ASSERT_TRUE(archive.Archive(HDateTime(2009, 12, 31, 23, 59, 59), folder, "years.ar")) << archive.GetMessage();
+  ASSERT_EQ(ScalarOf("select count(*) from trans_table where sym_name = 'XYZ'"), "0");
+
+  Dlg dialog;
+  dialog.OnInitDialog();
+  SelectSymbol(dialog, "XYZ");
+  dialog.OnDetailSelected(0);
+  ASSERT_TRUE(dialog.IsEnabled(Dlg::kDeleteButton));
+  qmtest::Messages().Clear();
+  qmtest::Messages().Answer(platform::kIdNo);
+  dialog.OnDelete();
+  ASSERT_FALSE(Shown().empty());
+  EXPECT_EQ(Shown().front(),
+            "Delete the Split of XYZ on 06/01/2009?\nNo trade it changed or made is here now (they were archived, or "
+            "none was held on its date): deleting it changes no trade.");
+  EXPECT_EQ(Count("XYZ"), "1");
 }
 
 TEST_F(CorporateActionsTest, ASplitEnteredAndAppliedSplitsTheLotAndItsDeleteRestoresIt) {
