@@ -36,7 +36,6 @@
 #include "screens/edit/CExerciseAssignExpire2Dlg.h"
 #include "screens/edit/CExerciseAssignExpireDlg.h"
 #include "screens/transactions/TransactionRemoval.h"
-#include "tests/screens/OptionEventHost.h"
 #include "tests/screens/ScreenTestSupport.h"
 #include "tests/support/PinnedClock.h"
 #include "tests/support/TestEnvironment.h"
@@ -52,7 +51,37 @@ using qmtest::ScalarOf;
 
 std::string Scaled(double value) { return std::to_string(std::llround(value * 1000000.0)); }
 
-using PlayingHost = qmtest::OptionEventHost;
+// Plays the pages the dialogs open: the share designation, the transaction
+// sheet (set up, then OK unless told otherwise) and the security dialog.
+class PlayingHost : public WizardPageHost {
+ public:
+  int ShowPage(WizardPageModel& page) override {
+    shown.push_back(page.Caption());
+    if (auto* second = dynamic_cast<Dlg2*>(&page)) {
+      second->OnWindowShown();
+      if (onSecond) onSecond(*second);
+      return second->HasEnded() ? second->EndResult() : kAnswerCancel;
+    }
+    if (auto* sheet = dynamic_cast<Sheet*>(&page)) {
+      ++sheets;
+      if (!sheet->OnInitDialog()) return kAnswerCancel;
+      if (onSheet && !onSheet(*sheet)) return kAnswerCancel;
+      sheet->OnOK();
+      return sheet->HasEnded() ? sheet->EndResult() : kAnswerCancel;
+    }
+    if (auto* security = dynamic_cast<CAddSecurityDlg*>(&page)) {
+      if (onSecurity) onSecurity(*security);
+      return security->HasEnded() ? security->EndResult() : kAnswerCancel;
+    }
+    return kAnswerCancel;
+  }
+  std::function<void(Dlg2&)> onSecond;
+  // False cancels the sheet.
+  std::function<bool(Sheet&)> onSheet;
+  std::function<void(CAddSecurityDlg&)> onSecurity;
+  std::vector<std::string> shown;
+  int sheets = 0;
+};
 
 class OptionEventDlgTest : public qmtest::ScreenEngineTest {
  protected:

@@ -18,7 +18,7 @@
 #include "platform/TimeZone.h"
 #include "screens/edit/CExerciseAssignExpire2Dlg.h"
 #include "screens/edit/CExerciseAssignExpireDlg.h"
-#include "tests/screens/OptionEventHost.h"
+#include "tests/screens/DesignationHost.h"
 #include "tests/screens/ScreenTestSupport.h"
 #include "tests/support/TestEnvironment.h"
 
@@ -98,7 +98,7 @@ class OptionEventTodayTest : public qmtest::ScreenEngineTest {
     return out;
   }
 
-  qmtest::OptionEventHost host;
+  qmtest::DesignationHost host;
 };
 
 TEST_F(OptionEventTodayTest, AnExerciseOnTheOfferedDateIsStoredOnThatDate) {
@@ -156,7 +156,7 @@ TEST_F(OptionEventTodayTest, AnExerciseAfterTodayIsRefusedAndStoresNothing) {
   char text[512];
   std::snprintf(text, sizeof text, Dlg::kAfterTodayFormat, "Exercise", DateToText(HDateTime::Now().GetValue()).c_str());
   EXPECT_EQ(Texts(), std::vector<std::string>{text});
-  EXPECT_TRUE(host.shown.empty());
+  EXPECT_EQ(ScalarOf("select count(*) from trans_table"), "1");
   EXPECT_EQ(ScalarOf("select count(*) from event_table"), "0");
 }
 

@@ -14,7 +14,7 @@
 #include "screens/edit/CExerciseAssignExpireDlg.h"
 #include "services/SecurityMasterReply.h"
 #include "services/ServicesSymboDAO.h"
-#include "tests/screens/OptionEventHost.h"
+#include "tests/screens/DesignationHost.h"
 #include "tests/screens/ScreenTestSupport.h"
 #include "tests/support/PinnedClock.h"
 #include "tests/support/TestEnvironment.h"
@@ -105,7 +105,7 @@ class SecurityMasterOptionUnderlying : public qmtest::ScreenEngineTest {
   }
 
   qmtest::PinnedClock clock{2009, 6, 1};
-  qmtest::OptionEventHost host;
+  qmtest::DesignationHost host;
 };
 
 TEST_F(SecurityMasterOptionUnderlying, AnAssignAfterTheMoveStoresWhatTheSameHistoryUnderTheNewNameStores) {
