@@ -1,17 +1,25 @@
 // The start-up steps without a window, on the test database: the data state
 // that decides the greeting, the currencies, and the sign-in with its
-// password hashes.
+// password hashes, and the clean-up of what killed writes left.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "core/AppState.h"
+#include "core/ProgramGlobals.h"
 #include "model/accounts/HSession.h"
 #include "model/accounts/UserPassword.h"
 #include "tests/support/TestDatabase.h"
 #include "tests/support/TestEnvironment.h"
 #include "tests/support/TestHelpers.h"
+#include "ui/shell/app/AppSettings.h"
 #include "ui/shell/app/AppStartup.h"
 
 using qmtest::Exec;
@@ -205,3 +213,25 @@ TEST(ShellPasswordForm, DamagedHashFormsNeverMatch) {
 }
 
 }  // namespace
+
+// The start removes what killed writes left in the backup folder (Backup's
+// and Archive's) as in the home: the new file of a process that is gone,
+// never a file of any other name or of a process still running.
+TEST(ShellStartupFiles, TheBackupFolderLosesOnlyTheNewFilesOfEndedWriters) {
+  const std::string backups = qmtest::MakeTempFolder("start-backups");
+  const pid_t ended = ::fork();
+  ASSERT_GE(ended, 0);
+  if (ended == 0) ::_exit(0);
+  ASSERT_EQ(::waitpid(ended, nullptr, 0), ended);
+  const std::string left = ".years.ar.qmnew-" + std::to_string(ended) + "-0";
+  const std::string running = ".years.ar.qmnew-" + std::to_string(::getpid()) + "-999999";
+  for (const std::string& name : {left, running, std::string("years.ar"), std::string("years.ar.tmp")})
+    std::ofstream(backups + "/" + name) << "bytes";
+  SettingsValues settings;
+  settings.Set(g_strSettingBackup, backups);
+  RemoveUnfinishedWrites(settings);
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(backups)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{running, "years.ar", "years.ar.tmp"}));
+}

@@ -77,6 +77,14 @@ std::string g_upgradeFailure;
 
 const std::string& DataUpgradeFailure() { return g_upgradeFailure; }
 
+void RemoveUnfinishedWrites(const ISettings& settings) {
+  platform::RemoveUnfinishedReplacements(platform::ProgramHome());
+  platform::RemoveUnfinishedReplacements(GetDataFolderPath());
+  const std::string& backups = settings.Get(g_strSettingBackup);
+  platform::RemoveUnfinishedReplacements(
+      platform::NativePath(backups.empty() ? GetAppSettingDefault(g_strSettingBackup) : backups));
+}
+
 bool StartDatabase(ISettings& settings, const std::string& host) {
   g_upgradeFailure.clear();
   bool created = false;
@@ -87,8 +95,7 @@ bool StartDatabase(ISettings& settings, const std::string& host) {
   g_databaseOpen = true;
   // This process alone runs on the home now: the new files that a killed
   // start or write left behind in it go.
-  platform::RemoveUnfinishedReplacements(platform::ProgramHome());
-  platform::RemoveUnfinishedReplacements(GetDataFolderPath());
+  RemoveUnfinishedWrites(settings);
   const std::string currentVersion = settings.Get(g_strSettingCurrentVersion);
   if (currentVersion == kQuillmarkVersion) return true;
   if (!created && !HDataManager::Instance()->UpgradeDatabase()) {

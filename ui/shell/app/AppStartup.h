@@ -24,6 +24,12 @@ inline constexpr const char* kDefaultDataSet = "default";
 // database cannot be opened (Database::GetStartError says why) or the data
 // cannot be brought over.
 bool StartDatabase(ISettings& settings, const std::string& host);
+// Removes what writes killed before their end left in the folders the
+// program writes into without asking where: the home, the data folder and
+// the backup folder of the settings (where Backup and Archive write unless
+// told otherwise). Only the new files of replacing writes whose process is
+// gone go (platform::RemoveUnfinishedReplacements).
+void RemoveUnfinishedWrites(const ISettings& settings);
 // Why the last StartDatabase failed when the database opened but its data
 // could not be brought over (the data manager's reason, saying that nothing
 // was changed where nothing was); empty otherwise.
