@@ -71,7 +71,8 @@ TEST(ReplacingFile, ReplacesOnlyWhenCompleteAndOnlyARegularFile) {
 }
 
 // A disk that fills up during the write (a file size limit in a child
-// process stands in for it): the write fails and the earlier file is whole.
+// process stands in for it): the write fails, told by the system's error,
+// and the earlier file is whole.
 TEST(ReplacingFile, AFullDiskLeavesTheEarlierFileWhole) {
   const std::string folder = qmtest::MakeTempFolder("replacing-full");
   const std::string path = folder + "/report.txf";
@@ -83,13 +84,19 @@ TEST(ReplacingFile, AFullDiskLeavesTheEarlierFileWhole) {
     std::signal(SIGXFSZ, SIG_IGN);
     rlimit limit{1000, 1000};
     ::setrlimit(RLIMIT_FSIZE, &limit);
-    const bool written = platform::WriteFileReplacing(path, std::string(5000, 'n'));
-    ::_exit(written ? 1 : 0);
+    int result = 2;
+    {
+      platform::ReplacingFile file;
+      const bool written = file.Open(path) && file.Write(std::string(5000, 'n')) && file.Commit();
+      result = written ? 1 : file.Error() == EFBIG ? 0 : 2;
+    }
+    ::_exit(result);
   }
   int status = 0;
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "the write reported success";
+  EXPECT_EQ(WEXITSTATUS(status), 0) << (WEXITSTATUS(status) == 1 ? "the write reported success"
+                                                                  : "the failure was not told by its system error");
   EXPECT_EQ(Slurp(path), earlier);
   EXPECT_EQ(EntriesIn(folder), 1u);
 }
@@ -223,22 +230,9 @@ TEST(ReplacingFile, AKilledWritersOwnTemporaryNameGoesAtTheCleanUp) {
   EXPECT_EQ(EntriesIn(folder), 0u);
 }
 
-TEST(ReplacingFile, AFullDiskIsToldByItsSystemError) {
-  const std::string folder = qmtest::MakeTempFolder("replacing-full-error");
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limit{1000, 1000};
-    ::setrlimit(RLIMIT_FSIZE, &limit);
-    platform::ReplacingFile file;
-    const bool written = file.Open(folder + "/big.txt") && file.Write(std::string(5000, 'n')) && file.Commit();
-    ::_exit(!written && file.Error() == EFBIG ? 0 : 1);
-  }
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "the failure was not told by its system error";
+// Something other than a regular file at the path is told as such.
+TEST(ReplacingFile, AFolderAtThePathIsToldAsSomethingElseStandingThere) {
+  const std::string folder = qmtest::MakeTempFolder("replacing-not-a-file");
   platform::ReplacingFile blocked;
   ASSERT_TRUE(std::filesystem::create_directory(folder + "/a folder"));
   EXPECT_FALSE(blocked.Open(folder + "/a folder"));
