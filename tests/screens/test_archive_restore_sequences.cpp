@@ -410,10 +410,10 @@ class ArchiveRestoreSequences : public qmtest::ScreenEngineTest {
     NextStart();
   }
 
-  // The home's trades numbered apart from the order they are held in: a
-  // trade entered and deleted first.
-  static void NumberApart() {
-    Store(UserTrade{TransActionBuy, 1, 1, "2011-01-03 10:00:00"});
+  // The home's trades numbered apart from the order they are held in:
+  // trades entered and deleted first.
+  static void NumberApart(int trades = 1) {
+    for (int i = 0; i < trades; ++i) Store(UserTrade{TransActionBuy, 1, 1, "2011-01-03 10:00:00"});
     ASSERT_TRUE(Exec("delete from trans_table"));
     NextStart();
   }
@@ -428,13 +428,22 @@ class ArchiveRestoreSequences : public qmtest::ScreenEngineTest {
     return archived;
   }
 
-  void RunSeed(unsigned seed) {
+  // moving: the home's trades numbered apart from their order, its first
+  // year archived and restored before anything else (its trades carry their
+  // marks), the data moved once early by a client's backup, most of the time
+  // into a new computer's home (whose trades are numbered anew), then years
+  // archived and files restored; at the end the data moves back into the
+  // home it first came from, where every file is restored again.
+  void RunSeed(unsigned seed, bool moving = false) {
     m_log = "seed " + std::to_string(seed) + "\n";
     std::mt19937 random(seed);
     ASSERT_NO_FATAL_FAILURE(EmptyHome());
     // The home's trades numbered apart from their order: a trade entered
     // and deleted first.
-    if (random() % 2) ASSERT_NO_FATAL_FAILURE(NumberApart());
+    if (moving)
+      ASSERT_NO_FATAL_FAILURE(NumberApart(1 + static_cast<int>(random() % 8)));
+    else if (random() % 2)
+      ASSERT_NO_FATAL_FAILURE(NumberApart());
     ASSERT_TRUE(MakeHomeIdentity(*Database::Instance(), m_firstHome));
     ASSERT_NO_FATAL_FAILURE(History(random));
     CompareWithFresh("the history");
@@ -445,10 +454,24 @@ class ArchiveRestoreSequences : public qmtest::ScreenEngineTest {
     // time: a second file of the year restored beside the first.
     int again = 0;
     HDataManager* data = HDataManager::Instance();
+    if (moving && ArchiveYear(2012, "first.ar")) {
+      files.push_back("first.ar");
+      yearOf["first.ar"] = 2012;
+      RestoreFile("first.ar");
+    }
     const int steps = 16;
+    const int moveAt = moving ? static_cast<int>(random() % 4) : -1;
     for (int step = 0; step < steps && !HasFailure(); ++step) {
-      int kind = static_cast<int>(random() % 8);
-      if (again != 0 && random() % 2) kind = 0;
+      int kind = 0;
+      if (!moving) {
+        kind = static_cast<int>(random() % 8);
+      } else if (step == moveAt) {
+        kind = 3;
+      } else {
+        const int pick = static_cast<int>(random() % 10);
+        kind = pick < 4 ? 0 : pick < 8 ? 6 : pick == 8 ? 4 : 7;
+      }
+      if (again != 0 && step != moveAt && random() % 2) kind = 0;
       if (kind <= 1) {
         const int year = again != 0 ? again : 2012 + static_cast<int>(random() % 2);
         again = 0;
@@ -469,7 +492,9 @@ class ArchiveRestoreSequences : public qmtest::ScreenEngineTest {
         NextStart();
         CompareWithFresh("after a full backup was opened");
       } else if (kind == 3) {
-        ASSERT_NO_FATAL_FAILURE(AppendInto(static_cast<Into>(random() % 4)));
+        Into into = static_cast<Into>(random() % 4);
+        if (moving && random() % 3) into = Into::kNewComputer;
+        ASSERT_NO_FATAL_FAILURE(AppendInto(into));
         CompareWithFresh("after the client's backup was appended");
       } else if (kind <= 5) {
         ASSERT_NO_FATAL_FAILURE(ChangeAnAction(random));
@@ -495,6 +520,16 @@ class ArchiveRestoreSequences : public qmtest::ScreenEngineTest {
     }
     std::vector<std::string> all;
     for (const auto& [key, trade] : m_entered) all.push_back(key);
+    EXPECT_EQ(UserTradesHeld(), all) << m_log;
+    if (!moving || HasFailure()) return;
+    // And back where the data came from: every file restores to nothing new.
+    ASSERT_NO_FATAL_FAILURE(AppendInto(Into::kFirstHome));
+    std::shuffle(files.begin(), files.end(), random);
+    for (const std::string& file : files) {
+      RestoreFile(file);
+      CompareWithFresh("after the restores where the data came from");
+      if (HasFailure()) return;
+    }
     EXPECT_EQ(UserTradesHeld(), all) << m_log;
   }
 
@@ -569,6 +604,24 @@ TEST_F(ArchiveRestoreSequences, EveryTradeOnceEveryActionAsTheUserLeftIt) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     RunSeed(static_cast<unsigned>(seed));
     // QM_ARCHIVE_SEQUENCE_LOG=1 prints what each seed did.
+    if (std::getenv("QM_ARCHIVE_SEQUENCE_LOG")) std::cout << m_log;
+    if (HasFailure()) {
+      ADD_FAILURE() << m_log;
+      return;
+    }
+  }
+}
+
+
+// The same where the data moves by client backups again and again, mostly
+// into new computers' homes and back into the home it first came from.
+// QM_ARCHIVE_MOVE_SEEDS and QM_ARCHIVE_MOVE_FIRST give the seeds.
+TEST_F(ArchiveRestoreSequences, DataMovedByAppendEveryTradeOnce) {
+  const int first = EnvNumber("QM_ARCHIVE_MOVE_FIRST", 1);
+  const int seeds = EnvNumber("QM_ARCHIVE_MOVE_SEEDS", 3);
+  for (int seed = first; seed < first + seeds; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    RunSeed(static_cast<unsigned>(seed), true);
     if (std::getenv("QM_ARCHIVE_SEQUENCE_LOG")) std::cout << m_log;
     if (HasFailure()) {
       ADD_FAILURE() << m_log;
