@@ -234,13 +234,13 @@ std::string OriginOf(const HTag& element, const std::string& own) {
 // or, of a file written here, the archive trade itself still stored (its
 // id, of the same account and identity: an archive whose deletion never
 // committed). A different trade that only looks the same, or has the same
-// id in another numbering, is not held. A trade a corporate action made of a held lot (links: the
-// archive's link rows) is held with it, and so, in turn, is what an action
-// made of that: the action here made its own lots of the held one already,
-// or makes them in the restore's re-apply. (A restore's re-apply makes new
-// lots for an action changed while they were archived; a later archive of
-// them holds those lots, whose sources a restore of the first file brings
-// back too.)
+// id in another numbering, is not held. A trade a corporate action made of
+// a held lot (links: the archive's link rows) is held with it, and so, in
+// turn, is what an action made of that: the action here made its own lots
+// of the held one already, or makes them in the restore's re-apply. (A
+// restore's re-apply makes new lots for an action changed while they were
+// archived; a later archive of them holds those lots, whose sources a
+// restore of the first file brings back too.)
 // The tree's trades are named here first (NameArchiveTradesHere). False when
 // the accounts' trades cannot be read.
 bool FindHeldTrades(HTag* trades, const ImportIds& accounts, std::vector<HTag*>& held,

@@ -37,15 +37,16 @@ enum class Steps {
 struct Case {
   const char* name;
   Steps steps;
-  int moveEvery;  // every n-th made lot is moved to Second
+  int moveEvery;       // every n-th made lot is moved to Second
+  const char* target;  // the symbol the split's lots are made of
 };
 
 class CorpActionMovedMadeLotsTest : public CorpEngineTest {
  protected:
-  // IBM: lots bought on many days, some alike; a 2-for-1 split on
-  // 06/01/2012, applied; every n-th lot the split made moved to Second
-  // (Transfer of the lot). Gives the shares bought.
-  double History(int moveEvery) {
+  // IBM: lots bought on many days, some alike; a 2-for-1 split into the
+  // target on 06/01/2012, applied; every n-th lot the split made moved to
+  // Second (Transfer of the lot). Gives the shares bought.
+  double History(int moveEvery, const std::string& target) {
     double bought = 0;
     for (int i = 0; i < 24; ++i) {
       const double quantity = 10 + (i % 5) * 10;
@@ -53,7 +54,7 @@ class CorpActionMovedMadeLotsTest : public CorpEngineTest {
       Trade("IBM", TransActionBuy, day, quantity, 40 + i % 4);
       bought += quantity;
     }
-    m_event = Insert(Event(CorpEventTypeSplit, "IBM", "IBM", "06/01/2012", 1));
+    m_event = Insert(Event(CorpEventTypeSplit, "IBM", target, "06/01/2012", 1));
     EXPECT_GT(m_event, 0);
     m_engine->QueueSymbol("IBM", "");
     FollowUp();
@@ -167,19 +168,20 @@ class CorpActionMovedMadeLotsTest : public CorpEngineTest {
 TEST_F(CorpActionMovedMadeLotsTest, MadeLotsMovedToAnotherAccountAreLinkedAgainNeverMadeTwice) {
   ASSERT_TRUE(qmtest::InsertAccount(2, "Second"));
   const Case cases[] = {
-      {"a start and the split's delete", Steps::kStartThenDelete, 2},
-      {"every made lot moved, a start and the delete", Steps::kStartThenDelete, 1},
-      {"a full backup without the split's links opened", Steps::kBackupOpened, 3},
-      {"a start and a Transfer back", Steps::kTransferAfter, 2},
+      {"a start and the split's delete", Steps::kStartThenDelete, 2, "IBM"},
+      {"every made lot moved, a start and the delete", Steps::kStartThenDelete, 1, "IBM"},
+      {"a split into another symbol, a start and the delete", Steps::kStartThenDelete, 2, "NEWCO"},
+      {"a full backup without the split's links opened", Steps::kBackupOpened, 3, "IBM"},
+      {"a start and a Transfer back", Steps::kTransferAfter, 2, "NEWCO"},
   };
   const std::string folder = qmtest::MakeTempFolder("moved_made_lots");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ASSERT_NO_FATAL_FAILURE(Empty());
-    const double bought = History(c.moveEvery);
+    const double bought = History(c.moveEvery, c.target);
     const auto intact = Run(c, false, folder);
     ASSERT_NO_FATAL_FAILURE(Empty());
-    History(c.moveEvery);
+    History(c.moveEvery, c.target);
     qmtest::Messages().Clear();
     const auto lost = Run(c, true, folder);
     ASSERT_EQ(lost.size(), intact.size());
@@ -192,7 +194,7 @@ TEST_F(CorpActionMovedMadeLotsTest, MadeLotsMovedToAnotherAccountAreLinkedAgainN
     double held = 0;
     for (const auto& [key, shares] : lost[0]) held += shares;
     EXPECT_DOUBLE_EQ(held, 2 * bought) << Text(lost[0]);
-    EXPECT_GT(lost[0].count("2 IBM"), 0u) << Text(lost[0]);
+    EXPECT_GT(lost[0].count(std::string("2 ") + c.target), 0u) << Text(lost[0]);
     if (c.steps == Steps::kStartThenDelete)
       EXPECT_EQ(lost[1], (std::map<std::string, double>{{"1 IBM", bought}})) << Text(lost[1]);
     // No notice that the split was applied again over lots it made.
