@@ -1,11 +1,13 @@
 #include "ledgerbase/DBTable.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <functional>
 
 #include "core/HTable.h"
 #include "core/HTag.h"
+#include "core/TextConv.h"
 #include "ledgerbase/DBData.h"
 #include "ledgerbase/DBQueryResult.h"
 #include "ledgerbase/DBSchema.h"
@@ -120,7 +122,15 @@ bool DBTableBase::loadAll(const std::vector<HTag*>& rows) {
 void DBTableBase::AppendCarried(const HTag& row, std::string& values, std::string& columns) const {
   for (const std::string& column : m_carried) {
     std::string number;
-    if (!SqlWholeNumber(row.GetAttribute(column), number)) number = "NULL";
+    if (m_carriedText.count(column)) {
+      // Letters and digits only go into the statement.
+      const std::string text = Trim(row.GetAttribute(column));
+      const bool plain = !text.empty() && text.size() <= 64 &&
+                         std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isalnum(c) != 0; });
+      number = plain ? "'" + text + "'" : "NULL";
+    } else if (!SqlWholeNumber(row.GetAttribute(column), number)) {
+      number = "NULL";
+    }
     if (!columns.empty()) columns += ", ";
     columns += column;
     if (!values.empty()) values += ", ";

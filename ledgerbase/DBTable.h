@@ -98,8 +98,9 @@ class DBTableBase {
   bool loadAll(const std::vector<HTag*>& rows);
   // Whole-number columns of the table outside its schema that a dump holds
   // and a load of rows that keep their keys writes back: marks that name
-  // rows by their keys. Every other writer leaves them to the code that
-  // sets them.
+  // rows by their keys (and the few text columns among them that say whose
+  // keys, letters and digits only). Every other writer leaves them to the
+  // code that sets them.
   const std::vector<std::string>& carriedColumns() const { return m_carried; }
   // The same, each row as if inserted alone: a row that cannot be written
   // ("a value does not fit its column") or that the server refuses (its
@@ -166,6 +167,7 @@ class DBTableBase {
   const DBSchemaDef* m_schema;
   std::string m_name;
   std::vector<std::string> m_carried;
+  std::set<std::string> m_carriedText;  // the carried columns that hold text
   std::set<std::string> m_notNull;
   bool m_notNullKnown = false;
   std::set<std::string> m_refusesNull;

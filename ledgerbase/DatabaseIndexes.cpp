@@ -25,6 +25,7 @@ const char* const kLaterIndexes[] = {
     // See kMadeByFill.
     "alter table trans_table add column if not exists trans_made_by BIGINT UNSIGNED after trans_change_date",
     "alter table trans_table add column if not exists trans_restored_from BIGINT UNSIGNED after trans_made_by",
+    "alter table trans_table add column if not exists trans_restored_home VARCHAR(64) after trans_restored_from",
     // The trades an action made, found by their mark (after the column
     // comes): a start reads them, not every trade, to rebuild lost links
     // and to tell made lots from lots an action missed.
@@ -34,8 +35,11 @@ const char* const kLaterIndexes[] = {
 // The trades a corporate action made carry the action's id
 // (trans_made_by), so that a lot it made is known as made even where its
 // link row is lost; a trade a restore brought back carries the id it had in
-// the archive (trans_restored_from), so that the same archive trade is never
-// restored twice while a different trade that looks the same is. A home of
+// the archive (trans_restored_from), with the identity of the database that
+// id was given in where it was not this one (trans_restored_home: a file
+// written elsewhere, or data appended from another home's backup), so that
+// the same archive trade is never restored twice while a different trade
+// that looks the same, or has the same id in another numbering, is. A home of
 // before gains both, the first filled from the link rows it has.
 const char* const kMadeByFill[] = {
     "update trans_table t, ca_trans_table c set t.trans_made_by = c.event_id where t.trans_id = c.open_trans_id "

@@ -214,8 +214,10 @@ DBTransTable::DBTransTable() : DBTableBase("trans_table") {
   m_schema = RegisteredSchema("trans_schema");
   // The action that made a lot and the archive trade a restore brought back
   // (see AddLaterIndexes) travel with the trade through a backup, whose
-  // trades keep their ids.
-  m_carried = {"trans_made_by", "trans_restored_from"};
+  // trades keep their ids; so does the identity of the database whose
+  // numbering that archive trade's id is in (none: this one's).
+  m_carried = {"trans_made_by", "trans_restored_from", "trans_restored_home"};
+  m_carriedText = {"trans_restored_home"};
 }
 
 DBMutualFundTable::DBMutualFundTable() : DBTableBase("mutual_fund_table") {
@@ -342,6 +344,7 @@ const std::vector<std::pair<std::string, std::string>>& TradeCreateStatements() 
                                    "trans_change_date DATETIME",
                                    "trans_made_by BIGINT UNSIGNED",
                                    "trans_restored_from BIGINT UNSIGNED",
+                                   "trans_restored_home VARCHAR(64)",
                                    "PRIMARY KEY (trans_id)",
                                    "INDEX trans_index1 (acct_id)",
                                    "INDEX trans_index2 (sym_name)",

@@ -48,6 +48,7 @@
 #include "model/events/StoreWithReapply.h"
 #include "model/events/EventTable.h"
 #include "model/events/HM2MEventDAO.h"
+#include "model/tax/ArchiveMarks.h"
 #include "model/tax/HGroupDAO.h"
 #include "platform/MessageBox.h"
 #include "platform/ProgramFolder.h"
@@ -563,6 +564,27 @@ bool ImportWork(HTag* tree, const std::string& clientId, HDataProgress* progress
       }
     }
   }
+  // The data brought in (a backup of another home) is numbered as that
+  // home numbered it, this home as its own: the two are kept apart. A home
+  // that knew no identity of its own makes one now, beside the data's, so
+  // that the archives written here are never taken for that home's; a trade
+  // restored there keeps the numbering of the archive trade it stands for.
+  std::string own;
+  std::vector<std::string> identities;
+  if (ok && !old) {
+    identities.push_back(Trim(tree->GetAttribute("home")));
+    std::istringstream taken(tree->GetAttribute("homes"));
+    for (std::string identity; taken >> identity;) identities.push_back(identity);
+    // A full backup keeps those among its preference rows.
+    if (HTag* prefs = TableOf(tree, "pref_table"))
+      for (HTag* element : prefs->GetChildren("element"))
+        if (element && Trim(element->GetAttribute("pref_name")) == TakenIdentityName())
+          identities.push_back(Trim(element->GetAttribute("pref_desc")));
+    if (std::any_of(identities.begin(), identities.end(), IsHomeIdentity))
+      ok = MakeHomeIdentity(*db, own);
+    else
+      ok = ReadHomeIdentity(*db, own);
+  }
   const HTag::ChildList tables = ok ? tree->GetChildren("table") : HTag::ChildList();
   for (HTag* table : tables) {
     if (!table) continue;
@@ -587,6 +609,7 @@ bool ImportWork(HTag* tree, const std::string& clientId, HDataProgress* progress
     } else if (name == "corp_event_table") {
       ok = CorpEventTable::Instance()->LoadEventsTag(table, ids);
     } else if (name == "trans_table") {
+      if (!old) NameAppendedMarks(table, identities.front(), own);
       if (old) {
         ok = trades.ImportTransactions(table, ids, [old](const HTag& element, const std::string& reason) {
           const auto named = old->tradeNames.find(&element);
@@ -629,18 +652,9 @@ bool ImportWork(HTag* tree, const std::string& clientId, HDataProgress* progress
   // The data brought in keeps its identity here (beside the home's own),
   // with the data sets it took in before, so that an archive written where
   // it came from is known here as this data's own.
-  if (ok && !old) {
-    std::vector<std::string> identities{Trim(tree->GetAttribute("home"))};
-    std::istringstream taken(tree->GetAttribute("homes"));
-    for (std::string identity; taken >> identity;) identities.push_back(identity);
-    // A full backup keeps those among its preference rows.
-    if (HTag* prefs = TableOf(tree, "pref_table"))
-      for (HTag* element : prefs->GetChildren("element"))
-        if (element && Trim(element->GetAttribute("pref_name")) == TakenIdentityName())
-          identities.push_back(Trim(element->GetAttribute("pref_desc")));
+  if (ok && !old)
     for (const std::string& identity : identities)
       if (ok && IsHomeIdentity(identity)) ok = TakeDataIdentity(*db, identity);
-  }
   if (ok && canceled()) ok = false;
   if (ok && old) {
     const ImportIds* accountsIn = MapOf(ids, "accts_table");

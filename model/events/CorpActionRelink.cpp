@@ -69,6 +69,25 @@ Made* FirstOfAlike(std::vector<Made>& list, const std::function<bool(const Made&
   return found;
 }
 
+// The trade the pick finds among those of the account first; where none of
+// the account's would do, among those of the client's other accounts (a
+// lot moved to another account after the action made it, or the lot it
+// came from moved). A pick that finds several of the account gives none:
+// another account is looked in only where the account has none.
+Made* AccountFirst(std::vector<Made>& list, const std::string& account, const std::string& client,
+                   const std::map<std::string, std::string>& clientOf,
+                   const std::function<Made*(std::vector<Made>&, const std::function<bool(const Made&)>&)>& pick,
+                   const std::function<bool(const Made&)>& test) {
+  bool inAccount = false;
+  for (const Made& trade : list)
+    if (!trade.used && trade.account == account && test(trade)) inAccount = true;
+  if (inAccount) return pick(list, [&](const Made& trade) { return trade.account == account && test(trade); });
+  return pick(list, [&](const Made& trade) {
+    const auto of = clientOf.find(trade.account);
+    return of != clientOf.end() && of->second == client && test(trade);
+  });
+}
+
 // Whether the stored quantity (to six places) is the one computed.
 bool SameQuantity(const std::string& stored, double computed) {
   return std::fabs(StrToDouble(stored) - computed) < 5e-7;
@@ -126,6 +145,21 @@ bool RelinkMadeTrades(Database& db, std::map<int, std::vector<std::string>>* unt
           false, false, false))
     return false;
   if (orphans.empty()) return true;
+
+  // The client of each account: an action's lots are counted, and a made
+  // lot found, across the accounts of one client (a Transfer moves lots
+  // between them).
+  std::map<std::string, std::string> clientOf;
+  if (!db.SelectEach("select acct_id, client_id from accts_table",
+                     [&](const HRow& row) {
+                       if (row.size() >= 2) clientOf[Trim(row[0])] = Trim(row[1]);
+                     },
+                     false, false, false))
+    return false;
+  const auto client = [&clientOf](const std::string& account) {
+    const auto of = clientOf.find(account);
+    return of == clientOf.end() ? "account " + account : of->second;
+  };
 
   TransactionScope unit(&db);
   if (!unit.IsOpen()) return false;
@@ -190,23 +224,25 @@ bool RelinkMadeTrades(Database& db, std::map<int, std::vector<std::string>>* unt
       unit.Rollback();
       return false;
     }
-    // More lots marked as the action's, in an account, than it makes of
-    // the lots it may have closed there (one of each, two of a spin-off or a
-    // return of capital): the marks cannot tell which of them it made, and
-    // none is taken away on a mark alone. Each such lot loses the mark and
-    // stays.
+    // More lots marked as the action's, in a client's accounts, than it
+    // makes of the lots it may have closed there (one of each, two of a
+    // spin-off or a return of capital): the marks cannot tell which of them
+    // it made, and none is taken away on a mark alone. Each such lot loses
+    // the mark and stays. A client's accounts count together: a lot the
+    // action made and a Transfer moved is still the action's.
     {
       std::map<std::string, int> marked, closable;
       for (const Made& trade : made)
-        if (trade.position == TransPosOpen && trade.symbol != kCashSymbol) ++marked[trade.account];
-      for (const Made& lot : origins) ++closable[lot.account];
+        if (trade.position == TransPosOpen && trade.symbol != kCashSymbol) ++marked[client(trade.account)];
+      for (const Made& lot : origins) ++closable[client(lot.account)];
       const int each =
           action.type == CorpEventTypeSpinOff || action.type == CorpEventTypeReturnCapital ? 2 : 1;
       std::vector<Made> kept;
       std::string ids;
       for (const Made& trade : made) {
+        const std::string owner = client(trade.account);
         const bool excess = trade.position == TransPosOpen && trade.symbol != kCashSymbol &&
-                            marked[trade.account] > each * closable[trade.account];
+                            marked[owner] > each * closable[owner];
         if (!excess || !IsSqlInteger(trade.id)) {
           kept.push_back(trade);
           continue;
@@ -248,25 +284,29 @@ bool RelinkMadeTrades(Database& db, std::map<int, std::vector<std::string>>* unt
     for (Made& close : made) {
       if (close.used || close.position != TransPosClose) continue;
       if ((close.action == TransActionJournalOut) == liquidation) continue;
+      // Of the close's account first, else of the client's other accounts.
+      const std::string owner = client(close.account);
+      const auto accountFirst = [&](std::vector<Made>& list, const auto& pick,
+                                    const std::function<bool(const Made&)>& test) {
+        return AccountFirst(list, close.account, owner, clientOf, pick, test);
+      };
+      const auto first = [](std::vector<Made>& list, const std::function<bool(const Made&)>& test) -> Made* {
+        for (Made& trade : list)
+          if (!trade.used && test(trade)) return &trade;
+        return nullptr;
+      };
       Made* origin = nullptr;
       if (samePrice) {
-        for (Made& lot : origins)
-          if (!lot.used && lot.account == close.account && lot.quantity == close.quantity &&
-              lot.price == close.price) {
-            origin = &lot;
-            break;
-          }
-      } else {
-        origin = OnlyOne(origins, [&](const Made& lot) {
-          return lot.account == close.account && lot.quantity == close.quantity;
+        origin = accountFirst(origins, first, [&](const Made& lot) {
+          return lot.quantity == close.quantity && lot.price == close.price;
         });
+      } else {
+        origin = accountFirst(origins, OnlyOne, [&](const Made& lot) { return lot.quantity == close.quantity; });
       }
       if (!origin) continue;
       // What the action made of the lot, dated as it was bought.
       auto madeOf = [&](const std::function<bool(const Made&)>& test) {
-        return OnlyOne(made, [&](const Made& lot) {
-          return lot.account == close.account && lot.traded == origin->traded && test(lot);
-        });
+        return accountFirst(made, OnlyOne, [&](const Made& lot) { return lot.traded == origin->traded && test(lot); });
       };
       std::vector<std::pair<Made*, Made*>> rows;  // open, close
       switch (action.type) {
@@ -283,10 +323,9 @@ bool RelinkMadeTrades(Database& db, std::map<int, std::vector<std::string>>* unt
         case CorpEventTypeReturnCapital: {
           // The excess over the basis, sold on the action's date at no cost:
           // its pair tells its lot from the reopened one (both may be at 0).
-          Made* gainClose = OnlyOne(made, [&](const Made& lot) {
-            return lot.account == close.account && lot.position == TransPosClose &&
-                   lot.action != TransActionJournalOut && lot.quantity == close.quantity &&
-                   lot.tradeDay == actionDay;
+          Made* gainClose = accountFirst(made, OnlyOne, [&](const Made& lot) {
+            return lot.position == TransPosClose && lot.action != TransActionJournalOut &&
+                   lot.quantity == close.quantity && lot.tradeDay == actionDay;
           });
           const std::string gainOpenId = gainClose ? pairedOpen[gainClose->id] : std::string();
           Made* gainOpen = gainOpenId.empty() ? nullptr : madeOf([&](const Made& lot) { return lot.id == gainOpenId; });
@@ -313,10 +352,17 @@ bool RelinkMadeTrades(Database& db, std::map<int, std::vector<std::string>>* unt
           work.m_Multiple = action.multiple;
           work.m_Divisor = action.divisor;
           const double quantity = RoundTo(work.NewQuantity(StrToDouble(origin->quantity)), 6);
-          Made* open = FirstOfAlike(made, [&](const Made& lot) {
-            return lot.account == close.account && lot.traded == origin->traded && lot.position == TransPosOpen &&
-                   SameQuantity(lot.quantity, quantity);
+          const auto ofLot = [&](const Made& lot) {
+            return lot.traded == origin->traded && lot.position == TransPosOpen && SameQuantity(lot.quantity, quantity);
+          };
+          // Lots of one day and quantity bought at other prices are told
+          // apart by the price the action gives the lot (as stored, to six
+          // places).
+          const double price = RoundTo(work.NewPrice(StrToDouble(origin->price)), 6);
+          Made* open = accountFirst(made, FirstOfAlike, [&](const Made& lot) {
+            return ofLot(lot) && SameQuantity(lot.price, price);
           });
+          if (!open) open = accountFirst(made, FirstOfAlike, ofLot);
           if (open) rows = {{open, &close}};
           break;
         }

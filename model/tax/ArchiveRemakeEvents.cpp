@@ -12,11 +12,13 @@
 #include "core/TextConv.h"
 #include "ledgerbase/DBQueryResult.h"
 #include "ledgerbase/Database.h"
+#include "ledgerbase/HomeIdentity.h"
 #include "ledgerbase/SqlLiteral.h"
 #include "model/events/EventRecord.h"
 #include "model/events/EventTable.h"
 #include "model/events/HOptionEventProcessor.h"
 #include "model/tax/ArchiveEvents.h"
+#include "model/tax/ArchiveMarks.h"
 #include "model/tax/ArchiveRestoreEvents.h"
 #include "model/transactions/HTransDAO.h"
 #include "model/transactions/TransStoreSql.h"
@@ -87,9 +89,12 @@ bool ArchiveEventRestore::RemadeBefore(const PlannedRemake& remake, std::int64_t
   held = false;
   const std::int64_t mark = IdNumber(remake.closingMark);
   if (mark == 0) return true;
+  std::string own;
+  if (!ReadHomeIdentity(*Database::Instance(), own)) return false;
   DBQueryResult rows;
   if (!SelectRows("select count(*) from trans_table where acct_id = " + std::to_string(account) +
-                      " and trans_restored_from = " + std::to_string(mark),
+                      " and trans_restored_from = " + std::to_string(mark) + " and " +
+                      MarkHomeCondition(remake.closingMarkHome, own),
                   rows) ||
       rows.size() != 1 || rows[0].empty())
     return false;
@@ -305,9 +310,11 @@ bool ArchiveEventRestore::RemakeEvents(ImportIdMap& maps, const std::function<vo
     // The made trade stands for the archived one: a later restore of the
     // same archive knows it.
     if (IdNumber(remake.closingMark) != 0 &&
-        !Database::Instance()->Execute("update trans_table set trans_restored_from = " +
-                                       std::to_string(IdNumber(remake.closingMark)) +
-                                       " where trans_id = " + std::to_string(made)))
+        !Database::Instance()->Execute(
+            "update trans_table set trans_restored_from = " + std::to_string(IdNumber(remake.closingMark)) +
+            ", trans_restored_home = " +
+            (IsHomeIdentity(remake.closingMarkHome) ? SqlText(remake.closingMarkHome) : std::string("NULL")) +
+            " where trans_id = " + std::to_string(made)))
       return false;
     m_EventsRemade.push_back(remake.names + " sat on " + remake.lotText + ", a lot the " + remake.actionName +
                              " made; that action was changed or deleted since. " +

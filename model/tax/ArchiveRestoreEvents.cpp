@@ -504,6 +504,9 @@ void ArchiveEventRestore::PlanEventsOnDroppedLots(HTag* tree, std::set<std::stri
     };
     const auto takeClosing = [&](const std::string& id) {
       remake.closingMark = markOf(id);
+      remake.closingMarkHome = IdOf(attribute(id, "trans_restored_from")) != 0
+                                   ? attribute(id, "trans_restored_home")
+                                   : std::string();
       remake.closingDate = attribute(id, "trans_dttrade");
       remake.date = transsql::DateValue(remake.closingDate);
       remake.tradeLines.push_back("  " + tradeText(id));

@@ -178,6 +178,7 @@ class ArchiveEventRestore {
     std::string account;          // the archive's account id
     std::string origin;           // old id of the restored lot the archived lot was made of
     std::string closingMark;      // the archive trade the event's made trade stands for
+    std::string closingMarkHome;  // the numbering that id is in (none: this home's)
     std::string closingDate;      // that trade's date as the file holds it
     PackedTime date = 0;          // the event's date and time
     double quantity = 0.0;        // the shares journaled out or covered

@@ -40,6 +40,7 @@
 #include "model/events/StoreWithReapply.h"
 #include "model/tax/ArchiveEvents.h"
 #include "model/tax/ArchiveFileCheck.h"
+#include "model/tax/ArchiveMarks.h"
 #include "model/tax/ArchiveRestoreEvents.h"
 #include "model/tax/HGroupManager.h"
 #include "model/tax/HTaxGroup.h"
@@ -106,7 +107,8 @@ bool DumpRows(std::string& out, const DBQueryResult& rows, const std::string& ta
   // has them (a reader takes an absent one as none).
   std::vector<char> onlyWhenSet(names.size(), 0);
   for (size_t i = 0; i < fields.size(); ++i)
-    onlyWhenSet[i] = fields[i] == "trans_made_by" || fields[i] == "trans_restored_from";
+    onlyWhenSet[i] =
+        fields[i] == "trans_made_by" || fields[i] == "trans_restored_from" || fields[i] == "trans_restored_home";
   out += "\t\t<table name=\"" + table + "\" schema=\"" + schema + "\" clear=\"no\">\n";
   for (const HRow& row : rows) {
     out += "\t\t\t<element";
@@ -213,36 +215,42 @@ bool IdsCloseTogether(const std::vector<std::string>& ids, std::unordered_set<st
   return span < 2 * numbers.size() + kIdsPerStatement;
 }
 
-// The archive trade an element of an archive's trade table stands for: the
-// one it was restored from, when it was (an archive of restored trades),
-// else itself (its id).
-std::string OriginOf(const HTag& element) {
+// The archive trade an element of an archive's trade table stands for (its
+// trades named here, ArchiveMarks.h): the one it was restored from, when it
+// was (an archive of restored trades), else itself, in the numbering it is
+// in.
+std::string OriginOf(const HTag& element, const std::string& own) {
   std::string origin;
-  if (SqlWholeNumber(element.GetAttribute("trans_restored_from"), origin) && origin != "0" && origin[0] != '-')
-    return origin;
-  return Trim(element.GetAttribute("trans_id"));
+  if (!SqlWholeNumber(element.GetAttribute("trans_restored_from"), origin) || origin == "0" || origin[0] == '-')
+    origin = Trim(element.GetAttribute("trans_id"));
+  return MarkKey(element.GetAttribute("trans_restored_home"), own, origin);
 }
 
 // The trades of an archive's trade table that the accounts they go to hold
 // already (accounts: the archive's account id -> the account restored into):
 // a trade a restore brought back from the same archive trade (the id of
 // the trade first archived, recorded in trans_restored_from and carried
-// through backups and later archives), or the archive trade itself still
-// stored (its id, of the same account and identity: an archive whose
-// deletion never committed). A different trade that only looks the same is
-// not held. A trade a corporate action made of a held lot (links: the
-// archive's link rows) is held with it, and so, in turn, is what an action
-// made of that: the action here made its own lots of the held one already,
-// or makes them in the restore's re-apply. (A restore's re-apply makes new
-// lots for an action changed while they were archived; a later archive of
-// them holds those lots, whose sources a restore of the first file brings
-// back too.)
-// False when the accounts' trades cannot be read.
+// through backups and later archives, with the numbering that id is in),
+// or, of a file written here, the archive trade itself still stored (its
+// id, of the same account and identity: an archive whose deletion never
+// committed). A different trade that only looks the same, or has the same
+// id in another numbering, is not held. A trade a corporate action made of
+// a held lot (links: the archive's link rows) is held with it, and so, in
+// turn, is what an action made of that: the action here made its own lots
+// of the held one already, or makes them in the restore's re-apply. (A
+// restore's re-apply makes new lots for an action changed while they were
+// archived; a later archive of them holds those lots, whose sources a
+// restore of the first file brings back too.)
+// The tree's trades are named here first (NameArchiveTradesHere). False when
+// the accounts' trades cannot be read.
 bool FindHeldTrades(HTag* trades, const ImportIds& accounts, std::vector<HTag*>& held,
                     std::set<std::int64_t>& holding, HTag* links) {
   held.clear();
   holding.clear();
   if (!trades || accounts.empty()) return true;
+  std::string own;
+  if (!ReadHomeIdentity(*Database::Instance(), own)) return false;
+  const bool writtenHere = ArchiveWrittenHere(*trades);
   std::set<std::int64_t> targets;
   for (const auto& [oldId, newId] : accounts) targets.insert(newId);
   std::string list;
@@ -251,14 +259,14 @@ bool FindHeldTrades(HTag* trades, const ImportIds& accounts, std::vector<HTag*>&
   std::unordered_set<std::string> archived;
   for (HTag* element : trades->GetChildren("element")) {
     std::string id;
-    if (element && SqlWholeNumber(element->GetAttribute("trans_id"), id)) oldIds.push_back(id);
-    if (element) archived.insert(OriginOf(*element));
+    if (writtenHere && element && SqlWholeNumber(element->GetAttribute("trans_id"), id)) oldIds.push_back(id);
+    if (element) archived.insert(OriginOf(*element, own));
   }
   // By old id: the account holding it as restored, and the identity of the
   // stored trade of that id.
   std::map<std::string, std::set<std::int64_t>> restoredInto;
   std::map<std::string, std::string> storedAs;
-  std::string columns = "trans_id, trans_restored_from, acct_id";
+  std::string columns = "trans_id, trans_restored_from, trans_restored_home, acct_id";
   for (const char* column : kIdentityColumns) columns += std::string(", ") + column;
   std::vector<std::string> values(std::size(kIdentityColumns));
   // The accounts' restored trades in one read (the column has no index of
@@ -266,12 +274,12 @@ bool FindHeldTrades(HTag* trades, const ImportIds& accounts, std::vector<HTag*>&
   // kept where they came from a trade of the archive.
   if (!archived.empty()) {
     const bool read = Database::Instance()->SelectEach(
-        "select trans_restored_from, acct_id from trans_table where acct_id IN ( " + list +
+        "select trans_restored_from, trans_restored_home, acct_id from trans_table where acct_id IN ( " + list +
             " ) and trans_restored_from IS NOT NULL",
         [&](const HRow& row) {
-          if (row.size() < 2) return;
-          const std::string from = Trim(row[0]);
-          if (!from.empty() && archived.count(from)) restoredInto[from].insert(StrToInt64(row[1]));
+          if (row.size() < 3) return;
+          const std::string from = MarkKey(row[1], own, row[0]);
+          if (archived.count(from)) restoredInto[from].insert(StrToInt64(row[2]));
         },
         false, false, false);
     if (!read) return false;
@@ -280,16 +288,18 @@ bool FindHeldTrades(HTag* trades, const ImportIds& accounts, std::vector<HTag*>&
   // when they lie close together (as a year's trades mostly do), keeping the
   // rows of those ids; else a list of ids at a time.
   const auto keepStored = [&](const HRow& row) {
-    if (row.size() < values.size() + 3) return;
-    const std::int64_t account = StrToInt64(row[2]);
-    if (!Trim(row[1]).empty()) restoredInto[Trim(row[1])].insert(account);
-    for (size_t i = 0; i < values.size(); ++i) values[i] = row[i + 3];
+    if (row.size() < values.size() + 4) return;
+    const std::int64_t account = StrToInt64(row[3]);
+    if (!Trim(row[1]).empty()) restoredInto[MarkKey(row[2], own, row[1])].insert(account);
+    for (size_t i = 0; i < values.size(); ++i) values[i] = row[i + 4];
     storedAs[Trim(row[0])] = IdentityKey(account, values);
   };
   const std::string select = "select " + columns + " from trans_table where acct_id IN ( " + list + " ) and ";
   std::unordered_set<std::int64_t> numbers;
   std::int64_t lowest = 0, highest = 0;
-  if (IdsCloseTogether(oldIds, numbers, lowest, highest)) {
+  if (oldIds.empty()) {
+    // A file written elsewhere: its ids name no trade here.
+  } else if (IdsCloseTogether(oldIds, numbers, lowest, highest)) {
     const bool read = Database::Instance()->SelectEach(
         select + "trans_id BETWEEN " + std::to_string(lowest) + " AND " + std::to_string(highest),
         [&](const HRow& row) {
@@ -312,10 +322,10 @@ bool FindHeldTrades(HTag* trades, const ImportIds& accounts, std::vector<HTag*>&
     const auto account = accounts.find(StrToInt64(element->GetAttribute("acct_id")));
     if (account == accounts.end()) continue;
     const std::string id = Trim(element->GetAttribute("trans_id"));
-    auto restored = restoredInto.find(OriginOf(*element));
+    auto restored = restoredInto.find(OriginOf(*element, own));
     bool isHeld = restored != restoredInto.end() && restored->second.count(account->second) != 0;
     if (!isHeld) {
-      auto same = storedAs.find(id);
+      auto same = writtenHere ? storedAs.find(id) : storedAs.end();
       for (size_t i = 0; i < values.size(); ++i) values[i] = element->GetAttribute(kIdentityColumns[i]);
       isHeld = same != storedAs.end() && same->second == IdentityKey(account->second, values);
     }
@@ -1027,6 +1037,9 @@ int RestoreArchiveWorker(std::unique_ptr<HTag> tree, const platform::ProgressRep
     heldCount = leftForActions = 0;
     intoAccounts.clear();
     const std::size_t archivedTrades = tradeElements();
+    // Each trade records the archive trade it stands for in this home's
+    // terms.
+    if (!NameArchiveTradesHere(tree.get())) return false;
     if (keepsEvents && !events.PlanActions(tree.get())) return false;
     // The trades that went with the actions, not those that went with the
     // events over their lots (named apart).
@@ -1144,7 +1157,7 @@ int HArchiveSettings::AskAboutHeldTrades(HTag* tree) {
   HTag* trades = TreeTable(tree, "trans_table");
   HTag* accountTable = TreeTable(tree, "accts_table");
   HTag* symbolTable = TreeTable(tree, "sym_table");
-  if (!trades || !accountTable) return kHeldGoOn;
+  if (!trades || !accountTable || !NameArchiveTradesHere(tree)) return kHeldGoOn;
   // The accounts the restore goes into: of the current client, by name, when
   // exactly one has the name (as the accounts' import finds them).
   std::string client;

@@ -17,6 +17,7 @@
 #include "ledgerbase/DBSchema.h"
 #include "ledgerbase/DBTable.h"
 #include "ledgerbase/Database.h"
+#include "ledgerbase/HomeIdentity.h"
 #include "ledgerbase/SqlLiteral.h"
 #include "ledgerbase/TransactionScope.h"
 #include "model/events/StoreWithReapply.h"
@@ -39,6 +40,8 @@ const char* const kAccountsMap = "accts_table";
 const char* const kTransMap = "trans_table";
 // The archive trade a restored trade came from (outside the field schema).
 const char* const kRestoredFromColumn = "trans_restored_from";
+// The database whose numbering that id is in, where it is not this one's.
+const char* const kRestoredHomeColumn = "trans_restored_home";
 
 // The id of the most recent insert through the store, or the highest
 // trans_id after GetMaxTransId.
@@ -886,7 +889,18 @@ bool HTransDAO::InsertTreeRows(HTag* tableTag, IdMaps& maps, const RefusedElemen
       else
         oldIds.literals.push_back("NULL");
     }
-    std::vector<DBTableBase::ExtraColumn> extras{oldIds};
+    // With the identity of the database whose numbering the mark is in,
+    // where it is not this one's (letters and digits only go into the
+    // statement).
+    DBTableBase::ExtraColumn homes;
+    homes.name = kRestoredHomeColumn;
+    for (const Prepared& row : prepared) {
+      const std::string home = Trim(row.element->GetAttribute(kRestoredHomeColumn));
+      homes.literals.push_back(IsHomeIdentity(home) && oldIds.literals[homes.literals.size()] != "NULL"
+                                   ? "'" + home + "'"
+                                   : std::string("NULL"));
+    }
+    std::vector<DBTableBase::ExtraColumn> extras{oldIds, homes};
     if (madeBy) {
       // The marks of the rows stored with an id of the tree.
       std::set<std::int64_t> stored;

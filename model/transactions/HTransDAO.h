@@ -182,7 +182,7 @@ class HTransDAO {
   // The same, each trade recording in the column (a number column of
   // trans_table outside the field schema) the id it had in the tree, or the
   // value of that column it carries. Every insert of a tree keeps the
-  // trans_restored_from a row carries.
+  // trans_restored_from a row carries, with its trans_restored_home.
   bool InsertTreeAsStored(HTag* tableTag, IdMaps& maps, const std::string& oldIdColumn);
   // The same, each trade stored with the mark of the action that made it
   // (trans_made_by) that madeBy gives it: madeBy is handed the tree ids of
@@ -289,7 +289,8 @@ class HTransDAO {
   // The 29 columns from trans_id to trans_fx, then trans_change_date: every
   // stored field of the rows; withMarks adds the action that made each
   // (trans_made_by) and the archive trade it was restored from
-  // (trans_restored_from).
+  // (trans_restored_from, with trans_restored_home: the database whose
+  // numbering that id is in, none where it is this one's).
   bool GetTransactionsByIds(const std::string& idList, DBQueryResult& out, bool withMarks = false);
   // Every column of the client's transactions in the table's column order,
   // plain values as a table dump holds them, by trans_id (the per-client

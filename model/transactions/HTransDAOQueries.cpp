@@ -146,7 +146,7 @@ bool HTransDAO::GetTransactionsByIds(const std::string& idList, DBQueryResult& o
   std::string ids;
   if (!NumberList(idList, ids)) return false;
   return Select("select " + TransColumns("t.") + ", t.trans_change_date" +
-                    (withMarks ? ", t.trans_made_by, t.trans_restored_from" : "") +
+                    (withMarks ? ", t.trans_made_by, t.trans_restored_from, t.trans_restored_home" : "") +
                     " from trans_table t where trans_id IN ( " + ids + " )",
                 out, false, false, false);
 }

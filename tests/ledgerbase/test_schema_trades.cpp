@@ -177,7 +177,8 @@ const std::vector<TableShape> kTables = {
       "trans_fx bigint YES =1000000",
       "trans_change_date datetime YES",
       "trans_made_by bigint unsigned YES",
-      "trans_restored_from bigint unsigned YES"},
+      "trans_restored_from bigint unsigned YES",
+      "trans_restored_home varchar(64) YES"},
      {"PRIMARY(trans_id)", "trans_index1(acct_id)", "trans_index2(sym_name)", "trans_index3(lock_id)",
       "trans_index4(trans_ref_id)", "trans_index5(trans_note_id)", "trans_index6(trans_made_by)",
       "acct_id>accts_table.acct_id", "sym_name>sym_table.sym_name", "lock_id>lock_table.lock_id"}},
@@ -383,7 +384,8 @@ TEST_F(TradeTablesTest, AHomeWithoutTheMadeMarkGetsItFromItsLinkRowsAtStart) {
            "ca_record_date) values (7, 2000000, 1000000, '2009-01-15', '!STOCK!', '2009-01-10')"));
   ASSERT_TRUE(Exec("insert into ca_trans_table (event_id, close_trans_id, open_trans_id, orig_trans_id) values (7, " +
                    close + ", " + made + ", " + origin + ")"));
-  ASSERT_TRUE(Exec("alter table trans_table drop column trans_restored_from, drop column trans_made_by"));
+  ASSERT_TRUE(Exec("alter table trans_table drop column trans_restored_home, drop column trans_restored_from, "
+                   "drop column trans_made_by"));
   for (int start = 0; start < 2; ++start) {
     EXPECT_TRUE(AddLaterIndexes(*db)) << "start " << start;
     EXPECT_EQ(ScalarOf("select group_concat(concat(trans_id, ':', IFNULL(trans_made_by, '-')) order by trans_id) "
@@ -391,6 +393,7 @@ TEST_F(TradeTablesTest, AHomeWithoutTheMadeMarkGetsItFromItsLinkRowsAtStart) {
               origin + ":-," + close + ":7," + made + ":7," + plain + ":-")
         << "start " << start;
     EXPECT_EQ(ScalarOf("select count(*) from trans_table where trans_restored_from IS NULL"), "4");
+    EXPECT_EQ(ScalarOf("select count(*) from trans_table where trans_restored_home IS NULL"), "4");
   }
 }
 

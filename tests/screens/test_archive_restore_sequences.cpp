@@ -1,7 +1,8 @@
 // Restore is a set operation on the trades the user entered. Over seeded
 // random sequences of archives (of one year or another, into files of their
 // own), full backups opened, client backups appended into an emptied home
-// (a new computer's, or one that knows data of its own), corporate actions
+// (a new computer's, whose trades are numbered anew, one that knows data of
+// its own, or back into the home the data first came from), corporate actions
 // entered, corrected or deleted while years are archived, restores of any
 // file in any order and any number of times, and starts, the home after
 // each restore and each start equals a fresh application of today's actions
@@ -33,6 +34,7 @@
 #include "core/TextConv.h"
 #include "ledgerbase/DBQueryResult.h"
 #include "ledgerbase/Database.h"
+#include "ledgerbase/HomeIdentity.h"
 #include "model/accounts/HDataManager.h"
 #include "model/events/CorpEventTable.h"
 #include "model/tax/HArchiveSettings.h"
@@ -380,10 +382,69 @@ class ArchiveRestoreSequences : public qmtest::ScreenEngineTest {
     qmtest::Messages().Clear();
   }
 
-  void RunSeed(unsigned seed) {
+  // Where a client's backup is appended.
+  enum class Into {
+    kNeverWroteAFile,   // a home that never wrote a file
+    kOwnData,           // a home that knows data of its own
+    kNewComputer,       // a new computer's home: its trades numbered from 1
+    kFirstHome,         // back into the home the data first came from
+  };
+  // The client's backup appended into the home emptied as named.
+  void AppendInto(Into into) {
+    static const char* const kNames[] = {"that never wrote a file", "with data of its own",
+                                         "of a new computer", "the data first came from"};
+    m_log += std::string("  the client's backup appended into a home ") + kNames[static_cast<int>(into)] + "\n";
+    HDataManager* data = HDataManager::Instance();
+    ASSERT_TRUE(data->BackupClient(m_folder, "client.bk"));
+    ASSERT_TRUE(Exec("delete from pref_table where pref_id between 224 and 255"));
+    ASSERT_TRUE(data->ClearDatabase());
+    if (into == Into::kOwnData)
+      ASSERT_TRUE(Exec("insert into pref_table (pref_id, pref_name, pref_desc) values (255, 'home identity', "
+                       "'0123abcd')"));
+    if (into == Into::kFirstHome && !m_firstHome.empty())
+      ASSERT_TRUE(Exec("insert into pref_table (pref_id, pref_name, pref_desc) values (255, 'home identity', '" +
+                       m_firstHome + "')"));
+    if (into == Into::kNewComputer) ASSERT_TRUE(Exec("alter table trans_table auto_increment = 1"));
+    ASSERT_TRUE(qmtest::InsertAccount(1, "Main"));
+    ASSERT_TRUE(data->ImportFile(m_folder + "/client.bk"));
+    NextStart();
+  }
+
+  // The home's trades numbered apart from the order they are held in:
+  // trades entered and deleted first.
+  static void NumberApart(int trades = 1) {
+    for (int i = 0; i < trades; ++i) Store(UserTrade{TransActionBuy, 1, 1, "2011-01-03 10:00:00"});
+    ASSERT_TRUE(Exec("delete from trans_table"));
+    NextStart();
+  }
+
+  // Archives the year into the file; whether it did.
+  bool ArchiveYear(int year, const std::string& file) {
+    HArchiveSettings archive;
+    const bool archived = archive.Archive(HDateTime(year, 12, 31, 23, 59, 59), m_folder, file);
+    ApplyDataChanges();
+    m_log += "  " + std::to_string(year) + " archived into " + file + ": " +
+             (archived ? std::to_string(archive.ArchivedCount()) + " trades" : archive.GetMessage()) + "\n";
+    return archived;
+  }
+
+  // moving: the home's trades numbered apart from their order, its first
+  // year archived and restored before anything else (its trades carry their
+  // marks), the data moved once early by a client's backup, most of the time
+  // into a new computer's home (whose trades are numbered anew), then years
+  // archived and files restored; at the end the data moves back into the
+  // home it first came from, where every file is restored again.
+  void RunSeed(unsigned seed, bool moving = false) {
     m_log = "seed " + std::to_string(seed) + "\n";
     std::mt19937 random(seed);
     ASSERT_NO_FATAL_FAILURE(EmptyHome());
+    // The home's trades numbered apart from their order: a trade entered
+    // and deleted first.
+    if (moving)
+      ASSERT_NO_FATAL_FAILURE(NumberApart(1 + static_cast<int>(random() % 8)));
+    else if (random() % 2)
+      ASSERT_NO_FATAL_FAILURE(NumberApart());
+    ASSERT_TRUE(MakeHomeIdentity(*Database::Instance(), m_firstHome));
     ASSERT_NO_FATAL_FAILURE(History(random));
     CompareWithFresh("the history");
     if (HasFatalFailure()) return;
@@ -393,20 +454,30 @@ class ArchiveRestoreSequences : public qmtest::ScreenEngineTest {
     // time: a second file of the year restored beside the first.
     int again = 0;
     HDataManager* data = HDataManager::Instance();
+    if (moving && ArchiveYear(2012, "first.ar")) {
+      files.push_back("first.ar");
+      yearOf["first.ar"] = 2012;
+      RestoreFile("first.ar");
+    }
     const int steps = 16;
+    const int moveAt = moving ? static_cast<int>(random() % 4) : -1;
     for (int step = 0; step < steps && !HasFailure(); ++step) {
-      int kind = static_cast<int>(random() % 8);
-      if (again != 0 && random() % 2) kind = 0;
+      int kind = 0;
+      if (!moving) {
+        kind = static_cast<int>(random() % 8);
+      } else if (step == moveAt) {
+        kind = 3;
+      } else {
+        const int pick = static_cast<int>(random() % 10);
+        kind = pick < 4 ? 0 : pick < 8 ? 6 : pick == 8 ? 4 : 7;
+      }
+      if (again != 0 && step != moveAt && random() % 2) kind = 0;
       if (kind <= 1) {
         const int year = again != 0 ? again : 2012 + static_cast<int>(random() % 2);
         again = 0;
         const std::string file = "f" + std::to_string(files.size()) + ".ar";
-        HArchiveSettings archive;
         const std::string before = ScalarOf("select count(*) from trans_table");
-        const bool archived = archive.Archive(HDateTime(year, 12, 31, 23, 59, 59), m_folder, file);
-        ApplyDataChanges();
-        m_log += "  " + std::to_string(year) + " archived into " + file + ": " +
-                 (archived ? std::to_string(archive.ArchivedCount()) + " trades" : archive.GetMessage()) + "\n";
+        const bool archived = ArchiveYear(year, file);
         if (archived) {
           files.push_back(file);
           yearOf[file] = year;
@@ -421,19 +492,9 @@ class ArchiveRestoreSequences : public qmtest::ScreenEngineTest {
         NextStart();
         CompareWithFresh("after a full backup was opened");
       } else if (kind == 3) {
-        const bool ownData = random() % 2;
-        m_log += std::string("  the client's backup appended into a home ") +
-                 (ownData ? "with data of its own" : "that never wrote a file") + "\n";
-        ASSERT_TRUE(data->BackupClient(m_folder, "client.bk"));
-        ASSERT_TRUE(Exec("delete from pref_table where pref_id between 224 and 255"));
-        ASSERT_TRUE(data->ClearDatabase());
-        if (ownData) {
-          ASSERT_TRUE(Exec("insert into pref_table (pref_id, pref_name, pref_desc) values (255, 'home identity', "
-                           "'0123abcd')"));
-        }
-        ASSERT_TRUE(qmtest::InsertAccount(1, "Main"));
-        ASSERT_TRUE(data->ImportFile(m_folder + "/client.bk"));
-        NextStart();
+        Into into = static_cast<Into>(random() % 4);
+        if (moving && random() % 3) into = Into::kNewComputer;
+        ASSERT_NO_FATAL_FAILURE(AppendInto(into));
         CompareWithFresh("after the client's backup was appended");
       } else if (kind <= 5) {
         ASSERT_NO_FATAL_FAILURE(ChangeAnAction(random));
@@ -460,13 +521,81 @@ class ArchiveRestoreSequences : public qmtest::ScreenEngineTest {
     std::vector<std::string> all;
     for (const auto& [key, trade] : m_entered) all.push_back(key);
     EXPECT_EQ(UserTradesHeld(), all) << m_log;
+    if (!moving || HasFailure()) return;
+    // And back where the data came from: every file restores to nothing new.
+    ASSERT_NO_FATAL_FAILURE(AppendInto(Into::kFirstHome));
+    std::shuffle(files.begin(), files.end(), random);
+    for (const std::string& file : files) {
+      RestoreFile(file);
+      CompareWithFresh("after the restores where the data came from");
+      if (HasFailure()) return;
+    }
+    EXPECT_EQ(UserTradesHeld(), all) << m_log;
   }
 
   std::string m_folder;
+  std::string m_firstHome;  // the identity of the home the data first came from
   std::map<std::string, UserTrade> m_entered;
   std::vector<Action> m_actions;
   std::string m_log;
 };
+
+// Data moved by a client's backup into a new computer's home, whose trades
+// are numbered anew, carrying trades restored where it came from: there a
+// year archived, restored, archived again, the next year archived, and the
+// three files restored in either order. Every restore brings back what the
+// home lacks, and nothing twice; then the data goes back into the home it
+// came from, where the first home's own files restore too.
+TEST_F(ArchiveRestoreSequences, DataMovedByAppendRestoresWholeInEitherOrder) {
+  std::mt19937 random(11);
+  m_log = "moved data\n";
+  ASSERT_NO_FATAL_FAILURE(EmptyHome());
+  ASSERT_NO_FATAL_FAILURE(NumberApart());
+  ASSERT_TRUE(MakeHomeIdentity(*Database::Instance(), m_firstHome));
+  ASSERT_NO_FATAL_FAILURE(History(random));
+  // Where the data came from: 2012 archived and restored, so its trades
+  // carry their marks; 2013 archived there into a file of its own.
+  ASSERT_TRUE(ArchiveYear(2012, "first-2012.ar"));
+  RestoreFile("first-2012.ar");
+  ASSERT_NO_FATAL_FAILURE(AppendInto(Into::kNewComputer));
+  CompareWithFresh("after the move");
+  ASSERT_TRUE(ArchiveYear(2012, "a.ar"));
+  RestoreFile("a.ar");
+  CompareWithFresh("after the first file was restored");
+  ASSERT_TRUE(ArchiveYear(2012, "b.ar"));
+  ASSERT_TRUE(ArchiveYear(2013, "c.ar"));
+  HDataManager* data = HDataManager::Instance();
+  ASSERT_TRUE(data->Backup(m_folder, "archived.bk", false));
+  std::vector<std::string> all;
+  for (const auto& [key, trade] : m_entered) all.push_back(key);
+  const std::vector<std::vector<std::string>> orders = {{"a.ar", "b.ar", "c.ar"}, {"b.ar", "a.ar", "c.ar"},
+                                                        {"c.ar", "b.ar", "first-2012.ar", "a.ar"}};
+  for (const auto& order : orders) {
+    std::string named;
+    for (const std::string& file : order) named += file + " ";
+    SCOPED_TRACE(named);
+    m_log += "  restored in the order " + named + "\n";
+    ASSERT_TRUE(data->ClearDatabase());
+    ASSERT_TRUE(data->Restore(m_folder + "/archived.bk"));
+    NextStart();
+    for (const std::string& file : order) {
+      RestoreFile(file);
+      CompareWithFresh("after " + file + " was restored");
+    }
+    EXPECT_EQ(UserTradesHeld(), all) << m_log;
+    if (HasFailure()) break;
+  }
+  // And back: the data appended into the home it first came from, where
+  // every file restores once more to nothing new.
+  ASSERT_NO_FATAL_FAILURE(AppendInto(Into::kFirstHome));
+  CompareWithFresh("after the move back");
+  for (const std::string& file : {"first-2012.ar", "a.ar", "b.ar", "c.ar"}) {
+    RestoreFile(file);
+    CompareWithFresh("after " + std::string(file) + " was restored at home");
+  }
+  EXPECT_EQ(UserTradesHeld(), all) << m_log;
+  if (HasFailure()) ADD_FAILURE() << m_log;
+}
 
 TEST_F(ArchiveRestoreSequences, EveryTradeOnceEveryActionAsTheUserLeftIt) {
   const int first = EnvNumber("QM_ARCHIVE_SEQUENCE_FIRST", 3);
@@ -475,6 +604,24 @@ TEST_F(ArchiveRestoreSequences, EveryTradeOnceEveryActionAsTheUserLeftIt) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     RunSeed(static_cast<unsigned>(seed));
     // QM_ARCHIVE_SEQUENCE_LOG=1 prints what each seed did.
+    if (std::getenv("QM_ARCHIVE_SEQUENCE_LOG")) std::cout << m_log;
+    if (HasFailure()) {
+      ADD_FAILURE() << m_log;
+      return;
+    }
+  }
+}
+
+
+// The same where the data moves by client backups again and again, mostly
+// into new computers' homes and back into the home it first came from.
+// QM_ARCHIVE_MOVE_SEEDS and QM_ARCHIVE_MOVE_FIRST give the seeds.
+TEST_F(ArchiveRestoreSequences, DataMovedByAppendEveryTradeOnce) {
+  const int first = EnvNumber("QM_ARCHIVE_MOVE_FIRST", 1);
+  const int seeds = EnvNumber("QM_ARCHIVE_MOVE_SEEDS", 3);
+  for (int seed = first; seed < first + seeds; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    RunSeed(static_cast<unsigned>(seed), true);
     if (std::getenv("QM_ARCHIVE_SEQUENCE_LOG")) std::cout << m_log;
     if (HasFailure()) {
       ADD_FAILURE() << m_log;

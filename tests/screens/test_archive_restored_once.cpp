@@ -300,9 +300,13 @@ TEST_F(ArchiveRestoredOnce, AClientBackupKeepsTheDatasIdentityForItsArchives) {
     if (c.homeHasOwn) ASSERT_TRUE(AdoptHomeIdentity(*Database::Instance(), "00ff"));
     ASSERT_TRUE(qmtest::InsertAccount(1, "Main"));
     ASSERT_TRUE(data->ImportFile(m_folder + "/client.bk"));
-    // The home knows the data's identity, as its own or beside it.
+    // The home knows the data's identity beside its own: one that had none
+    // makes its own, so that what it numbers is never taken for the data's.
     EXPECT_EQ(ScalarOf("select count(*) from pref_table where pref_desc = '" + home + "'"), "1");
-    EXPECT_EQ(ScalarOf("select pref_desc from pref_table where pref_id = 255"), c.homeHasOwn ? "00ff" : home);
+    const std::string own = ScalarOf("select pref_desc from pref_table where pref_id = 255");
+    if (c.homeHasOwn) EXPECT_EQ(own, "00ff");
+    EXPECT_TRUE(IsHomeIdentity(own)) << own;
+    EXPECT_NE(own, home);
     NextStart();
     HArchiveSettings restore;
     ASSERT_TRUE(restore.Restore(m_folder + "/" + file)) << restore.GetMessage();
