@@ -401,27 +401,59 @@ bool HTransImporter::CommitImport(const platform::ProgressReport& report) {
     }
     std::vector<std::size_t> order(candidates.size());
     for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    // Stores the rows kept so far with the candidates added, and queues
+    // their symbols; with `ids`, the ids they were stored under, in order.
+    auto storeTried = [&](const std::vector<std::size_t>& added, std::vector<std::string>* ids) {
+      HTable tried;
+      std::map<std::string, PackedTime> earliest;
+      auto take = [&](std::size_t i) {
+        tried.push_back(rows[i]);
+        const std::string& symbol = rows[i][static_cast<std::size_t>(symbolColumn)];
+        const PackedTime date = HDateTime(Trim(rows[i][static_cast<std::size_t>(dateColumn)])).GetValue();
+        auto [it, added] = earliest.emplace(symbol, date);
+        if (!added && date < it->second) it->second = date;
+      };
+      for (std::size_t i : unitRows) take(i);
+      for (std::size_t a : added) take(candidates[a]);
+      std::string lastId;
+      if (ids && !RefusedReapplyRows::LastId(lastId)) return false;
+      if (!db->load(tried, "trans_table")) return false;
+      if (ids && (!RefusedReapplyRows::StoredSince(lastId, *ids) || ids->size() != tried.size())) return false;
+      if (CorpActionEngine* engine = CorpActionEngine::Instance())
+        for (const auto& [symbol, date] : earliest) engine->QueueSymbol(symbol, DateTimeToString(HDateTime(date)));
+      return true;
+    };
+    // The search shows how far it got, and stops at the user's Cancel.
+    ticker.Phase("Finding the Transactions the Corporate Actions Refuse");
+    report.SetPercent(0);
+    RefusedReapplyRows::Steps steps;
+    steps.decided = [&report](std::size_t decided, std::size_t of) {
+      report.SetPercent(of ? static_cast<int>(decided * 100 / of) : 100);
+    };
+    steps.canceled = [&report] { return report.Canceled(); };
+    bool canceled = false;
+    const std::vector<std::size_t> refusedAt = leftOut.Find(
+        outcome.symbols, order,
+        [&](const std::vector<std::size_t>& tried) {
+          RefusedReapplyRows::Probe found = RefusedReapplyRows::ProbeReapply(
+              [&](std::vector<std::string>& ids) { return storeTried(tried, &ids); });
+          // The ids are the kept rows' first, then the tried ones'.
+          std::vector<std::size_t> culprits;
+          for (std::size_t at : found.culprits)
+            if (at >= unitRows.size()) culprits.push_back(at - unitRows.size());
+          found.culprits.swap(culprits);
+          return found;
+        },
+        [&](const std::vector<std::size_t>& added) {
+          return RefusedReapplyRows::TryReapply([&] { return storeTried(added, nullptr); });
+        },
+        steps, canceled);
+    if (canceled) {
+      m_Canceled = true;
+      return false;
+    }
     std::set<std::size_t> refusedRows;
-    for (std::size_t at : RefusedReapplyRows::Refused(order, [&](const std::vector<std::size_t>& added) {
-           return RefusedReapplyRows::TryReapply([&] {
-             HTable tried;
-             std::map<std::string, PackedTime> earliest;
-             auto take = [&](std::size_t i) {
-               tried.push_back(rows[i]);
-               const std::string& symbol = rows[i][static_cast<std::size_t>(symbolColumn)];
-               const PackedTime date = HDateTime(Trim(rows[i][static_cast<std::size_t>(dateColumn)])).GetValue();
-               auto [it, added] = earliest.emplace(symbol, date);
-               if (!added && date < it->second) it->second = date;
-             };
-             for (std::size_t i : unitRows) take(i);
-             for (std::size_t a : added) take(candidates[a]);
-             if (!db->load(tried, "trans_table")) return false;
-             if (CorpActionEngine* engine = CorpActionEngine::Instance())
-               for (const auto& [symbol, date] : earliest) engine->QueueSymbol(symbol, DateTimeToString(HDateTime(date)));
-             return true;
-           });
-         }))
-      refusedRows.insert(candidates[at]);
+    for (std::size_t at : refusedAt) refusedRows.insert(candidates[at]);
     std::vector<HRow> kept;
     kept.reserve(rows.size());
     for (std::size_t i = 0; i < rows.size(); ++i) {

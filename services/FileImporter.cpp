@@ -349,12 +349,41 @@ FileImporter::WriteResult FileImporter::WriteAttempt(const std::map<std::string,
   {
     std::vector<size_t> indexes(candidates.size());
     for (size_t i = 0; i < indexes.size(); ++i) indexes[i] = i;
-    const std::vector<size_t> refusedRows =
-        RefusedReapplyRows::Refused(indexes, [&](const std::vector<size_t>& added) {
-          std::map<std::string, TransFields> tried = unitRows;
-          for (size_t i : added) tried.insert(*candidates[i]);
+    // The kept rows with the candidates added, by their record keys.
+    auto triedRows = [&](const std::vector<size_t>& added) {
+      std::map<std::string, TransFields> tried = unitRows;
+      for (size_t i : added) tried.insert(*candidates[i]);
+      return tried;
+    };
+    bool canceled = false;
+    const std::vector<size_t> refusedRows = leftOut.Find(
+        outcome.symbols, indexes,
+        [&](const std::vector<size_t>& added) {
+          const std::map<std::string, TransFields> tried = triedRows(added);
+          RefusedReapplyRows::Probe found = RefusedReapplyRows::ProbeReapply([&](std::vector<std::string>& ids) {
+            std::string lastId;
+            return RefusedReapplyRows::LastId(lastId) && WriteSymbols(symbols, dao) && WriteTransactions(tried) &&
+                   RefusedReapplyRows::StoredSince(lastId, ids) && ids.size() == tried.size();
+          });
+          // The ids follow the rows in the order of their keys: each culprit
+          // back to its place among the candidates tried.
+          std::map<std::string, size_t> placeOf;
+          for (size_t at = 0; at < added.size(); ++at) placeOf[candidates[added[at]]->first] = at;
+          std::vector<std::string> keys;
+          for (const auto& [key, fields] : tried) keys.push_back(key);
+          std::vector<size_t> culprits;
+          for (size_t at : found.culprits) {
+            auto place = at < keys.size() ? placeOf.find(keys[at]) : placeOf.end();
+            if (place != placeOf.end()) culprits.push_back(place->second);
+          }
+          found.culprits.swap(culprits);
+          return found;
+        },
+        [&](const std::vector<size_t>& added) {
+          const std::map<std::string, TransFields> tried = triedRows(added);
           return RefusedReapplyRows::TryReapply([&] { return WriteSymbols(symbols, dao) && WriteTransactions(tried); });
-        });
+        },
+        RefusedReapplyRows::Steps(), canceled);
     for (size_t i : refusedRows) refusedKeys.insert(candidates[i]->first);
   }
   refusal.emplace_back('E', outcome.notices);

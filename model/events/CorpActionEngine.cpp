@@ -1,6 +1,7 @@
 // The corporate-action engine: installation, the queue, and the application
 // of a symbol's events one transaction at a time.
 #include "model/events/CorpActionEngine.h"
+#include "model/events/ReapplyCulprits.h"
 
 #include <algorithm>
 #include <atomic>
@@ -1099,6 +1100,12 @@ bool CorpActionEngine::CollectOpenLots(const std::string& symbol, const HDateTim
   HTaxGroup* groups = manager->GetGroups();
   if (!groups) return true;
   auto range = groups->SymbolRange(symbol);
+  // A probe of a change learns which trades closed which lots up to the day.
+  if (ReapplyCulprits* probe = ReapplyCulprits::Current())
+    for (auto it = range.first; it != range.second; ++it)
+      if (const HTaxGroupPair* pair = it->second)
+        if (pair->m_Open && pair->m_Close && HDateTime(pair->m_Close->m_TradeDate) <= date)
+          probe->NoteClose(pair->m_Open->m_Id, pair->m_Close->m_Id);
   for (auto it = range.first; it != range.second; ++it) {
     HTaxGroupPair* pair = it->second;
     if (!pair || !pair->m_Open) continue;

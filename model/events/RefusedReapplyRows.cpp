@@ -6,7 +6,11 @@
 #include "ledgerbase/Database.h"
 #include "model/events/CorpActionEngine.h"
 #include "model/events/CorpEventTable.h"
+#include "model/events/ReapplyCulprits.h"
 #include "model/events/StoreWithReapply.h"
+#include "core/TextConv.h"
+#include "ledgerbase/DBQueryResult.h"
+#include "ledgerbase/SqlLiteral.h"
 
 namespace {
 
@@ -51,6 +55,8 @@ bool RefusedReapplyRows::Take(const std::set<std::string>& symbols, const std::s
     if (!notice.empty()) m_notices[symbol] = notice;
     more = true;
     if (m_lastAction.count(symbol)) {
+      // Refused again after a probe left out what it named: searched again.
+      if (m_unsettled.count(symbol)) continue;
       // Refused again without its earlier rows: all of it goes.
       m_lastAction.erase(symbol);
       m_whole.insert(symbol);
@@ -81,38 +87,100 @@ std::string RefusedReapplyRows::NoticeOf(const std::string& symbol) const {
   return found == m_notices.end() ? std::string() : found->second;
 }
 
-std::vector<std::size_t> RefusedReapplyRows::Refused(
-    const std::vector<std::size_t>& candidates,
-    const std::function<bool(const std::vector<std::size_t>& added)>& takes) {
+std::vector<std::size_t> RefusedReapplyRows::Refused(const std::vector<std::size_t>& candidates, const Takes& takes) {
+  bool canceled = false;
+  return Refused(candidates, takes, Steps(), canceled);
+}
+
+std::vector<std::size_t> RefusedReapplyRows::Refused(const std::vector<std::size_t>& candidates, const Takes& takes,
+                                                     const Steps& steps, bool& canceled) {
+  canceled = false;
   std::vector<std::size_t> kept, refused;
+  auto told = [&] {
+    if (steps.decided) steps.decided(kept.size() + refused.size(), candidates.size());
+  };
   // The blocks still to try, the next one last; each is tried with what was
-  // kept so far.
-  std::vector<std::pair<std::vector<std::size_t>, bool>> todo;  // block, known refused
-  todo.emplace_back(candidates, true);
+  // kept so far. A block is known refused with what is kept when it is the
+  // whole list, or the second half of a refused block whose first half was
+  // kept whole: the kept rows with it are then that refused block's try.
+  struct Block {
+    std::vector<std::size_t> rows;
+    bool knownRefused = false;
+    // For a second half: what was kept when its block was found refused,
+    // and the size of the first half.
+    std::size_t keptBefore = 0, firstSize = 0;
+    bool second = false;
+  };
+  std::vector<Block> todo;
+  todo.push_back(Block{candidates, true});
   while (!todo.empty()) {
-    auto [block, knownRefused] = std::move(todo.back());
+    Block block = std::move(todo.back());
     todo.pop_back();
-    if (block.empty()) continue;
+    if (block.rows.empty()) continue;
+    const bool knownRefused =
+        block.knownRefused || (block.second && kept.size() == block.keptBefore + block.firstSize);
     if (!knownRefused) {
+      if (steps.canceled && steps.canceled()) {
+        canceled = true;
+        return {};
+      }
       std::vector<std::size_t> tried = kept;
-      tried.insert(tried.end(), block.begin(), block.end());
-      if (takes(tried)) {
+      tried.insert(tried.end(), block.rows.begin(), block.rows.end());
+        if (takes(tried)) {
         kept.swap(tried);
+        told();
         continue;
       }
     }
-    if (block.size() == 1) {
-      refused.push_back(block.front());
+    if (block.rows.size() == 1) {
+      refused.push_back(block.rows.front());
+      told();
       continue;
     }
-    const std::size_t half = block.size() / 2;
-    std::vector<std::size_t> first(block.begin(), block.begin() + static_cast<std::ptrdiff_t>(half));
-    std::vector<std::size_t> second(block.begin() + static_cast<std::ptrdiff_t>(half), block.end());
+    const std::size_t half = block.rows.size() / 2;
+    Block first, second;
+    first.rows.assign(block.rows.begin(), block.rows.begin() + static_cast<std::ptrdiff_t>(half));
+    second.rows.assign(block.rows.begin() + static_cast<std::ptrdiff_t>(half), block.rows.end());
+    second.second = true;
+    second.keptBefore = kept.size();
+    second.firstSize = first.rows.size();
     // The first half is tried first, then the second with what it left.
-    todo.emplace_back(std::move(second), false);
-    todo.emplace_back(std::move(first), false);
+    todo.push_back(std::move(second));
+    todo.push_back(std::move(first));
   }
   std::sort(refused.begin(), refused.end());
+  return refused;
+}
+
+std::vector<std::size_t> RefusedReapplyRows::Find(const std::set<std::string>& symbols,
+                                                  const std::vector<std::size_t>& candidates, const Probes& probe,
+                                                  const Takes& takes, const Steps& steps, bool& canceled) {
+  canceled = false;
+  if (candidates.empty()) return {};
+  if (steps.canceled && steps.canceled()) {
+    canceled = true;
+    return {};
+  }
+  const Probe found = probe(candidates);
+  if (found.ran && !found.refused) {
+    // Taken with every candidate: nothing of them is left out.
+    for (const std::string& symbol : symbols) m_unsettled.erase(symbol);
+    if (steps.decided) steps.decided(candidates.size(), candidates.size());
+    return {};
+  }
+  if (found.refused && found.explained && !found.culprits.empty()) {
+    std::vector<std::size_t> refused;
+    for (std::size_t at : found.culprits)
+      if (at < candidates.size()) refused.push_back(candidates[at]);
+    std::sort(refused.begin(), refused.end());
+    refused.erase(std::unique(refused.begin(), refused.end()), refused.end());
+    m_unsettled.insert(symbols.begin(), symbols.end());
+    if (steps.decided) steps.decided(candidates.size(), candidates.size());
+    return refused;
+  }
+  std::vector<std::size_t> refused = Refused(candidates, takes, steps, canceled);
+  if (!canceled)
+    for (const std::string& symbol : symbols) m_unsettled.erase(symbol);
   return refused;
 }
 
@@ -135,4 +203,60 @@ bool RefusedReapplyRows::TryReapply(const std::function<bool()>& write) {
     if (CorpActionEngine* engine = CorpActionEngine::Instance()) engine->ReloadAfterRollback();
   TakeCommitOutcome();
   return taken;
+}
+
+RefusedReapplyRows::Probe RefusedReapplyRows::ProbeReapply(
+    const std::function<bool(std::vector<std::string>& ids)>& write) {
+  Probe found;
+  Database* db = Database::Instance();
+  if (!db || !db->BeginTransaction()) return found;
+  ReapplyCulprits culprits;
+  std::vector<std::string> ids;
+  bool ran = false, threw = false;
+  try {
+    if (write(ids)) {
+      culprits.SetChange(std::set<std::string>(ids.begin(), ids.end()));
+      ReapplyCulprits::Installed installed(culprits);
+      ran = ReapplyAtCommit();
+    }
+  } catch (...) {
+    threw = true;
+    ran = false;
+  }
+  db->EndTransaction(2);
+  // What the probe's re-apply kept of a refused lot was never the action's:
+  // the events and groupings are read again whatever it said.
+  if (CorpActionEngine* engine = CorpActionEngine::Instance()) engine->ReloadAfterRollback();
+  TakeCommitOutcome();
+  if (threw) return found;
+  found.ran = ran;
+  found.refused = culprits.Refused();
+  found.explained = culprits.Explained();
+  const std::set<std::string> blamed = culprits.Culprits();
+  for (std::size_t i = 0; i < ids.size(); ++i)
+    if (blamed.count(ids[i])) found.culprits.push_back(i);
+  return found;
+}
+
+bool RefusedReapplyRows::LastId(std::string& lastId) {
+  Database* db = Database::Instance();
+  DBQueryResult rows;
+  if (!db || !db->Select("select ifnull(max(trans_id), 0) from trans_table", rows, false, false, false) ||
+      rows.size() != 1 || rows[0].empty())
+    return false;
+  lastId = Trim(rows[0][0]);
+  return IsSqlInteger(lastId);
+}
+
+bool RefusedReapplyRows::StoredSince(const std::string& lastId, std::vector<std::string>& ids) {
+  ids.clear();
+  Database* db = Database::Instance();
+  DBQueryResult rows;
+  if (!db || !IsSqlInteger(lastId) ||
+      !db->Select("select trans_id from trans_table where trans_id > " + lastId + " order by trans_id", rows, false,
+                  false, false))
+    return false;
+  for (const HRow& row : rows)
+    if (!row.empty()) ids.push_back(Trim(row[0]));
+  return true;
 }
