@@ -11,8 +11,10 @@
 #include <numeric>
 #include <optional>
 #include <set>
+#include <sstream>
 #include <system_error>
 #include <thread>
+#include <tuple>
 
 #include "core/Enumerations.h"
 #include "core/FileUtil.h"
@@ -269,6 +271,12 @@ bool HTransImporter::CommitImport(const platform::ProgressReport& report) {
   m_LeftOutNotice.clear();
   m_LeftOutNames.clear();
   RefusedReapplyRows leftOut;
+  // Each row's place among the file's transactions, which names it when it
+  // is left out; the rows left out in that order, whatever try left them
+  // out: place, rejected-row line and name.
+  std::vector<std::size_t> places(rows.size());
+  for (std::size_t i = 0; i < places.size(); ++i) places[i] = i + 1;
+  std::vector<std::tuple<std::size_t, std::string, std::string>> leftOutRows;
   for (;;) {
     if (!db->BeginTransaction()) {
       m_StoreError = db->LastErrorText();
@@ -455,20 +463,32 @@ bool HTransImporter::CommitImport(const platform::ProgressReport& report) {
     std::set<std::size_t> refusedRows;
     for (std::size_t at : refusedAt) refusedRows.insert(candidates[at]);
     std::vector<HRow> kept;
+    std::vector<std::size_t> keptPlaces;
     kept.reserve(rows.size());
     for (std::size_t i = 0; i < rows.size(); ++i) {
       HRow& row = rows[i];
       const std::string symbol = row.size() > needed ? row[static_cast<std::size_t>(symbolColumn)] : std::string();
       if (refusedRows.count(i)) {
-        WriteRowLine(m_LeftOut, row,
+        std::ostringstream line;
+        WriteRowLine(line, row,
                      "not stored: the corporate actions of " + symbol + " could not be applied again with it", true);
-        ++m_LeftOutCount;
-        m_LeftOutNames.push_back(RowName(row));
+        leftOutRows.emplace_back(places[i], line.str(), RowName(row, places[i]));
       } else {
         kept.push_back(std::move(row));
+        keptPlaces.push_back(places[i]);
       }
     }
     rows.swap(kept);
+    places.swap(keptPlaces);
+    std::sort(leftOutRows.begin(), leftOutRows.end());
+    m_LeftOut.str(std::string());
+    m_LeftOut.clear();
+    m_LeftOutNames.clear();
+    for (const auto& [place, line, name] : leftOutRows) {
+      m_LeftOut << line;
+      m_LeftOutNames.push_back(name);
+    }
+    m_LeftOutCount = static_cast<int>(leftOutRows.size());
     if (rows.empty()) {
       m_StoreError = "None of the transactions could be stored: the corporate actions of their symbols could not "
                      "be applied again with them.\n\n" + m_LeftOutNotice;
@@ -490,7 +510,7 @@ bool HTransImporter::CommitImport(const platform::ProgressReport& report) {
   return true;
 }
 
-std::string HTransImporter::RowName(const HRow& row) {
+std::string HTransImporter::RowName(const HRow& row, std::size_t place) {
   auto cell = [&row](int column) {
     return column >= 0 && static_cast<std::size_t>(column) < row.size() ? Trim(row[static_cast<std::size_t>(column)])
                                                                         : std::string();
@@ -501,8 +521,12 @@ std::string HTransImporter::RowName(const HRow& row) {
     if (!word.empty()) action = word;
   }
   const HDateTime traded(cell(TransColumnDtTrade));
+  // Two rows of the same trade on the same day differ by price or place.
+  const std::string price = cell(TransColumnUnitPrice);
   return action + " " + FormatNumber(StrToDouble(cell(TransColumnQty)), false, 6, true) + " " +
-         cell(TransColumnSymName) + (traded.GetValue() > 0 ? " of " + DateToText(traded) : std::string());
+         cell(TransColumnSymName) + (traded.GetValue() > 0 ? " of " + DateToText(traded) : std::string()) +
+         (price.empty() ? std::string() : " at " + FormatNumber(StrToDouble(price), false, 6, true)) +
+         (place > 0 ? " (transaction " + std::to_string(place) + " of the file)" : std::string());
 }
 
 void HTransImporter::QueueStoredSymbols() {

@@ -17,6 +17,7 @@
 #include "model/events/CorpActionEngine.h"
 #include "model/events/CorpEventUndoGuard.h"
 #include "model/events/ReapplyCulprits.h"
+#include "model/events/RefusedLot.h"
 #include "model/tax/HGroupDAO.h"
 #include "model/tax/HGroupManager.h"
 #include "model/tax/HTaxGroup.h"
@@ -319,6 +320,7 @@ bool CorpActionEngine::KeepMadeTrade(const std::string& heldId, bool same, const
       return true;
     }
     m_Refusal = MadeTradeText(heldId) + " is part of " + use + ".";
+    NoteRefusedLot(heldId, use);
     return false;
   }
   HTransDAO store(TradeWriteRight::CorporateAction());
@@ -409,6 +411,7 @@ bool CorpActionEngine::DropUnmade(int eventId) {
         if (!UsedElsewhere(id, one)) return false;
         if (one.empty()) continue;
         m_Refusal = MadeTradeText(id) + ", which it no longer makes, is part of " + one + ".";
+        NoteRefusedLot(id, one);
         break;
       }
       return false;

@@ -1,6 +1,7 @@
 #include "model/events/RefusedReapplyRows.h"
 
 #include <algorithm>
+#include <atomic>
 #include <vector>
 
 #include "ledgerbase/Database.h"
@@ -13,6 +14,8 @@
 #include "ledgerbase/SqlLiteral.h"
 
 namespace {
+
+std::atomic<bool> g_halvesOnly{false};
 
 // The day of the date, without its time.
 PackedTime DayOf(const HDateTime& date) {
@@ -100,16 +103,17 @@ std::vector<std::size_t> RefusedReapplyRows::Refused(const std::vector<std::size
     if (steps.decided) steps.decided(kept.size() + refused.size(), candidates.size());
   };
   // The blocks still to try, the next one last; each is tried with what was
-  // kept so far. A block is known refused with what is kept when it is the
-  // whole list, or the second half of a refused block whose first half was
-  // kept whole: the kept rows with it are then that refused block's try.
+  // kept so far. The whole list is taken as refused without a try. The
+  // second half of a block a try refused, after its first half was kept
+  // whole, is refused without another: the kept rows with it are the rows,
+  // in the order, of that refused try.
   struct Block {
     std::vector<std::size_t> rows;
     bool knownRefused = false;
-    // For a second half: what was kept when its block was found refused,
-    // and the size of the first half.
+    // For the second half of a block a try refused: what was kept then, and
+    // the size of the first half.
+    bool afterRefusedTry = false;
     std::size_t keptBefore = 0, firstSize = 0;
-    bool second = false;
   };
   std::vector<Block> todo;
   todo.push_back(Block{candidates, true});
@@ -118,7 +122,9 @@ std::vector<std::size_t> RefusedReapplyRows::Refused(const std::vector<std::size
     todo.pop_back();
     if (block.rows.empty()) continue;
     const bool knownRefused =
-        block.knownRefused || (block.second && kept.size() == block.keptBefore + block.firstSize);
+        block.knownRefused || (block.afterRefusedTry && kept.size() == block.keptBefore + block.firstSize);
+    bool triedRefused = false;
+    const std::size_t keptBefore = kept.size();
     if (!knownRefused) {
       if (steps.canceled && steps.canceled()) {
         canceled = true;
@@ -126,11 +132,15 @@ std::vector<std::size_t> RefusedReapplyRows::Refused(const std::vector<std::size
       }
       std::vector<std::size_t> tried = kept;
       tried.insert(tried.end(), block.rows.begin(), block.rows.end());
-        if (takes(tried)) {
+      if (takes(tried)) {
         kept.swap(tried);
         told();
         continue;
       }
+      triedRefused = true;
+    } else if (!block.knownRefused) {
+      // Refused as its block's try was: the same rows in the same order.
+      triedRefused = true;
     }
     if (block.rows.size() == 1) {
       refused.push_back(block.rows.front());
@@ -141,8 +151,8 @@ std::vector<std::size_t> RefusedReapplyRows::Refused(const std::vector<std::size
     Block first, second;
     first.rows.assign(block.rows.begin(), block.rows.begin() + static_cast<std::ptrdiff_t>(half));
     second.rows.assign(block.rows.begin() + static_cast<std::ptrdiff_t>(half), block.rows.end());
-    second.second = true;
-    second.keptBefore = kept.size();
+    second.afterRefusedTry = triedRefused;
+    second.keptBefore = keptBefore;
     second.firstSize = first.rows.size();
     // The first half is tried first, then the second with what it left.
     todo.push_back(std::move(second));
@@ -161,7 +171,7 @@ std::vector<std::size_t> RefusedReapplyRows::Find(const std::set<std::string>& s
     canceled = true;
     return {};
   }
-  const Probe found = probe(candidates);
+  const Probe found = g_halvesOnly.load() ? Probe() : probe(candidates);
   if (found.ran && !found.refused) {
     // Taken with every candidate: nothing of them is left out.
     for (const std::string& symbol : symbols) m_unsettled.erase(symbol);
@@ -183,6 +193,8 @@ std::vector<std::size_t> RefusedReapplyRows::Find(const std::set<std::string>& s
     for (const std::string& symbol : symbols) m_unsettled.erase(symbol);
   return refused;
 }
+
+void RefusedReapplyRows::SearchByHalvesOnly(bool halves) { g_halvesOnly.store(halves); }
 
 bool RefusedReapplyRows::TryReapply(const std::function<bool()>& write) {
   Database* db = Database::Instance();

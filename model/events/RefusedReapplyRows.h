@@ -82,6 +82,10 @@ class RefusedReapplyRows {
   // and finds every row that met the same lots at once.
   std::vector<std::size_t> Find(const std::set<std::string>& symbols, const std::vector<std::size_t>& candidates,
                                 const Probes& probe, const Takes& takes, const Steps& steps, bool& canceled);
+  // Whether Find searches by halves only, as imports did before probes
+  // (the slow reference the tests compare with); false unless set.
+  static void SearchByHalvesOnly(bool halves);
+
   // A row a search of an earlier try left out, by the caller's key (an
   // import that reads its rows again for each try).
   void NoteLeftOut(const std::string& key) { m_leftOutKeys.insert(key); }
