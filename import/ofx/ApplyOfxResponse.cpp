@@ -428,9 +428,11 @@ void HOfxResponse::NoteLeftOutTransaction(HTag* tranList, const DBData& record, 
   // The entry is found again by its FITID (the income of a reinvestment
   // carries the purchase's id with ":INC").
   // The entry in words, for the closing message.
-  const std::string name = ImportRowName(record.GetField("trans_action"), record.GetField("trans_qty"),
-                                         record.GetField("sym_name"), record.GetField("trans_dttrade"));
   std::string fitId = record.GetField("trans_note_id");
+  const std::string name =
+      ImportRowName(record.GetField("trans_action"), record.GetField("trans_qty"), record.GetField("sym_name"),
+                    record.GetField("trans_dttrade"), record.GetField("trans_unitprice"),
+                    Trim(fitId).empty() ? std::string() : "FITID " + Trim(fitId));
   for (int pass = 0; pass < 2; ++pass) {
     if (tranList) {
       for (const auto& [kind, entries] : tranList->GetChildGroups()) {
