@@ -8,6 +8,7 @@
 // every action. At once and after a start nothing of the sale is stored.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <fstream>
 #include <iterator>
@@ -444,6 +445,15 @@ TEST_F(ImportRefusalCostsTest, CancelDuringTheSearchStoresNothingOfTheFile) {
   EXPECT_NE(answer, kAnswerOk);
   EXPECT_TRUE(window.Offered());
   EXPECT_TRUE(window.Pressed());
+  // Nothing was tried or stored again once Cancel was pressed: the search's
+  // text is the last step the window was shown.
+  const std::vector<std::string> texts = window.Texts();
+  const auto searching = std::find_if(texts.begin(), texts.end(), [](const std::string& text) {
+    return text.find("Finding the Transactions") != std::string::npos;
+  });
+  ASSERT_NE(searching, texts.end());
+  for (auto after = searching; after != texts.end(); ++after)
+    EXPECT_EQ(after->find("Storing"), std::string::npos) << *after;
   EXPECT_EQ(TradesOf("'CS', 'CT', 'KK'"), before);
   EXPECT_EQ(MadeAndUsed(), m_before);
   const std::string shown = Shown();
