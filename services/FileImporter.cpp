@@ -359,6 +359,8 @@ FileImporter::WriteResult FileImporter::WriteAttempt(const std::map<std::string,
       for (size_t i : added) tried.insert(*candidates[i]);
       return tried;
     };
+    // The search shows in the progress window as a step of its own.
+    m_Progress.Step("Finding the transactions the corporate actions refuse");
     bool canceled = false;
     const std::vector<size_t> refusedRows = leftOut.Find(
         outcome.symbols, indexes,

@@ -50,5 +50,5 @@ std::string RefusedLotText() {
   const int action = StrToInt(rows[0][1]);
   const char* how = action == TransActionBuy ? " bought" : action == TransActionShortSale ? " sold short" : "";
   return "the lot of " + FormatNumber(StrToDouble(rows[0][2]), false, 6, true) + " " + Trim(rows[0][0]) + how +
-         " on " + DateToText(traded) + ", which " + lot.use + " holds";
+         " on " + DateToText(traded) + ", held by " + lot.use;
 }

@@ -17,7 +17,7 @@ void NoteRefusedLot(const std::string& heldId, const std::string& use);
 void ForgetRefusedLot();
 // The lot noted, in words: the lot first bought that the change takes from,
 // followed back through the lots the actions made of it, and the event that
-// holds what they made ("the lot of 100 CS bought on 01/10/2012, which a
-// Journal Out of 10/01/2012 holds"); empty when none was noted or it cannot
-// be read.
+// holds what they made ("the lot of 100 CS bought on 01/10/2012, held by
+// a Journal Out event of 10/01/2012"); empty when none was noted or it
+// cannot be read.
 std::string RefusedLotText();

@@ -218,7 +218,7 @@ TEST_F(ImportRefusalCostsTest, TheWizardLeavesOutTheRefusedSaleNamesItAndStoresT
   // by the lot the sale takes from and the event that holds it.
   EXPECT_NE(shown.find("Sell 100 CS of 04/02/2012 at 30 (transaction 1 of the file)"), std::string::npos) << shown;
   EXPECT_NE(shown.find("The change that met it: a trade that takes from the lot of 100 CS bought on 01/10/2012, "
-                       "which a Journal Out event of 10/01/2012 holds."),
+                       "held by a Journal Out event of 10/01/2012."),
             std::string::npos)
       << shown;
   EXPECT_EQ(shown.find("XX bought"), std::string::npos) << shown;
@@ -285,7 +285,8 @@ TEST_F(ImportRefusalCostsTest, TheOfxPageStoresAGoodBuyBeforeTheActionBesideTheR
   EXPECT_EQ(after.find("CS 2 100 2012-04-02"), std::string::npos) << after;
   const std::string shown = Shown();
   EXPECT_NE(shown.find("1 trade imported into Main"), std::string::npos) << shown;
-  EXPECT_NE(shown.find("1 entry of the statement was not imported:\n  Sell 100 CS of 04/02/2012 - "), std::string::npos)
+  EXPECT_NE(shown.find("1 entry of the statement was not imported:\n  Sell 100 CS of 04/02/2012 at 30 (FITID S-CS) - "),
+            std::string::npos)
       << shown;
   EXPECT_EQ(shown.find("Buy 10 CS"), std::string::npos) << shown;
 
