@@ -81,7 +81,8 @@ bool Home(std::string& failure) {
   StopEngine();
   Database* db = Database::Instance();
   if (!qmbench::FreshWithBenchAccount(db) ||
-      !db->Execute("insert into sym_table (sym_name, sym_research, sym_type) values ('CS', 'CS', 0), ('CT', 'CT', 0)")) {
+      !db->Execute(
+          "insert into sym_table (sym_name, sym_research, sym_type) values ('CS', 'CS', 0), ('CT', 'CT', 0)")) {
     failure = "the home, its account or its symbols were refused";
     return false;
   }

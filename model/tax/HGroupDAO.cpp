@@ -520,8 +520,9 @@ bool HGroupDAO::SelectGroupsWithTrades(DBQueryResult& out, const std::set<std::s
   // key: from statistics older than the pairs a change has just written
   // (inside its transaction), the server would join them through a buffer,
   // reading every pair again for each block of trades.
-  return m_db->Select(std::string(symbols ? "select " : "select straight_join ") + kClientPairColumns + ", " + TradeItemColumns("o", "oa", "os") + ", " +
-                          TradeItemColumns("t", "a", "cs") + " from " + kClientPairTables +
+  return m_db->Select(std::string(symbols ? "select " : "select straight_join ") + kClientPairColumns + ", " +
+                          TradeItemColumns("o", "oa", "os") + ", " + TradeItemColumns("t", "a", "cs") + " from " +
+                          kClientPairTables +
                           ", trans_table o, accts_table oa, sym_table os, sym_table cs where " + kClientPairJoin +
                           ClientIdOrNone() +
                           " and o.trans_id = g.trans_id_open and oa.acct_id = o.acct_id and os.sym_name = "

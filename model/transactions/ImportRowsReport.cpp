@@ -36,7 +36,8 @@ std::string ImportRowName(const std::string& action, const std::string& quantity
   const std::string cost = Plain(price);
   return word + " " + Plain(quantity) + " " + Trim(symbol) +
          (traded.GetValue() > 0 ? " of " + DateToText(traded) : std::string()) +
-         (cost.empty() ? std::string() : " at " + cost) + (Trim(which).empty() ? std::string() : " (" + Trim(which) + ")");
+         (cost.empty() ? std::string() : " at " + cost) +
+         (Trim(which).empty() ? std::string() : " (" + Trim(which) + ")");
 }
 
 std::string ImportRowsReport::Text(std::size_t named) const {

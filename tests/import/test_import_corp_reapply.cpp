@@ -186,7 +186,8 @@ TEST_F(ImportCorpReapplyTest, ARefusedReapplyIsNamedInTheSummaryAndNeverToldAsAp
   // The closing message names the entry left out and the action that
   // refused it, after what was stored.
   EXPECT_EQ(shown[1].rfind("0 trades imported into Main\n\n1 entry of the statement was not imported:\n  "
-                           "Buy 40 QQ of 04/02/2012 at 30 (FITID B-139) - the corporate actions of QQ could not be applied again with it: The split of QQ on 06/01/2012 "
+                           "Buy 40 QQ of 04/02/2012 at 30 (FITID B-139) - the corporate actions of QQ could not be "
+                           "applied again with it: The split of QQ on 06/01/2012 "
                            "could not be applied again", 0),
             0u)
       << shown[1];

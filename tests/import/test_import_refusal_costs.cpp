@@ -379,8 +379,9 @@ TEST_F(ImportRefusalCostsTest, TheWizardStoresAndNamesTheRowsTheSearchByHalvesDo
     int line = 0;
     for (const SeededRow& r : SeededRows(seed)) {
       char text[200];
-      std::snprintf(text, sizeof text, "%02d/%02d/2012 %02d:00:00,%02d/%02d/2012,%s,%d,%s,%s Inc,%d,0,0,0,0,0,0,%d,Main,%d,\r\n",
-                    r.month, r.day, r.hour, r.month, r.day, r.buy ? "Buy" : "Sell", r.quantity, r.symbol.c_str(),
+      std::snprintf(text, sizeof text,
+                    "%02d/%02d/2012 %02d:00:00,%02d/%02d/2012,%s,%d,%s,%s Inc,%d,0,0,0,0,0,0,%d,Main,%d,\r\n", r.month,
+                    r.day, r.hour, r.month, r.day, r.buy ? "Buy" : "Sell", r.quantity, r.symbol.c_str(),
                     r.symbol.c_str(), r.price, r.quantity * r.price, 3000 + ++line);
       file += text;
     }

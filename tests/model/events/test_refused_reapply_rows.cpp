@@ -86,7 +86,8 @@ std::vector<std::size_t> HalvesAsFirstWritten(const std::vector<std::size_t>& ca
     }
     const std::size_t half = block.size() / 2;
     todo.emplace_back(std::vector<std::size_t>(block.begin() + static_cast<std::ptrdiff_t>(half), block.end()), false);
-    todo.emplace_back(std::vector<std::size_t>(block.begin(), block.begin() + static_cast<std::ptrdiff_t>(half)), false);
+    todo.emplace_back(std::vector<std::size_t>(block.begin(), block.begin() + static_cast<std::ptrdiff_t>(half)),
+                      false);
   }
   std::sort(refused.begin(), refused.end());
   return refused;
