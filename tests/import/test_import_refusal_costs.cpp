@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <atomic>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <random>
@@ -77,6 +78,14 @@ std::string Trade(bool buying, const std::string& fitId, const std::string& day,
 std::string Security(const std::string& cusip, const std::string& ticker) {
   return "<STOCKINFO><SECINFO><SECID><UNIQUEID>" + cusip + "<UNIQUEIDTYPE>CUSIP</SECID><SECNAME>" + ticker +
          " INC<TICKER>" + ticker + "</SECINFO><STOCKTYPE>COMMON</STOCKINFO>";
+}
+
+// The names of the rows a closing message says were left out, in its order.
+std::vector<std::string> NamedRows(const std::string& shown) {
+  std::vector<std::string> names;
+  static const std::regex name("(Buy|Sell) [0-9.]+ [A-Z]+ [^\n-]*of [0-9/]+[^\n]*?(?= - |\n|$)");
+  for (std::sregex_iterator it(shown.begin(), shown.end(), name), end; it != end; ++it) names.push_back(it->str());
+  return names;
 }
 
 class ImportRefusalCostsTest : public ofxtest::OfxDatabaseTest {
@@ -186,6 +195,26 @@ class ImportRefusalCostsTest : public ofxtest::OfxDatabaseTest {
     const int answer = wizard.Run(path);
     EXPECT_EQ(0u, scripted.pages.PendingSteps());
     return answer;
+  }
+
+  // Runs the import twice, each time into the home as set up, with the
+  // probe and by halves (the slow reference): the same rows are stored and
+  // the same rows are named as left out, and some are.
+  void ExpectTheSameAsByHalves(const std::function<void()>& import) {
+    std::string stored[2];
+    std::vector<std::string> named[2];
+    for (int halves = 0; halves < 2; ++halves) {
+      TearDown();
+      SetUp();
+      RefusedReapplyRows::SearchByHalvesOnly(halves == 1);
+      import();
+      RefusedReapplyRows::SearchByHalvesOnly(false);
+      stored[halves] = TradesOf("'CS', 'CT', 'KK'");
+      named[halves] = NamedRows(Shown());
+    }
+    EXPECT_EQ(stored[0], stored[1]);
+    EXPECT_EQ(named[0], named[1]);
+    EXPECT_FALSE(named[0].empty());
   }
 
   std::string m_before;
@@ -361,14 +390,6 @@ std::vector<SeededRow> SeededRows(unsigned seed) {
   return rows;
 }
 
-// The names of the rows a closing message says were left out, in its order.
-std::vector<std::string> NamedRows(const std::string& shown) {
-  std::vector<std::string> names;
-  static const std::regex name("(Buy|Sell) [0-9.]+ [A-Z]+ [^\n-]*of [0-9/]+[^\n]*?(?= - |\n|$)");
-  for (std::sregex_iterator it(shown.begin(), shown.end(), name), end; it != end; ++it) names.push_back(it->str());
-  return names;
-}
-
 // Each seeded file is imported through the wizard twice into the same home,
 // found by the probe and by the search by halves (the slow reference): the
 // same rows are stored and the same rows are named as left out.
@@ -385,20 +406,7 @@ TEST_F(ImportRefusalCostsTest, TheWizardStoresAndNamesTheRowsTheSearchByHalvesDo
                     r.symbol.c_str(), r.price, r.quantity * r.price, 3000 + ++line);
       file += text;
     }
-    std::string stored[2];
-    std::vector<std::string> named[2];
-    for (int halves = 0; halves < 2; ++halves) {
-      TearDown();
-      SetUp();
-      RefusedReapplyRows::SearchByHalvesOnly(halves == 1);
-      RunWizard(file, false);
-      RefusedReapplyRows::SearchByHalvesOnly(false);
-      stored[halves] = TradesOf("'CS', 'CT', 'KK'");
-      named[halves] = NamedRows(Shown());
-    }
-    EXPECT_EQ(stored[0], stored[1]);
-    EXPECT_EQ(named[0], named[1]);
-    EXPECT_FALSE(named[0].empty());
+    ExpectTheSameAsByHalves([&] { RunWizard(file, false); });
   }
 }
 
@@ -479,26 +487,13 @@ TEST_F(ImportRefusalCostsTest, TheOfxPageStoresAndNamesTheRowsTheSearchByHalvesD
       std::snprintf(total, sizeof total, "%d.00", r.price * r.quantity);
       trades += Trade(r.buy, "F-" + std::to_string(++fitId), day, cusips.at(r.symbol), units, price, total);
     }
-    std::string stored[2];
-    std::vector<std::string> named[2];
-    for (int halves = 0; halves < 2; ++halves) {
-      TearDown();
-      SetUp();
+    ExpectTheSameAsByHalves([&] {
       const std::string path = m_folder + "/seeded.ofx";
       std::ofstream(path, std::ios::binary)
           << Statement(trades, Security("999991001", "CS") + Security("999991002", "CT") + Security("999991005", "KK"));
-      RefusedReapplyRows::SearchByHalvesOnly(halves == 1);
-      {
-        qmtest::RecordingProgress progress;
-        ofxtest::ImportAsTheFileMenuDoes(path);
-      }
-      RefusedReapplyRows::SearchByHalvesOnly(false);
-      stored[halves] = TradesOf("'CS', 'CT', 'KK'");
-      named[halves] = NamedRows(Shown());
-    }
-    EXPECT_EQ(stored[0], stored[1]);
-    EXPECT_EQ(named[0], named[1]);
-    EXPECT_FALSE(named[0].empty());
+      qmtest::RecordingProgress progress;
+      ofxtest::ImportAsTheFileMenuDoes(path);
+    });
   }
 }
 
