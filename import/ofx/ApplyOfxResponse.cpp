@@ -314,13 +314,15 @@ bool HOfxResponse::ProcessTransactionList(HTag* tranList, std::vector<DBData*>& 
     for (std::size_t i = 0; i < records.size(); ++i) {
       const std::string symbol = records[i]->GetField("sym_name");
       if (!m_leftOut.Names(symbol)) continue;
+      // Every refused symbol with rows here is searched, those after its
+      // actions too (a probe's search of them is settled only by a try).
+      searched.insert(symbol);
       if (m_leftOut.LeftOutBefore(keyOf(i))) {
         refusedRecords.insert(records[i]);
         continue;
       }
       if (m_leftOut.LeavesOut(symbol, HDateTime(Trim(records[i]->GetField("trans_dttrade"))))) {
         candidates.push_back(i);
-        searched.insert(symbol);
       } else {
         unit.push_back(i);
       }

@@ -166,7 +166,11 @@ std::vector<std::size_t> RefusedReapplyRows::Find(const std::set<std::string>& s
                                                   const std::vector<std::size_t>& candidates, const Probes& probe,
                                                   const Takes& takes, const Steps& steps, bool& canceled) {
   canceled = false;
-  if (candidates.empty()) return {};
+  if (candidates.empty()) {
+    // Nothing left to search: refused again, the symbols' rows all go.
+    for (const std::string& symbol : symbols) m_unsettled.erase(symbol);
+    return {};
+  }
   if (steps.canceled && steps.canceled()) {
     canceled = true;
     return {};

@@ -245,6 +245,26 @@ TEST_F(RefusedReapplyRowsTest, AProbeThatNamesTheRowsLeavesThemOutAndASecondRefu
     EXPECT_TRUE(rows.Take({"IBM"}, "refused again"));
     EXPECT_EQ(rows.LeavesOut("IBM", HDateTime(std::string("06/02/2012 09:00:00"))), !c.probedAgain);
   }
+
+  // A probe named rows, and refused again with none left to search: the
+  // next refusal takes all of the symbol's rows (no endless search).
+  RefusedReapplyRows rows;
+  ASSERT_TRUE(rows.Take({"IBM"}, "refused"));
+  bool canceled = false;
+  const auto named = [](const std::vector<std::size_t>&) {
+    RefusedReapplyRows::Probe probe;
+    probe.ran = probe.refused = probe.explained = true;
+    probe.culprits = {0};
+    return probe;
+  };
+  const auto never = [](const std::vector<std::size_t>&) { return false; };
+  EXPECT_EQ(rows.Find({"IBM"}, {7}, named, never, RefusedReapplyRows::Steps(), canceled),
+            std::vector<std::size_t>{7});
+  ASSERT_TRUE(rows.Take({"IBM"}, "refused again"));
+  EXPECT_FALSE(rows.LeavesOut("IBM", HDateTime(std::string("06/02/2012 09:00:00"))));
+  EXPECT_TRUE(rows.Find({"IBM"}, {}, named, never, RefusedReapplyRows::Steps(), canceled).empty());
+  ASSERT_TRUE(rows.Take({"IBM"}, "and again"));
+  EXPECT_TRUE(rows.LeavesOut("IBM", HDateTime(std::string("06/02/2012 09:00:00"))));
 }
 
 }  // namespace
