@@ -4,14 +4,14 @@
 #include <atomic>
 #include <vector>
 
+#include "core/TextConv.h"
+#include "ledgerbase/DBQueryResult.h"
 #include "ledgerbase/Database.h"
+#include "ledgerbase/SqlLiteral.h"
 #include "model/events/CorpActionEngine.h"
 #include "model/events/CorpEventTable.h"
 #include "model/events/ReapplyCulprits.h"
 #include "model/events/StoreWithReapply.h"
-#include "core/TextConv.h"
-#include "ledgerbase/DBQueryResult.h"
-#include "ledgerbase/SqlLiteral.h"
 
 namespace {
 

@@ -19,8 +19,9 @@
 // to it by a merger or spin-off (the re-apply takes them up together) meets
 // it; a row dated after every action of its symbol changes nothing
 // the re-apply does (no action is undone from its date) and stays. Should
-// the same symbol be refused again without those rows, every row of it is
-// left out then.
+// the same symbol be refused again without those rows, its rows are searched
+// again when a probe left them out (Find), else every row of it is left out
+// then.
 class RefusedReapplyRows {
  public:
   // Takes the symbols of a refused commit (StoredChange::symbols) with the
@@ -99,9 +100,9 @@ class RefusedReapplyRows {
   // stores the rows and gives the ids they were stored under, in its order;
   // the probe's finding, with the culprits as indexes into those ids.
   static Probe ProbeReapply(const std::function<bool(std::vector<std::string>& ids)>& write);
-  // The ids of the trades stored after `lastId` ("select max(trans_id)"
-  // before the write), in the order they were stored; false when the read
-  // fails.
+  // The highest trade id stored (0 when none), read before a write; then
+  // the ids of the trades stored after it, in the order they were stored.
+  // False when the read fails.
   static bool LastId(std::string& lastId);
   static bool StoredSince(const std::string& lastId, std::vector<std::string>& ids);
 
