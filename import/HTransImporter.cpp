@@ -443,14 +443,9 @@ bool HTransImporter::CommitImport(const platform::ProgressReport& report) {
     const std::vector<std::size_t> refusedAt = leftOut.Find(
         outcome.symbols, order,
         [&](const std::vector<std::size_t>& tried) {
-          RefusedReapplyRows::Probe found = RefusedReapplyRows::ProbeReapply(
-              [&](std::vector<std::string>& ids) { return storeTried(tried, &ids); });
-          // The ids are the kept rows' first, then the tried ones'.
-          std::vector<std::size_t> culprits;
-          for (std::size_t at : found.culprits)
-            if (at >= unitRows.size()) culprits.push_back(at - unitRows.size());
-          found.culprits.swap(culprits);
-          return found;
+          // The kept rows are stored first, then the tried ones.
+          return RefusedReapplyRows::ProbeReapply(
+              [&](std::vector<std::string>& ids) { return storeTried(tried, &ids); }, unitRows.size());
         },
         [&](const std::vector<std::size_t>& added) {
           return RefusedReapplyRows::TryReapply([&] { return storeTried(added, nullptr); });

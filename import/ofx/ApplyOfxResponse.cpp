@@ -355,14 +355,9 @@ bool HOfxResponse::ProcessTransactionList(HTag* tranList, std::vector<DBData*>& 
     const std::vector<std::size_t> refusedAt = m_leftOut.Find(
         searched, order,
         [&](const std::vector<std::size_t>& tried) {
-          RefusedReapplyRows::Probe found = RefusedReapplyRows::ProbeReapply(
-              [&](std::vector<std::string>& ids) { return storeTried(tried, &ids); });
-          // The ids are the kept rows' first, then the tried ones'.
-          std::vector<std::size_t> culprits;
-          for (std::size_t at : found.culprits)
-            if (at >= unit.size()) culprits.push_back(at - unit.size());
-          found.culprits.swap(culprits);
-          return found;
+          // The kept rows are stored first, then the tried ones.
+          return RefusedReapplyRows::ProbeReapply(
+              [&](std::vector<std::string>& ids) { return storeTried(tried, &ids); }, unit.size());
         },
         [&](const std::vector<std::size_t>& added) {
           return RefusedReapplyRows::TryReapply([&] { return storeTried(added, nullptr); });

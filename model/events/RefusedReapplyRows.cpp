@@ -222,7 +222,7 @@ bool RefusedReapplyRows::TryReapply(const std::function<bool()>& write) {
 }
 
 RefusedReapplyRows::Probe RefusedReapplyRows::ProbeReapply(
-    const std::function<bool(std::vector<std::string>& ids)>& write) {
+    const std::function<bool(std::vector<std::string>& ids)>& write, std::size_t firstTried) {
   Probe found;
   Database* db = Database::Instance();
   if (!db || !db->BeginTransaction()) return found;
@@ -249,8 +249,8 @@ RefusedReapplyRows::Probe RefusedReapplyRows::ProbeReapply(
   found.refused = culprits.Refused();
   found.explained = culprits.Explained();
   const std::set<std::string> blamed = culprits.Culprits();
-  for (std::size_t i = 0; i < ids.size(); ++i)
-    if (blamed.count(ids[i])) found.culprits.push_back(i);
+  for (std::size_t i = firstTried; i < ids.size(); ++i)
+    if (blamed.count(ids[i])) found.culprits.push_back(i - firstTried);
   return found;
 }
 

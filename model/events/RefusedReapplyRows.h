@@ -98,8 +98,10 @@ class RefusedReapplyRows {
   static bool TryReapply(const std::function<bool()>& write);
   // The same with a probe of the change (ReapplyCulprits) installed: `write`
   // stores the rows and gives the ids they were stored under, in its order;
-  // the probe's finding, with the culprits as indexes into those ids.
-  static Probe ProbeReapply(const std::function<bool(std::vector<std::string>& ids)>& write);
+  // the probe's finding, with the culprits as indexes into those ids less
+  // `firstTried` (the rows stored before the tried ones are never blamed).
+  static Probe ProbeReapply(const std::function<bool(std::vector<std::string>& ids)>& write,
+                            std::size_t firstTried = 0);
   // The highest trade id stored (0 when none), read before a write; then
   // the ids of the trades stored after it, in the order they were stored.
   // False when the read fails.
