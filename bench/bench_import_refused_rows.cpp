@@ -9,7 +9,10 @@
 // out and names it.
 //
 // The benchmark's argument is the number of such sales among the 2,000 rows
-// (0, 1, 10, 500 and 1,000); the rest are buys. Its floor is the same import
+// (0, 1, 10, 500 and 1,000); the rest are buys. The lot holds more than all
+// the sales: one probe finds them. (A file that sells more than the held lot
+// holds costs one more store and probe for each lot's worth of sales: the
+// sales past it take the file's own buys until the earlier ones are gone.) Its floor is the same import
 // with none refused: 2,000 buys into the same home. Each figure is the
 // import's time; the counter "ratio" is that time over the floor's.
 // Target: each within 3 times the floor.
