@@ -104,9 +104,11 @@ inline bool OwnLayoutDesignation(Database* db, std::map<std::string, int>& desig
 
 // The import of the file at `path` into account 1, on the job's worker;
 // false when a step fails. `step` is told the name of each step as it ends;
-// `committedRows`, when given, gets the rows the commit wrote.
+// `committedRows`, when given, gets the rows the commit wrote; `ended`, when
+// given, is shown the importer once its commit is over.
 inline bool ImportOwnLayoutFile(Database* db, const std::string& path, const platform::ProgressReport& report,
-                                const std::function<void(const char*)>& step, HTable* committedRows = nullptr) {
+                                const std::function<void(const char*)>& step, HTable* committedRows = nullptr,
+                                const std::function<void(const HTransImporter&)>& ended = {}) {
   std::map<std::string, int> designation;
   if (!OwnLayoutDesignation(db, designation)) return false;
   HTransImporter importer;
@@ -148,6 +150,7 @@ inline bool ImportOwnLayoutFile(Database* db, const std::string& path, const pla
   step("CheckRowAmount walk");
   const bool committed = importer.CommitImport(report);
   step("CommitImport");
+  if (ended) ended(importer);
   if (committedRows) committedRows->m_Rows.swap(importer.m_Rows.m_Rows);
   return committed;
 }

@@ -11,8 +11,10 @@
 #include <numeric>
 #include <optional>
 #include <set>
+#include <sstream>
 #include <system_error>
 #include <thread>
+#include <tuple>
 
 #include "core/Enumerations.h"
 #include "core/FileUtil.h"
@@ -269,6 +271,12 @@ bool HTransImporter::CommitImport(const platform::ProgressReport& report) {
   m_LeftOutNotice.clear();
   m_LeftOutNames.clear();
   RefusedReapplyRows leftOut;
+  // Each row's place among the file's transactions, which names it when it
+  // is left out; the rows left out in that order, whatever try left them
+  // out: place, rejected-row line and name.
+  std::vector<std::size_t> places(rows.size());
+  for (std::size_t i = 0; i < places.size(); ++i) places[i] = i + 1;
+  std::vector<std::tuple<std::size_t, std::string, std::string>> leftOutRows;
   for (;;) {
     if (!db->BeginTransaction()) {
       m_StoreError = db->LastErrorText();
@@ -401,42 +409,81 @@ bool HTransImporter::CommitImport(const platform::ProgressReport& report) {
     }
     std::vector<std::size_t> order(candidates.size());
     for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    // Stores the rows kept so far with the candidates added, and queues
+    // their symbols; with `ids`, the ids they were stored under, in order.
+    auto storeTried = [&](const std::vector<std::size_t>& added, std::vector<std::string>* ids) {
+      HTable tried;
+      std::map<std::string, PackedTime> earliest;
+      auto take = [&](std::size_t i) {
+        tried.push_back(rows[i]);
+        const std::string& symbol = rows[i][static_cast<std::size_t>(symbolColumn)];
+        const PackedTime date = HDateTime(Trim(rows[i][static_cast<std::size_t>(dateColumn)])).GetValue();
+        auto [it, added] = earliest.emplace(symbol, date);
+        if (!added && date < it->second) it->second = date;
+      };
+      for (std::size_t i : unitRows) take(i);
+      for (std::size_t a : added) take(candidates[a]);
+      std::string lastId;
+      if (ids && !RefusedReapplyRows::LastId(lastId)) return false;
+      if (!db->load(tried, "trans_table")) return false;
+      if (ids && (!RefusedReapplyRows::StoredSince(lastId, *ids) || ids->size() != tried.size())) return false;
+      if (CorpActionEngine* engine = CorpActionEngine::Instance())
+        for (const auto& [symbol, date] : earliest) engine->QueueSymbol(symbol, DateTimeToString(HDateTime(date)));
+      return true;
+    };
+    // The search shows how far it got, and stops at the user's Cancel.
+    ticker.Phase("Finding the Transactions the Corporate Actions Refuse");
+    report.SetPercent(0);
+    RefusedReapplyRows::Steps steps;
+    steps.decided = [&report](std::size_t decided, std::size_t of) {
+      report.SetPercent(of ? static_cast<int>(decided * 100 / of) : 100);
+    };
+    steps.canceled = [&report] { return report.Canceled(); };
+    bool canceled = false;
+    const std::vector<std::size_t> refusedAt = leftOut.Find(
+        outcome.symbols, order,
+        [&](const std::vector<std::size_t>& tried) {
+          // The kept rows are stored first, then the tried ones.
+          return RefusedReapplyRows::ProbeReapply(
+              [&](std::vector<std::string>& ids) { return storeTried(tried, &ids); }, unitRows.size());
+        },
+        [&](const std::vector<std::size_t>& added) {
+          return RefusedReapplyRows::TryReapply([&] { return storeTried(added, nullptr); });
+        },
+        steps, canceled);
+    if (canceled) {
+      m_Canceled = true;
+      return false;
+    }
     std::set<std::size_t> refusedRows;
-    for (std::size_t at : RefusedReapplyRows::Refused(order, [&](const std::vector<std::size_t>& added) {
-           return RefusedReapplyRows::TryReapply([&] {
-             HTable tried;
-             std::map<std::string, PackedTime> earliest;
-             auto take = [&](std::size_t i) {
-               tried.push_back(rows[i]);
-               const std::string& symbol = rows[i][static_cast<std::size_t>(symbolColumn)];
-               const PackedTime date = HDateTime(Trim(rows[i][static_cast<std::size_t>(dateColumn)])).GetValue();
-               auto [it, added] = earliest.emplace(symbol, date);
-               if (!added && date < it->second) it->second = date;
-             };
-             for (std::size_t i : unitRows) take(i);
-             for (std::size_t a : added) take(candidates[a]);
-             if (!db->load(tried, "trans_table")) return false;
-             if (CorpActionEngine* engine = CorpActionEngine::Instance())
-               for (const auto& [symbol, date] : earliest) engine->QueueSymbol(symbol, DateTimeToString(HDateTime(date)));
-             return true;
-           });
-         }))
-      refusedRows.insert(candidates[at]);
+    for (std::size_t at : refusedAt) refusedRows.insert(candidates[at]);
     std::vector<HRow> kept;
+    std::vector<std::size_t> keptPlaces;
     kept.reserve(rows.size());
     for (std::size_t i = 0; i < rows.size(); ++i) {
       HRow& row = rows[i];
       const std::string symbol = row.size() > needed ? row[static_cast<std::size_t>(symbolColumn)] : std::string();
       if (refusedRows.count(i)) {
-        WriteRowLine(m_LeftOut, row,
+        std::ostringstream line;
+        WriteRowLine(line, row,
                      "not stored: the corporate actions of " + symbol + " could not be applied again with it", true);
-        ++m_LeftOutCount;
-        m_LeftOutNames.push_back(RowName(row));
+        leftOutRows.emplace_back(places[i], line.str(), RowName(row, places[i]));
       } else {
         kept.push_back(std::move(row));
+        keptPlaces.push_back(places[i]);
       }
     }
     rows.swap(kept);
+    places.swap(keptPlaces);
+    std::sort(leftOutRows.begin(), leftOutRows.end());
+    m_LeftOut.str(std::string());
+    m_LeftOut.clear();
+    m_LeftOutNames.clear();
+    for (const auto& [place, line, name] : leftOutRows) {
+      m_LeftOut << line;
+      m_LeftOutNames.push_back(name);
+    }
+    m_LeftOutCount = static_cast<int>(leftOutRows.size());
     if (rows.empty()) {
       m_StoreError = "None of the transactions could be stored: the corporate actions of their symbols could not "
                      "be applied again with them.\n\n" + m_LeftOutNotice;
@@ -458,7 +505,7 @@ bool HTransImporter::CommitImport(const platform::ProgressReport& report) {
   return true;
 }
 
-std::string HTransImporter::RowName(const HRow& row) {
+std::string HTransImporter::RowName(const HRow& row, std::size_t place) {
   auto cell = [&row](int column) {
     return column >= 0 && static_cast<std::size_t>(column) < row.size() ? Trim(row[static_cast<std::size_t>(column)])
                                                                         : std::string();
@@ -469,8 +516,12 @@ std::string HTransImporter::RowName(const HRow& row) {
     if (!word.empty()) action = word;
   }
   const HDateTime traded(cell(TransColumnDtTrade));
+  // Two rows of the same trade on the same day differ by price or place.
+  const std::string price = cell(TransColumnUnitPrice);
   return action + " " + FormatNumber(StrToDouble(cell(TransColumnQty)), false, 6, true) + " " +
-         cell(TransColumnSymName) + (traded.GetValue() > 0 ? " of " + DateToText(traded) : std::string());
+         cell(TransColumnSymName) + (traded.GetValue() > 0 ? " of " + DateToText(traded) : std::string()) +
+         (price.empty() ? std::string() : " at " + FormatNumber(StrToDouble(price), false, 6, true)) +
+         (place > 0 ? " (transaction " + std::to_string(place) + " of the file)" : std::string());
 }
 
 void HTransImporter::QueueStoredSymbols() {

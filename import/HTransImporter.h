@@ -156,7 +156,9 @@ class HTransImporter {
   // Each of those rows in words: its action, quantity, symbol and trade day
   // ("Sell 100 CS of 04/02/2012").
   const std::vector<std::string>& GetLeftOutNames() const { return m_LeftOutNames; }
-  static std::string RowName(const HRow& row);
+  // A row in words: action, quantity, symbol, trade day and price, and its
+  // place among the file's transactions when given (from 1).
+  static std::string RowName(const HRow& row, std::size_t place = 0);
   // The reasons written for those rows.
   static const char* const kSymbolLeftUndefined;
   static std::string ActionDoesNotFit(int action, int securityType);

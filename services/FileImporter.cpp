@@ -1,5 +1,6 @@
 #include "services/FileImporter.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <set>
 #include <utility>
@@ -39,13 +40,14 @@ constexpr unsigned kHeaderSearchLines = 25;
 constexpr size_t kSummaryReasons = 3;
 
 // A decoded transaction in words: "Sell 10 IBM of 03/01/2012".
-std::string RowName(const TransFields& record) {
+std::string RowName(const TransFields& record, const std::string& price = std::string(),
+                    const std::string& which = std::string()) {
   auto cell = [&record](int column) {
     auto it = record.find(column);
     return it == record.end() ? std::string() : it->second;
   };
   return ImportRowName(cell(TransColumnAction), cell(TransColumnQty), cell(TransColumnSymName),
-                       cell(TransColumnDtTrade));
+                       cell(TransColumnDtTrade), price, which);
 }
 
 // The transaction of one import: rolled back unless it was committed, also
@@ -150,7 +152,7 @@ void FileImporter::PublishReport() const {
   report.decoded = m_Decoded;
   report.stored = m_Stored ? m_TransactionsWritten : 0;
   report.unreadLines = m_LinesRefused + (m_RowsParsed > m_Decoded ? m_RowsParsed - m_Decoded : 0);
-  for (const auto& [name, reason] : m_LeftOutRows) report.leftOut.push_back({name, reason});
+  for (const LeftOutRow& row : m_LeftOutRows) report.leftOut.push_back({row.name, row.reason});
   if (m_Stored)
     for (const auto& [name, reason] : m_InsertRefusedRows) report.leftOut.push_back({name, reason});
   report.notices = m_Notices;
@@ -227,6 +229,8 @@ bool FileImporter::DecodeAndWrite(CsvParser& parser, ServicesSymboDAO& dao) {
   m_Decoded = transactions.size();
   m_Stored = false;
   m_LeftOutRows.clear();
+  m_LeftOutFirstTry.clear();
+  m_RefusedTries = 0;
   m_InsertRefusedRows.clear();
   m_Notices.clear();
   if (!ok) return false;
@@ -349,12 +353,43 @@ FileImporter::WriteResult FileImporter::WriteAttempt(const std::map<std::string,
   {
     std::vector<size_t> indexes(candidates.size());
     for (size_t i = 0; i < indexes.size(); ++i) indexes[i] = i;
-    const std::vector<size_t> refusedRows =
-        RefusedReapplyRows::Refused(indexes, [&](const std::vector<size_t>& added) {
-          std::map<std::string, TransFields> tried = unitRows;
-          for (size_t i : added) tried.insert(*candidates[i]);
+    // The kept rows with the candidates added, by their record keys.
+    auto triedRows = [&](const std::vector<size_t>& added) {
+      std::map<std::string, TransFields> tried = unitRows;
+      for (size_t i : added) tried.insert(*candidates[i]);
+      return tried;
+    };
+    // The search shows in the progress window as a step of its own.
+    m_Progress.Step("Finding the transactions the corporate actions refuse");
+    bool canceled = false;
+    const std::vector<size_t> refusedRows = leftOut.Find(
+        outcome.symbols, indexes,
+        [&](const std::vector<size_t>& added) {
+          const std::map<std::string, TransFields> tried = triedRows(added);
+          RefusedReapplyRows::Probe found = RefusedReapplyRows::ProbeReapply([&](std::vector<std::string>& ids) {
+            std::string lastId;
+            return RefusedReapplyRows::LastId(lastId) && WriteSymbols(symbols, dao) && WriteTransactions(tried) &&
+                   RefusedReapplyRows::StoredSince(lastId, ids) && ids.size() == tried.size();
+          });
+          // The ids follow the rows in the order of their keys: each culprit
+          // back to its place among the candidates tried.
+          std::map<std::string, size_t> placeOf;
+          for (size_t at = 0; at < added.size(); ++at) placeOf[candidates[added[at]]->first] = at;
+          std::vector<std::string> keys;
+          for (const auto& [key, fields] : tried) keys.push_back(key);
+          std::vector<size_t> culprits;
+          for (size_t at : found.culprits) {
+            auto place = at < keys.size() ? placeOf.find(keys[at]) : placeOf.end();
+            if (place != placeOf.end()) culprits.push_back(place->second);
+          }
+          found.culprits.swap(culprits);
+          return found;
+        },
+        [&](const std::vector<size_t>& added) {
+          const std::map<std::string, TransFields> tried = triedRows(added);
           return RefusedReapplyRows::TryReapply([&] { return WriteSymbols(symbols, dao) && WriteTransactions(tried); });
-        });
+        },
+        RefusedReapplyRows::Steps(), canceled);
     for (size_t i : refusedRows) refusedKeys.insert(candidates[i]->first);
   }
   refusal.emplace_back('E', outcome.notices);
@@ -367,11 +402,19 @@ FileImporter::WriteResult FileImporter::WriteAttempt(const std::map<std::string,
       continue;
     }
     const std::string reason = "the corporate actions of " + symbol->second + " could not be applied again with it";
-    const std::string name = RowName(it->second);
-    refusal.emplace_back('E', "Left out: " + name + " (record " + it->first + ") - " + reason + " (see above).");
-    m_LeftOutRows.emplace_back(name, reason);
+    // By its price and its record, which tell it from the file's other rows.
+    auto price = it->second.find(TransColumnUnitPrice);
+    const std::string name = RowName(it->second, price == it->second.end() ? std::string() : price->second,
+                                     "record " + it->first);
+    refusal.emplace_back('E', "Left out: " + name + " - " + reason + " (see above).");
+    const std::size_t firstTry = m_LeftOutFirstTry.emplace(symbol->second, m_RefusedTries).first->second;
+    m_LeftOutRows.push_back(LeftOutRow{firstTry, it->first, name, reason});
     it = transactions.erase(it);
   }
+  ++m_RefusedTries;
+  std::stable_sort(m_LeftOutRows.begin(), m_LeftOutRows.end(), [](const LeftOutRow& a, const LeftOutRow& b) {
+    return a.firstTry != b.firstTry ? a.firstTry < b.firstTry : a.key < b.key;
+  });
   return WriteResult::kRowsRefused;
 }
 

@@ -109,7 +109,16 @@ class FileImporter {
   // database refused in the last try apart) and the refusals' notices.
   size_t m_Decoded = 0;
   bool m_Stored = false;
-  std::vector<std::pair<std::string, std::string>> m_LeftOutRows;
+  // The rows left out with a refused re-apply, in the order of the try that
+  // first left out a row of their symbol, then of their records: the order
+  // a single search of each refusal gives, whatever try left them out.
+  struct LeftOutRow {
+    std::size_t firstTry = 0;
+    std::string key, name, reason;
+  };
+  std::vector<LeftOutRow> m_LeftOutRows;
+  std::map<std::string, std::size_t> m_LeftOutFirstTry;
+  std::size_t m_RefusedTries = 0;
   std::vector<std::pair<std::string, std::string>> m_InsertRefusedRows;
   std::string m_Notices;
   // Leaves the report of this import for the caller's thread.

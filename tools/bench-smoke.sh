@@ -111,6 +111,7 @@ must_fail floor ./qm_bench --benchmark_min_time=0.001 "--benchmark_filter=^BM_Ch
 must_fail floor ./qm_bench --benchmark_min_time=0.001 "--benchmark_filter=^BM_ChangeRefreshSheetSave/"
 must_fail edit ./qm_bench --benchmark_min_time=0.001 "--benchmark_filter=^BM_RestoreSplitLinks20k/"
 must_fail floor ./qm_bench --benchmark_min_time=0.001 "--benchmark_filter=^BM_RestoreSplitLinks20k/"
+must_fail floor ./qm_bench --benchmark_min_time=0.001 "--benchmark_filter=^BM_ImportRefusedRows/1/"
 if [ -x ./qm_bench_qmpro_large_start ]; then
   must_fail floor ./qm_bench_qmpro_large_start 1
 fi

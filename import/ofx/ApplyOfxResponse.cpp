@@ -2,6 +2,7 @@
 // positions, balances, transactions and splits, in one database transaction.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <set>
@@ -303,33 +304,69 @@ bool HOfxResponse::ProcessTransactionList(HTag* tranList, std::vector<DBData*>& 
   // re-apply takes without the trades that refused it.
   std::set<const DBData*> refusedRecords;
   if (!m_leftOut.Empty()) {
+    // The statement is read again for each try: a row a probe of an earlier
+    // try left out stays out (by its list and its place in it).
+    auto keyOf = [tranList](std::size_t i) {
+      return std::to_string(reinterpret_cast<std::uintptr_t>(tranList)) + ":" + std::to_string(i);
+    };
     std::vector<std::size_t> candidates, unit;
+    std::set<std::string> searched;
     for (std::size_t i = 0; i < records.size(); ++i) {
       const std::string symbol = records[i]->GetField("sym_name");
       if (!m_leftOut.Names(symbol)) continue;
-      if (m_leftOut.LeavesOut(symbol, HDateTime(Trim(records[i]->GetField("trans_dttrade")))))
+      // Every refused symbol with rows here is searched, those after its
+      // actions too (a probe's search of them is settled only by a try).
+      searched.insert(symbol);
+      if (m_leftOut.LeftOutBefore(keyOf(i))) {
+        refusedRecords.insert(records[i]);
+        continue;
+      }
+      if (m_leftOut.LeavesOut(symbol, HDateTime(Trim(records[i]->GetField("trans_dttrade"))))) {
         candidates.push_back(i);
-      else
+      } else {
         unit.push_back(i);
+      }
     }
     std::vector<std::size_t> order(candidates.size());
     for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-    for (std::size_t at : RefusedReapplyRows::Refused(order, [&](const std::vector<std::size_t>& added) {
-           return RefusedReapplyRows::TryReapply([&] {
-             // Copies, which the store takes as it stores them.
-             std::vector<DBData*> tried;
-             for (std::size_t i : unit) tried.push_back(new DBData(*records[i]));
-             for (std::size_t a : added) tried.push_back(new DBData(*records[candidates[a]]));
-             HTransDAO store;
-             bool refusedAny = false;
-             const bool kept = store.InsertRecords(tried, [&refusedAny](const DBData&, const std::string&) {
-               refusedAny = true;
-             });
-             DeleteAll(tried);
-             return kept && !refusedAny;
-           });
-         }))
+    // Stores copies of the kept rows with the candidates added (the store
+    // takes them as it stores them); with `ids`, the ids they were stored
+    // under, in order.
+    auto storeTried = [&](const std::vector<std::size_t>& added, std::vector<std::string>* ids) {
+      std::vector<DBData*> tried;
+      for (std::size_t i : unit) tried.push_back(new DBData(*records[i]));
+      for (std::size_t a : added) tried.push_back(new DBData(*records[candidates[a]]));
+      const std::size_t count = tried.size();
+      std::string lastId;
+      if (ids && !RefusedReapplyRows::LastId(lastId)) {
+        DeleteAll(tried);
+        return false;
+      }
+      HTransDAO store;
+      bool refusedAny = false;
+      const bool kept = store.InsertRecords(tried, [&refusedAny](const DBData&, const std::string&) {
+        refusedAny = true;
+      });
+      DeleteAll(tried);
+      if (!kept || refusedAny) return false;
+      return !ids || (RefusedReapplyRows::StoredSince(lastId, *ids) && ids->size() == count);
+    };
+    bool canceled = false;
+    const std::vector<std::size_t> refusedAt = m_leftOut.Find(
+        searched, order,
+        [&](const std::vector<std::size_t>& tried) {
+          // The kept rows are stored first, then the tried ones.
+          return RefusedReapplyRows::ProbeReapply(
+              [&](std::vector<std::string>& ids) { return storeTried(tried, &ids); }, unit.size());
+        },
+        [&](const std::vector<std::size_t>& added) {
+          return RefusedReapplyRows::TryReapply([&] { return storeTried(added, nullptr); });
+        },
+        RefusedReapplyRows::Steps(), canceled);
+    for (std::size_t at : refusedAt) {
       refusedRecords.insert(records[candidates[at]]);
+      m_leftOut.NoteLeftOut(keyOf(candidates[at]));
+    }
   }
   for (auto it = records.begin(); !refusedRecords.empty() && it != records.end();) {
     const std::string symbol = (*it)->GetField("sym_name");
@@ -388,9 +425,11 @@ void HOfxResponse::NoteLeftOutTransaction(HTag* tranList, const DBData& record, 
   // The entry is found again by its FITID (the income of a reinvestment
   // carries the purchase's id with ":INC").
   // The entry in words, for the closing message.
-  const std::string name = ImportRowName(record.GetField("trans_action"), record.GetField("trans_qty"),
-                                         record.GetField("sym_name"), record.GetField("trans_dttrade"));
   std::string fitId = record.GetField("trans_note_id");
+  const std::string name =
+      ImportRowName(record.GetField("trans_action"), record.GetField("trans_qty"), record.GetField("sym_name"),
+                    record.GetField("trans_dttrade"), record.GetField("trans_unitprice"),
+                    Trim(fitId).empty() ? std::string() : "FITID " + Trim(fitId));
   for (int pass = 0; pass < 2; ++pass) {
     if (tranList) {
       for (const auto& [kind, entries] : tranList->GetChildGroups()) {

@@ -1,6 +1,8 @@
 // The corporate-action engine: installation, the queue, and the application
 // of a symbol's events one transaction at a time.
 #include "model/events/CorpActionEngine.h"
+#include "model/events/ReapplyCulprits.h"
+#include "model/events/RefusedLot.h"
 
 #include <algorithm>
 #include <atomic>
@@ -696,6 +698,7 @@ CorpActionEngine::UnitResult CorpActionEngine::ApplySymbolUnit(const std::string
 
   m_Refusal.clear();
   m_RefusalRemedy.clear();
+  ForgetRefusedLot();
   m_UnitFrom = entry;
   m_FailedEventId = 0;
   if (undo.empty()) {
@@ -828,6 +831,13 @@ std::string CorpActionEngine::ChangedTradesText() {
       trades += (trades.empty() ? "" : ", ") + text + (m_ChangeTakenBack ? std::string() : " (Trans. ID " + id + ")");
     }
     return " The change that met it: " + trades + (m_ChangeTakenBack ? "." : ", deleted.");
+  }
+  // A change taken back because it would alter a lot another event holds:
+  // the lot it takes from is named (its own trades are not stored, and the
+  // day's stored trades need not be the ones that met the refusal).
+  if (m_ChangeTakenBack) {
+    const std::string lot = RefusedLotText();
+    if (!lot.empty()) return " The change that met it: a trade that takes from " + lot + ".";
   }
   // The change is queued from the trade date of the trade it stored: the
   // user's trades of the symbol on that day (not those an action made).
@@ -1099,6 +1109,12 @@ bool CorpActionEngine::CollectOpenLots(const std::string& symbol, const HDateTim
   HTaxGroup* groups = manager->GetGroups();
   if (!groups) return true;
   auto range = groups->SymbolRange(symbol);
+  // A probe of a change learns which trades closed which lots up to the day.
+  if (ReapplyCulprits* probe = ReapplyCulprits::Current())
+    for (auto it = range.first; it != range.second; ++it)
+      if (const HTaxGroupPair* pair = it->second)
+        if (pair->m_Open && pair->m_Close && HDateTime(pair->m_Close->m_TradeDate) <= date)
+          probe->NoteClose(pair->m_Open->m_Id, pair->m_Close->m_Id);
   for (auto it = range.first; it != range.second; ++it) {
     HTaxGroupPair* pair = it->second;
     if (!pair || !pair->m_Open) continue;

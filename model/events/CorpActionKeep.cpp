@@ -16,6 +16,8 @@
 #include "ledgerbase/SqlLiteral.h"
 #include "model/events/CorpActionEngine.h"
 #include "model/events/CorpEventUndoGuard.h"
+#include "model/events/ReapplyCulprits.h"
+#include "model/events/RefusedLot.h"
 #include "model/tax/HGroupDAO.h"
 #include "model/tax/HGroupManager.h"
 #include "model/tax/HTaxGroup.h"
@@ -170,6 +172,12 @@ bool CorpActionEngine::HoldEvent(int eventId) {
     }
   }
 
+  // A probe of the change learns which lot each made trade came from.
+  if (ReapplyCulprits* probe = ReapplyCulprits::Current())
+    for (const auto& [origin, lots] : held.m_Lots)
+      for (const HeldLot& lot : lots)
+        for (const std::string& id : lot.m_Trades) probe->NoteMadeFrom(id, origin);
+
   // The event's own pairs leave the fixed grouping; a locked one keeps the
   // event as it is. A liquidation locks its own pairs when it makes them:
   // that lock is the action's, and its re-apply makes them again.
@@ -189,6 +197,7 @@ bool CorpActionEngine::HoldEvent(int eventId) {
       symbol = found->second;
     }
     if (Trim(row[3]) == "1" && StrToInt(row[5]) != CorpEventTypeLiquidation) {
+      if (ReapplyCulprits* probe = ReapplyCulprits::Current()) probe->NoteUnnamedRefusal();
       m_Refusal = kLockedPairs;
       m_RefusalRemedy = "Unlock those groups, then change a trade of " + m_Symbol + " to apply the action again.";
       return false;
@@ -304,7 +313,14 @@ bool CorpActionEngine::KeepMadeTrade(const std::string& heldId, bool same, const
   std::string use;
   if (!UsedElsewhere(heldId, use)) return false;
   if (!use.empty()) {
+    // A probe notes the lot and goes on, the trade kept as it is.
+    if (ReapplyCulprits* probe = ReapplyCulprits::Current()) {
+      probe->NoteRefusedTrade(heldId);
+      m_LastKept = true;
+      return true;
+    }
     m_Refusal = MadeTradeText(heldId) + " is part of " + use + ".";
+    NoteRefusedLot(heldId, use);
     return false;
   }
   HTransDAO store(TradeWriteRight::CorporateAction());
@@ -379,6 +395,15 @@ bool CorpActionEngine::DropUnmade(int eventId) {
     std::string use;
     if (!UsedElsewhere(Joined(trades), use)) return false;
     if (!use.empty()) {
+      if (ReapplyCulprits* probe = ReapplyCulprits::Current()) {
+        // A probe notes each used trade and goes on without dropping any.
+        for (const std::string& id : trades) {
+          std::string one;
+          if (!UsedElsewhere(id, one)) return false;
+          if (!one.empty()) probe->NoteRefusedTrade(id);
+        }
+        return true;
+      }
       m_Refusal = "a trade it generated and no longer makes is part of " + use + ".";
       // The one that is, named when the trades are checked one by one.
       for (const std::string& id : trades) {
@@ -386,6 +411,7 @@ bool CorpActionEngine::DropUnmade(int eventId) {
         if (!UsedElsewhere(id, one)) return false;
         if (one.empty()) continue;
         m_Refusal = MadeTradeText(id) + ", which it no longer makes, is part of " + one + ".";
+        NoteRefusedLot(id, one);
         break;
       }
       return false;

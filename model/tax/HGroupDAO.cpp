@@ -515,9 +515,14 @@ bool HGroupDAO::SelectGroupsWithTrades(DBQueryResult& out, const std::set<std::s
     ofSymbols = " and (o.sym_name in (" + listed + ") or t.sym_name in (" + listed + "))";
   }
   // The pairs through the client's accounts and their closing trades, as
-  // GetClientGroups reads them; each pair's two trades by their keys.
-  return m_db->Select(std::string("select ") + kClientPairColumns + ", " + TradeItemColumns("o", "oa", "os") + ", " +
-                          TradeItemColumns("t", "a", "cs") + " from " + kClientPairTables +
+  // GetClientGroups reads them; each pair's two trades by their keys. All of
+  // them are read from the pairs on, each trade, account and symbol by its
+  // key: from statistics older than the pairs a change has just written
+  // (inside its transaction), the server would join them through a buffer,
+  // reading every pair again for each block of trades.
+  return m_db->Select(std::string(symbols ? "select " : "select straight_join ") + kClientPairColumns + ", " +
+                          TradeItemColumns("o", "oa", "os") + ", " + TradeItemColumns("t", "a", "cs") + " from " +
+                          kClientPairTables +
                           ", trans_table o, accts_table oa, sym_table os, sym_table cs where " + kClientPairJoin +
                           ClientIdOrNone() +
                           " and o.trans_id = g.trans_id_open and oa.acct_id = o.acct_id and os.sym_name = "

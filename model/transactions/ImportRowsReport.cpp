@@ -12,26 +12,32 @@ thread_local ImportRowsReport t_report;
 std::string Count(std::size_t n, const char* one, const char* many) {
   return std::to_string(n) + " " + (n == 1 ? one : many);
 }
+// The number as written, without trailing zeros of its decimals (a number
+// beyond a double's digits is not rounded).
+std::string Plain(const std::string& number) {
+  std::string text = Trim(number);
+  if (text.find('.') != std::string::npos && text.find_first_not_of("0123456789.-+") == std::string::npos) {
+    while (!text.empty() && text.back() == '0') text.pop_back();
+    if (!text.empty() && text.back() == '.') text.pop_back();
+  }
+  return text;
+}
 }  // namespace
 
 std::string ImportRowName(const std::string& action, const std::string& quantity, const std::string& symbol,
-                          const std::string& tradeDate) {
+                          const std::string& tradeDate, const std::string& price, const std::string& which) {
   std::string word = Trim(action);
   if (!word.empty() && word.find_first_not_of("0123456789") == std::string::npos)
     if (const HEnum* actions = HEnum::GetEnum("TransAction")) {
       const std::string friendly = actions->GetFriendlyString(StrToInt(word));
       if (!friendly.empty()) word = friendly;
     }
-  // The quantity as written, without trailing zeros of its decimals (a
-  // number beyond a double's digits is not rounded).
-  std::string count = Trim(quantity);
-  if (count.find('.') != std::string::npos && count.find_first_not_of("0123456789.-+") == std::string::npos) {
-    while (!count.empty() && count.back() == '0') count.pop_back();
-    if (!count.empty() && count.back() == '.') count.pop_back();
-  }
   const HDateTime traded(Trim(tradeDate));
-  return word + " " + count + " " + Trim(symbol) +
-         (traded.GetValue() > 0 ? " of " + DateToText(traded) : std::string());
+  const std::string cost = Plain(price);
+  return word + " " + Plain(quantity) + " " + Trim(symbol) +
+         (traded.GetValue() > 0 ? " of " + DateToText(traded) : std::string()) +
+         (cost.empty() ? std::string() : " at " + cost) +
+         (Trim(which).empty() ? std::string() : " (" + Trim(which) + ")");
 }
 
 std::string ImportRowsReport::Text(std::size_t named) const {

@@ -10,7 +10,7 @@
 // it for its caller on the same thread.
 struct ImportRowsReport {
   struct Row {
-    std::string name;    // "Sell 10 IBM of 03/01/2012"
+    std::string name;    // "Sell 10 IBM of 03/01/2012 at 35 (record 3)"
     std::string reason;  // why it was left out
   };
   // Transactions the file gave, and those stored.
@@ -36,9 +36,13 @@ struct ImportRowsReport {
 };
 
 // A row in words, as an import names it: its action (a TransAction number
-// or word), quantity, symbol and trade day ("Sell 10 IBM of 03/01/2012").
+// or word), quantity, symbol and trade day ("Sell 10 IBM of 03/01/2012"),
+// then, when given, its price and what tells it from the file's other rows
+// ("Sell 10 IBM of 03/01/2012 at 35 (FITID 4711)"): two rows left out of
+// the same trade on the same day are told apart.
 std::string ImportRowName(const std::string& action, const std::string& quantity, const std::string& symbol,
-                          const std::string& tradeDate);
+                          const std::string& tradeDate, const std::string& price = std::string(),
+                          const std::string& which = std::string());
 
 // The calling thread's report of its last import (filled false when none),
 // taken once.

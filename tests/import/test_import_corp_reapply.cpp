@@ -185,8 +185,9 @@ TEST_F(ImportCorpReapplyTest, ARefusedReapplyIsNamedInTheSummaryAndNeverToldAsAp
   EXPECT_NE(shown[0].find("1 entry of the statement was not imported"), std::string::npos) << shown[0];
   // The closing message names the entry left out and the action that
   // refused it, after what was stored.
-  EXPECT_EQ(shown[1].rfind("0 trades imported into Main\n\n1 entry of the statement was not imported:\n  Buy 40 QQ of 04/02/2012 - the "
-                           "corporate actions of QQ could not be applied again with it: The split of QQ on 06/01/2012 "
+  EXPECT_EQ(shown[1].rfind("0 trades imported into Main\n\n1 entry of the statement was not imported:\n  "
+                           "Buy 40 QQ of 04/02/2012 at 30 (FITID B-139) - the corporate actions of QQ could not be "
+                           "applied again with it: The split of QQ on 06/01/2012 "
                            "could not be applied again", 0),
             0u)
       << shown[1];

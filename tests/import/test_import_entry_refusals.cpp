@@ -78,7 +78,8 @@ TEST_F(ImportEntryRefusalTest, TheClosingMessageCountsTheStoredRowsAndNamesEachR
   const std::string& text = shown.text;
   EXPECT_EQ(text.rfind("File Import Successful.\n", 0), 0u) << text;
   EXPECT_NE(text.find("2 of 3 transactions were stored."), std::string::npos) << text;
-  EXPECT_NE(text.find("1 transaction was left out:\n  Sell 10 IBM of 03/01/2012 - the corporate actions of IBM "
+  EXPECT_NE(text.find("1 transaction was left out:\n  Sell 10 IBM of 03/01/2012 at 35 (record 0 IBM CORP) - the "
+                      "corporate actions of IBM "
                       "could not be applied again with it"),
             std::string::npos)
       << text;

@@ -8,8 +8,14 @@
 // every action. At once and after a start nothing of the sale is stored.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <map>
+#include <random>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -21,6 +27,8 @@
 #include "model/events/CorpEventTable.h"
 #include "model/events/EventRecord.h"
 #include "model/events/EventTable.h"
+#include "model/events/RefusedReapplyRows.h"
+#include "platform/ProgressJob.h"
 #include "platform/TimeZone.h"
 #include "screens/ChangeNotification.h"
 #include "screens/EngineStartup.h"
@@ -70,6 +78,14 @@ std::string Trade(bool buying, const std::string& fitId, const std::string& day,
 std::string Security(const std::string& cusip, const std::string& ticker) {
   return "<STOCKINFO><SECINFO><SECID><UNIQUEID>" + cusip + "<UNIQUEIDTYPE>CUSIP</SECID><SECNAME>" + ticker +
          " INC<TICKER>" + ticker + "</SECINFO><STOCKTYPE>COMMON</STOCKINFO>";
+}
+
+// The names of the rows a closing message says were left out, in its order.
+std::vector<std::string> NamedRows(const std::string& shown) {
+  std::vector<std::string> names;
+  static const std::regex name("(Buy|Sell) [0-9.]+ [A-Z]+ [^\n-]*of [0-9/]+[^\n]*?(?= - |\n|$)");
+  for (std::sregex_iterator it(shown.begin(), shown.end(), name), end; it != end; ++it) names.push_back(it->str());
+  return names;
 }
 
 class ImportRefusalCostsTest : public ofxtest::OfxDatabaseTest {
@@ -181,6 +197,26 @@ class ImportRefusalCostsTest : public ofxtest::OfxDatabaseTest {
     return answer;
   }
 
+  // Runs the import twice, each time into the home as set up, with the
+  // probe and by halves (the slow reference): the same rows are stored and
+  // the same rows are named as left out, and some are.
+  void ExpectTheSameAsByHalves(const std::function<void()>& import) {
+    std::string stored[2];
+    std::vector<std::string> named[2];
+    for (int halves = 0; halves < 2; ++halves) {
+      TearDown();
+      SetUp();
+      RefusedReapplyRows::SearchByHalvesOnly(halves == 1);
+      import();
+      RefusedReapplyRows::SearchByHalvesOnly(false);
+      stored[halves] = TradesOf("'CS', 'CT', 'KK'");
+      named[halves] = NamedRows(Shown());
+    }
+    EXPECT_EQ(stored[0], stored[1]);
+    EXPECT_EQ(named[0], named[1]);
+    EXPECT_FALSE(named[0].empty());
+  }
+
   std::string m_before;
   std::string m_folder;
   int m_files = 0;
@@ -207,6 +243,14 @@ TEST_F(ImportRefusalCostsTest, TheWizardLeavesOutTheRefusedSaleNamesItAndStoresT
   EXPECT_NE(shown.find("Sell 100 CS of 04/02/2012"), std::string::npos) << shown;
   EXPECT_NE(shown.find("merger of CS on 09/04/2012 could not be applied again"), std::string::npos) << shown;
   EXPECT_NE(shown.find("the lot of 200 CT"), std::string::npos) << shown;
+  // The row by its price and place in the file; the refusal's last sentence
+  // by the lot the sale takes from and the event that holds it.
+  EXPECT_NE(shown.find("Sell 100 CS of 04/02/2012 at 30 (transaction 1 of the file)"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("The change that met it: a trade that takes from the lot of 100 CS bought on 01/10/2012, "
+                       "held by a Journal Out event of 10/01/2012."),
+            std::string::npos)
+      << shown;
+  EXPECT_EQ(shown.find("XX bought"), std::string::npos) << shown;
 
   Restart();
   EXPECT_EQ(TradesOf("'CS', 'CT', 'XX'"), expected);
@@ -270,7 +314,8 @@ TEST_F(ImportRefusalCostsTest, TheOfxPageStoresAGoodBuyBeforeTheActionBesideTheR
   EXPECT_EQ(after.find("CS 2 100 2012-04-02"), std::string::npos) << after;
   const std::string shown = Shown();
   EXPECT_NE(shown.find("1 trade imported into Main"), std::string::npos) << shown;
-  EXPECT_NE(shown.find("1 entry of the statement was not imported:\n  Sell 100 CS of 04/02/2012 - "), std::string::npos)
+  EXPECT_NE(shown.find("1 entry of the statement was not imported:\n  Sell 100 CS of 04/02/2012 at 30 (FITID S-CS) - "),
+            std::string::npos)
       << shown;
   EXPECT_EQ(shown.find("Buy 10 CS"), std::string::npos) << shown;
 
@@ -315,4 +360,142 @@ TEST_F(ImportRefusalCostsTest, TheOfxPageKeepsTheNewSymbolsAndEveryRowTheRefusal
   EXPECT_EQ(MadeAndUsed(), m_before);
 }
 
+// A seeded file of CS sales (each takes the lot the Journal Out holds, so
+// the re-apply refuses it) among buys of CS and KK before the actions and
+// buys of CT after them; sometimes more is sold than the lot holds, so the
+// later sales take the file's own buys until the earlier ones are left out.
+struct SeededRow {
+  bool buy;
+  std::string symbol;
+  int month, day, hour, quantity, price;
+};
+
+std::vector<SeededRow> SeededRows(unsigned seed) {
+  std::mt19937 random(seed);
+  std::vector<SeededRow> rows;
+  const int count = 12 + static_cast<int>(random() % 12);
+  for (int i = 0; i < count; ++i) {
+    const int kind = static_cast<int>(random() % 6);
+    SeededRow row{true, "CS", 2 + static_cast<int>(random() % 4), 1 + static_cast<int>(random() % 28),
+                  9 + static_cast<int>(random() % 8), 1 + static_cast<int>(random() % 40),
+                  20 + static_cast<int>(random() % 15)};
+    if (kind <= 1) row.buy = false;  // a sale of CS
+    if (kind == 4) row.symbol = "KK";
+    if (kind == 5) {
+      row.symbol = "CT";
+      row.month = 11;
+    }
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+// Each seeded file is imported through the wizard twice into the same home,
+// found by the probe and by the search by halves (the slow reference): the
+// same rows are stored and the same rows are named as left out.
+TEST_F(ImportRefusalCostsTest, TheWizardStoresAndNamesTheRowsTheSearchByHalvesDoes) {
+  for (unsigned seed = 1; seed <= 4; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::string file;
+    int line = 0;
+    for (const SeededRow& r : SeededRows(seed)) {
+      char text[200];
+      std::snprintf(text, sizeof text,
+                    "%02d/%02d/2012 %02d:00:00,%02d/%02d/2012,%s,%d,%s,%s Inc,%d,0,0,0,0,0,0,%d,Main,%d,\r\n", r.month,
+                    r.day, r.hour, r.month, r.day, r.buy ? "Buy" : "Sell", r.quantity, r.symbol.c_str(),
+                    r.symbol.c_str(), r.price, r.quantity * r.price, 3000 + ++line);
+      file += text;
+    }
+    ExpectTheSameAsByHalves([&] { RunWizard(file, false); });
+  }
+}
+
+// A progress window whose Cancel is pressed once the search for the rows to
+// leave out has begun.
+class CancelAtTheSearch : public qmtest::RecordingProgressWindow {
+ public:
+  void OfferCancel() override { m_offered = true; }
+  void SetStatusText(const std::string& text) override {
+    qmtest::RecordingProgressWindow::SetStatusText(text);
+    if (text.find("Finding the Transactions") != std::string::npos) m_cancel = true;
+  }
+  bool CancelRequested() const override { return m_cancel; }
+  bool Pressed() const { return m_cancel; }
+  bool Offered() const { return m_offered; }
+
+ private:
+  std::atomic<bool> m_cancel{false}, m_offered{false};
+};
+
+// Cancel pressed during the search ends the import there: nothing of the
+// file is stored, the lots are as they were, and the user is told so.
+TEST_F(ImportRefusalCostsTest, CancelDuringTheSearchStoresNothingOfTheFile) {
+  const std::string before = TradesOf("'CS', 'CT', 'KK'");
+  CancelAtTheSearch window;
+  platform::WorkerProgressRunner runner(&window);
+  platform::ProgressRunner* previous = platform::GetProgressRunner();
+  platform::SetProgressRunner(&runner);
+  const std::string path = m_folder + "/canceled.csv";
+  std::ofstream(path, std::ios::binary)
+      << "Date Transacted,Date Settled,Action,Quantity,Symbol,Description,Price,Commission,Sec. Fee,Misc. "
+         "Fee,Fed. Tax,Ex./Assign Basis Adj,Basis Adj,Amount,Account,ID,Note\r\n"
+         "03/01/2012,03/06/2012,Buy,10,CS,CS Inc,20,0,0,0,0,0,0,200,Main,2004,\r\n"
+         "04/02/2012,04/05/2012,Sell,100,CS,CS Inc,30,0,0,0,0,0,0,3000,Main,2001,\r\n"
+         "04/03/2012,04/06/2012,Buy,30,KK,KK Inc,7,0,0,0,0,0,0,210,Main,2005,\r\n";
+  ScopedPages scripted;
+  scripted.pages.Then([](WizardPageModel& shown) {
+    auto& page = As<CImportTransDialog>(shown);
+    page.OnContinue();
+    page.RunTimedSteps();
+    return page.HasEnded() ? page.EndResult() : kAnswerCancel;
+  });
+  CImportTransDialog wizard("Main");
+  const int answer = wizard.Run(path);
+  platform::SetProgressRunner(previous);
+  EXPECT_NE(answer, kAnswerOk);
+  EXPECT_TRUE(window.Offered());
+  EXPECT_TRUE(window.Pressed());
+  // Nothing was tried or stored again once Cancel was pressed: the search's
+  // text is the last step the window was shown.
+  const std::vector<std::string> texts = window.Texts();
+  const auto searching = std::find_if(texts.begin(), texts.end(), [](const std::string& text) {
+    return text.find("Finding the Transactions") != std::string::npos;
+  });
+  ASSERT_NE(searching, texts.end());
+  for (auto after = searching; after != texts.end(); ++after)
+    EXPECT_EQ(after->find("Storing"), std::string::npos) << *after;
+  EXPECT_EQ(TradesOf("'CS', 'CT', 'KK'"), before);
+  EXPECT_EQ(MadeAndUsed(), m_before);
+  const std::string shown = Shown();
+  EXPECT_NE(shown.find(HTransImporter::kCanceledMessage), std::string::npos) << shown;
+  EXPECT_EQ(shown.find("were stored"), std::string::npos) << shown;
+}
+
+// The OFX page too stores and names, for seeded statements, the rows the
+// search by halves does.
+TEST_F(ImportRefusalCostsTest, TheOfxPageStoresAndNamesTheRowsTheSearchByHalvesDoes) {
+  for (unsigned seed = 11; seed <= 13; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::string trades;
+    int fitId = 0;
+    const std::map<std::string, std::string> cusips{{"CS", "999991001"}, {"CT", "999991002"}, {"KK", "999991005"}};
+    for (const SeededRow& r : SeededRows(seed)) {
+      char day[16], units[16], price[16], total[16];
+      std::snprintf(day, sizeof day, "2012%02d%02d", r.month, r.day);
+      std::snprintf(units, sizeof units, "%s%d", r.buy ? "" : "-", r.quantity);
+      std::snprintf(price, sizeof price, "%d.00", r.price);
+      std::snprintf(total, sizeof total, "%d.00", r.price * r.quantity);
+      trades += Trade(r.buy, "F-" + std::to_string(++fitId), day, cusips.at(r.symbol), units, price, total);
+    }
+    ExpectTheSameAsByHalves([&] {
+      const std::string path = m_folder + "/seeded.ofx";
+      std::ofstream(path, std::ios::binary)
+          << Statement(trades, Security("999991001", "CS") + Security("999991002", "CT") + Security("999991005", "KK"));
+      qmtest::RecordingProgress progress;
+      ofxtest::ImportAsTheFileMenuDoes(path);
+    });
+  }
+}
+
 }  // namespace
+

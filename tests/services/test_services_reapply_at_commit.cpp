@@ -7,9 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "model/events/RefusedReapplyRows.h"
+#include "model/transactions/ImportRowsReport.h"
 #include "services/QmServices.h"
 #include "services/ServicesSymboDAO.h"
 #include "tests/model/events/CorpEngineFixture.h"
@@ -129,6 +132,67 @@ TEST_F(ServicesReapplyAtCommit, AGoodRowBeforeTheActionIsStoredBesideTheRowThatM
   EXPECT_EQ(atOnce, "IBM 10@15,IBM 14@15,IBM 200@20");
   Start();
   EXPECT_EQ(MadeLots(), atOnce);
+}
+
+// Seeded files of IBM sales before the split (each takes the lot the hand
+// designation holds), IBM buys before and after it and buys of KO, imported
+// twice into the same home: the rows found by the probe are those the
+// search by halves (the slow reference) finds, stored and named alike.
+TEST_F(ServicesReapplyAtCommit, TheBrokerImportStoresAndNamesTheRowsTheSearchByHalvesDoes) {
+  for (unsigned seed = 21; seed <= 23; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 random(seed);
+    std::vector<std::string> rows;
+    const int count = 10 + static_cast<int>(random() % 10);
+    for (int i = 0; i < count; ++i) {
+      const int kind = static_cast<int>(random() % 5);
+      const int month = kind == 4 ? 11 : 2 + static_cast<int>(random() % 3);
+      const int day = 1 + static_cast<int>(random() % 28);
+      const int quantity = 1 + static_cast<int>(random() % 30);
+      const int price = 20 + static_cast<int>(random() % 10);
+      char line[160];
+      std::snprintf(line, sizeof line, "%02d/%02d/2012,%s,EQ,%s,%d,%d.00,%d.00,0,%s", month, day,
+                    kind <= 1 ? "Sold" : "Bought", kind == 3 ? "KO" : "IBM", quantity, quantity * price, price,
+                    kind == 3 ? "KO CO" : "IBM CORP");
+      rows.push_back(line);
+    }
+    std::string stored[2];
+    std::vector<std::string> named[2];
+    for (int halves = 0; halves < 2; ++halves) {
+      TearDown();
+      SetUp();
+      ASSERT_NO_FATAL_FAILURE(SplitLotMatchedByHand());
+      RefusedReapplyRows::SearchByHalvesOnly(halves == 1);
+      const std::vector<std::string> log = ImportRows(rows);
+      RefusedReapplyRows::SearchByHalvesOnly(false);
+      stored[halves] = Scalar("select group_concat(concat(sym_name, ' ', trans_action, ' ', round(trans_qty / "
+                              "1000000), ' ', date(trans_dttrade)) order by trans_dttrade, trans_id) from trans_table "
+                              "where trans_id not in (select open_trans_id from ca_trans_table where open_trans_id is "
+                              "not null) and trans_id not in (select close_trans_id from ca_trans_table where "
+                              "close_trans_id is not null)");
+      // The closing message's rows; the log tells each try's (a second
+      // try of a probe's names its rows apart).
+      for (const ImportRowsReport::Row& row : TakeImportRowsReport().leftOut) named[halves].push_back(row.name);
+    }
+    EXPECT_EQ(stored[0], stored[1]);
+    EXPECT_EQ(named[0], named[1]);
+    EXPECT_FALSE(named[0].empty());
+  }
+}
+
+// A row left out is named by its price and its record, so that two sales of
+// the same quantity on the same day read apart.
+TEST_F(ServicesReapplyAtCommit, TwoLeftOutSalesOfTheSameDayAreNamedApart) {
+  ASSERT_NO_FATAL_FAILURE(SplitLotMatchedByHand());
+  const std::vector<std::string> log = ImportRows({"03/01/2012,Sold,EQ,IBM,1,35.00,35.00,0,IBM CORP",
+                                                   "03/01/2012,Sold,EQ,IBM,1,36.00,36.00,0,IBM CORP",
+                                                   "03/02/2012,Bought,EQ,KO,10,200.00,20.00,0,KO CO"});
+  std::vector<std::string> named;
+  for (const std::string& line : log)
+    if (line.find("Left out: ") != std::string::npos) named.push_back(line.substr(line.find("Left out: ")));
+  ASSERT_EQ(named.size(), 2u);
+  EXPECT_NE(named[0].find("Left out: Sell 1 IBM of 03/01/2012 at 35 (record "), std::string::npos) << named[0];
+  EXPECT_NE(named[1].find("Left out: Sell 1 IBM of 03/01/2012 at 36 (record "), std::string::npos) << named[1];
 }
 
 TEST_F(ServicesReapplyAtCommit, TheBrokerImportStoresItsRowsWithTheirReapply) {
