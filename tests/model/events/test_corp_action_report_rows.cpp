@@ -12,6 +12,8 @@
 #include <cmath>
 #include <functional>
 #include <map>
+#include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -26,6 +28,7 @@
 #include "model/tax/HTaxGroupPair.h"
 #include "model/tax/HTaxSubGroup.h"
 #include "model/transactions/HTranItem.h"
+#include "tests/model/events/CorpLotModel.h"
 #include "tests/model/events/CorpProgramFigures.h"
 #include "tests/model/events/CorpWorldFixture.h"
 #include "tests/model/tax/TaxFileRows.h"
@@ -143,6 +146,12 @@ class CorpActionReportRowsTest : public corpdiff::WorldTest {
   // Every view of the history against what it must show.
   void Check(const History& h) {
     SCOPED_TRACE(h.name);
+    CheckRows(h);
+    CheckYearAndLots(h);
+  }
+
+  // The report's and the tax files' rows of each of the history's sales.
+  void CheckRows(const History& h) {
     struct Builder {
       const char* name;
       std::function<void(HReportTotals&, const HTaxGroupPair&)> build;
@@ -213,7 +222,10 @@ class CorpActionReportRowsTest : public corpdiff::WorldTest {
           // Each line in whole dollars, adding up as shown.
           EXPECT_LE(std::fabs(proceeds - sale.proceeds), 0.5 * saleRows + 1e-9) << "sold " << sale.sold;
           EXPECT_LE(std::fabs(cost - sale.cost), 0.5 * saleRows + 1e-9) << "sold " << sale.sold;
-          EXPECT_LE(std::fabs(wash - sale.wash), 0.5 * saleRows + 1e-9) << "sold " << sale.sold;
+          // The adjustment of a sale on one row in whole dollars, never above
+          // the loss it shows (one of several rows adjusts its own row).
+          if (saleRows == 1)
+            EXPECT_EQ(wash, std::min(RoundTo(sale.wash, 0), std::max(0.0, cost - proceeds))) << "sold " << sale.sold;
           continue;
         }
         if (SharesOf(rows.front().description) > 0 || shares > 0)
@@ -223,8 +235,11 @@ class CorpActionReportRowsTest : public corpdiff::WorldTest {
       }
     }
 
-    // The rows of the gain/loss CSV the history names, each with the
-    // adjustment on the row after it.
+  }
+
+  // The rows of the gain/loss CSV the history names (each with the
+  // adjustment on the row after it), the year as filed and what stays open.
+  void CheckYearAndLots(const History& h) {
     const std::vector<FileRow> csv = CsvRows(Write(30, h.year, 2), true);
     for (const Row& want : h.rows) {
       bool found = false;
@@ -396,6 +411,144 @@ TEST_F(CorpActionReportRowsTest, AMadeLotOfHalfAMillionthRoundsUp) {
                      {{"2.500001 AAA sh.", "08/01/2012", 50.00, 50.00, 0.00}}};
   ASSERT_NO_FATAL_FAILURE(Enter(h));
   Check(h);
+}
+
+// ---------------------------------------------------------------------------
+// A seeded table: a fractional lot sold at a loss, a fractional replacement
+// (some with a commission ending in half a cent) bought within the month
+// before or after, a split, reverse split or merger of the replacement, its
+// shares sold in part, whole or not at all, and some of that sale bought
+// back again.
+
+struct Seeded {
+  std::vector<TradeSpec> trades;
+  ActionSpec action;
+  std::string described;
+};
+
+std::string Date(long days) {
+  const int ymd = corpmodel::DateOf(days);
+  char text[16];
+  std::snprintf(text, sizeof text, "%02d/%02d/%04d", ymd / 100 % 100, ymd % 100, ymd / 10000);
+  return text;
+}
+
+Seeded MakeSeeded(std::mt19937& random) {
+  auto between = [&](int from, int to) { return std::uniform_int_distribution<int>(from, to)(random); };
+  auto price = [&](double from, double to) {
+    return std::round(std::uniform_real_distribution<double>(from, to)(random) * 1e4) / 1e4;
+  };
+  auto shares = [&](int whole) { return whole + between(0, 999999) / 1e6; };
+  struct Ratio {
+    int type;
+    const char *newQty, *oldQty;
+  };
+  static const Ratio kRatios[] = {{CorpEventTypeSplit, "3", "2"},    {CorpEventTypeSplit, "2", "1"},
+                                  {CorpEventTypeSplit, "3", "1"},    {CorpEventTypeRevSplit, "1", "3"},
+                                  {CorpEventTypeRevSplit, "2", "3"}, {CorpEventTypeMerge, "3", "2"},
+                                  {CorpEventTypeMerge, "2", "3"}};
+  Seeded s;
+  const std::string a = "AAA", b = "BBB";  // a world of its own for each history
+  const long start = corpmodel::CivilDays(2011, 1, 3) + between(0, 60);
+  const double bought = shares(between(1, 40));
+  const double cost = price(20, 90);
+  s.trades.push_back(MakeTrade("t1", a, TransActionBuy, 1, Date(start), bought, cost));
+  const long sold = start + between(40, 400);
+  s.trades.push_back(MakeTrade("t2", a, TransActionSale, 1, Date(sold), bought, price(cost * 0.4, cost * 0.95)));
+  long rebuy = sold + between(-30, 30);
+  if (rebuy == sold) ++rebuy;
+  if (rebuy <= start) rebuy = sold + 1;
+  const int kind = between(0, 3);
+  const double replaced = kind == 0   ? between(1, 3) / 1e6                                   // a few millionths
+                          : kind == 1 ? bought                                                 // every share
+                          : kind == 2 ? std::round(bought * between(20, 90) / 100.0 * 1e6) / 1e6  // some
+                                      : shares(between(1, 20));
+  TradeSpec replacement = MakeTrade("t3", a, TransActionBuy, between(1, 2), Date(rebuy), replaced, price(10, 90));
+  const double commissions[] = {0.0, 4.995, 1.25, 7.005};
+  replacement.commission = commissions[between(0, 3)];
+  s.trades.push_back(replacement);
+  const Ratio ratio = kRatios[between(0, 6)];
+  const long acted = std::max(sold, rebuy) + between(5, 40);
+  const std::string target = ratio.type == CorpEventTypeMerge ? b : a;
+  s.action = MakeAction("a1", ratio.type, a, target, Date(acted), ratio.newQty, ratio.oldQty);
+  const double held = corpmodel::Round6(replaced * StrToDouble(ratio.newQty) / StrToDouble(ratio.oldQty));
+  const int sale = between(0, 2);  // none, some, all
+  if (sale > 0 && held > 0) {
+    const double resold = sale == 2 ? held : std::max(1e-6, std::round(held * between(10, 90) / 100.0 * 1e6) / 1e6);
+    const long resoldOn = acted + between(10, 200);
+    const double at = price(5, 60) * StrToDouble(ratio.oldQty) / StrToDouble(ratio.newQty);
+    s.trades.push_back(MakeTrade("t4", target, TransActionSale, replacement.account, Date(resoldOn), resold,
+                                 std::round(at * 1e4) / 1e4));
+    if (between(0, 1))
+      s.trades.push_back(MakeTrade("t5", target, TransActionBuy, 1, Date(resoldOn + between(1, 20)),
+                                   shares(between(0, 10)), price(5, 60)));
+  }
+  std::ostringstream out;
+  for (const TradeSpec& t : s.trades) out << "  " << t.Describe() << "\n";
+  out << "  " << s.action.Describe() << "\n";
+  s.described = out.str();
+  return s;
+}
+
+// Each history of the table against the lot model of the rules: the gains,
+// disallowed losses and open lots agree; every sale's report rows and CSV
+// rows hold its shares and no more, its rounded proceeds and cost (with what
+// its shares carry) as the model has them, and adjust by what it disallows;
+// and a lot an action made and that is still held costs, to the cent, what
+// the lot it came from cost with what it carried.
+TEST_F(CorpActionReportRowsTest, ASeededTableOfFractionalSharesAcrossActionsAgreesWithTheModel) {
+  std::mt19937 random(20261218u);
+  constexpr int kHistories = 40;
+  int washed = 0, fractional = 0;
+  for (int index = 0; index < kHistories; ++index) {
+    const Seeded seeded = MakeSeeded(random);
+    SCOPED_TRACE("history " + std::to_string(index) + ":\n" + seeded.described);
+    corpdiff::Description description;
+    description.trades = seeded.trades;
+    description.actions = {seeded.action};
+    History h{"seeded", seeded.trades, {seeded.action}, 0, {}, 0.0, {}, {}};
+    ASSERT_NO_FATAL_FAILURE(Enter(h));
+
+    const corpmodel::Figures model = corpmodel::LotModel::Run(description);
+    const corpmodel::Figures program = corpmodel::ProgramFigures();
+    EXPECT_EQ(corpmodel::Compare(program, model), "") << corpmodel::ProgramPairs();
+    for (const auto& [year, value] : model.disallowed)
+      if (value > 0) ++washed;
+    // Held lots to the cent.
+    for (const auto& [key, lot] : model.open) {
+      auto held = program.open.find(key);
+      const double cost = held == program.open.end() ? 0.0 : held->second.second;
+      EXPECT_EQ(corpmodel::Money(RoundTo(cost, 2)), corpmodel::Money(corpmodel::Round2(lot.second)))
+          << "open " << key.second << " in account " << key.first;
+    }
+    // Every sale's rows, in the report and the CSV.
+    for (const TradeSpec& t : seeded.trades) {
+      if (t.action != TransActionSale) continue;
+      auto it = model.sales.find(t.key);
+      ASSERT_NE(it, model.sales.end()) << t.key;
+      const std::array<double, 3>& sale = it->second;
+      if (std::fabs(sale[0] - std::floor(sale[0] + 5e-7)) > 5e-7) ++fractional;
+      double disallowed = 0.0;
+      for (const auto& [key, pair] : *GetGroupManager()->GetGroups())
+        if (pair && pair->m_Close && DateToText(pair->m_Close->m_TradeDate) == t.date &&
+            (pair->m_GroupType == GroupTypeAuto || pair->m_GroupType == GroupTypeManual))
+          for (const HTaxSubGroupClose& wash : pair->m_WashSubGroups) disallowed += wash.m_fWashDollars;
+      h.sales.push_back({t.date, corpmodel::Round6(sale[0]), corpmodel::Round2(sale[1]), corpmodel::Round2(sale[2]),
+                         disallowed, ""});
+    }
+    h.year = 0;
+    for (const Sale& sale : h.sales) {
+      History one = h;
+      one.year = StrToInt(sale.sold.substr(6));
+      one.sales = {sale};
+      // Only what the rows of the sale show: the year and what stays open
+      // are the model's, compared above.
+      one.open.clear();
+      CheckRows(one);
+    }
+  }
+  EXPECT_GE(washed, kHistories / 3);
+  EXPECT_GE(fractional, kHistories / 2);
 }
 
 }  // namespace
