@@ -699,10 +699,7 @@ double HWashSaleEngine::MadeLotSoldShares(const Entry& entry, double heldLeft, s
   // The sold shares all the held shares the part's steps took of the
   // purchase's lots of this scale stand for, less those taken before:
   // rounded once over the purchase, so its lots wash no more than it bought.
-  const MadeTaken* taken = nullptr;
-  const std::int64_t purchase = MadeLotPurchase(entry);
-  for (const MadeTaken& t : m_MadeTaken)
-    if (t.purchase == purchase && t.scale == entry.scale) taken = &t;
+  const MadeTaken* taken = TakenOf(entry);
   const double heldBefore = taken ? taken->held : 0.0;
   const double soldBefore = taken ? taken->sold : 0.0;
   double sold = RoundToMillionths(RoundToMillionths((heldBefore + heldLeft) / entry.scale) - soldBefore, millionths);
@@ -712,6 +709,13 @@ double HWashSaleEngine::MadeLotSoldShares(const Entry& entry, double heldLeft, s
     return m_QuantityToWash;
   }
   return sold;
+}
+
+HWashSaleEngine::MadeTaken* HWashSaleEngine::TakenOf(const Entry& entry) {
+  const std::int64_t purchase = MadeLotPurchase(entry);
+  for (MadeTaken& t : m_MadeTaken)
+    if (t.purchase == purchase && t.scale == entry.scale) return &t;
+  return nullptr;
 }
 
 std::int64_t HWashSaleEngine::MadeLotPurchase(const Entry& entry) {
@@ -762,11 +766,8 @@ bool HWashSaleEngine::WashStep(Entry& entry, double available, std::int64_t avai
   ++entry.basisSteps;
   if (entry.scale != 1.0) {
     entry.heldBasis += m_HeldWashed;
-    const std::int64_t purchase = MadeLotPurchase(entry);
-    auto taken = std::find_if(m_MadeTaken.begin(), m_MadeTaken.end(), [&](const MadeTaken& t) {
-      return t.purchase == purchase && t.scale == entry.scale;
-    });
-    if (taken == m_MadeTaken.end()) taken = m_MadeTaken.insert(m_MadeTaken.end(), MadeTaken{purchase, entry.scale, 0.0, 0.0});
+    MadeTaken* taken = TakenOf(entry);
+    if (!taken) taken = &m_MadeTaken.emplace_back(MadeTaken{MadeLotPurchase(entry), entry.scale, 0.0, 0.0});
     taken->held += m_HeldWashed;
     taken->sold += m_WashedQuantity;
   }

@@ -183,8 +183,11 @@ class HWashSaleEngine {
   // The sold shares that a made lot's last heldLeft shares stand for (at
   // most the quantity still to wash), with their whole millionths.
   double MadeLotSoldShares(const Entry& entry, double heldLeft, std::int64_t& millionths);
-  // The purchase a made lot's steps are counted under.
+  // The purchase a made lot's steps are counted under, and what the current
+  // part's steps took of that purchase's lots of the lot's scale (null: none).
   static std::int64_t MadeLotPurchase(const Entry& entry);
+  struct MadeTaken;
+  MadeTaken* TakenOf(const Entry& entry);
   // Computes the loss pair's gains anew and reads its carried parts into
   // m_Parts, in order; the sum of their quantities.
   double RecomputeAndReadParts(HTaxGroupPair* pair);

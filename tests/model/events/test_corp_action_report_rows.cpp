@@ -234,7 +234,6 @@ class CorpActionReportRowsTest : public corpdiff::WorldTest {
             << "sold " << sale.sold;
       }
     }
-
   }
 
   // The rows of the gain/loss CSV the history names (each with the
@@ -282,135 +281,118 @@ ActionSpec Action(const std::string& key, int type, const std::string& symbol, c
 // disallowed: it makes no wash at all, and a 3-for-1 split later makes it
 // three millionths, two of them sold for 0.00 against 3.33 of its cost,
 // held from their own purchase. The millionth still held keeps its 1.67.
-TEST_F(CorpActionReportRowsTest, AWashOfNothingMakesNoRowAndAReplacementsRowHoldsOnlyTheSharesSold) {
-  const History h = {
-      "a millionth of a share bought back, split 3 for 1",
-      {MakeTrade("t1", "AAA", TransActionBuy, 1, "06/26/2011", 10.000001, 62.77),
-       WithCommission(MakeTrade("t2", "AAA", TransActionBuy, 1, "05/02/2012", 0.000001, 52.49), 4.995),
-       MakeTrade("t3", "AAA", TransActionSale, 1, "05/09/2012", 10.000001, 40.75),
-       MakeTrade("t4", "AAA", TransActionSale, 1, "09/25/2012", 0.000002, 10.26)},
-      {Action("a1", CorpEventTypeSplit, "AAA", "AAA", "3", "1")},
-      2012,
-      {{"05/09/2012", 10.000001, 407.50, 627.70, 0.00, "06/26/2011"},
-       {"09/25/2012", 0.000002, 0.00, 3.33, 0.00, "05/02/2012"}},
-      -223.53,
-      {{{1, "AAA"}, {0.000001, 1.67}}},
-      {{"0.000002 AAA sh.", "09/25/2012", 0.00, 3.33, 0.00}}};
-  ASSERT_NO_FATAL_FAILURE(Enter(h));
-  Check(h);
-}
+const History kWashOfNothing = {
+    "a millionth of a share bought back, split 3 for 1",
+    {MakeTrade("t1", "AAA", TransActionBuy, 1, "06/26/2011", 10.000001, 62.77),
+     WithCommission(MakeTrade("t2", "AAA", TransActionBuy, 1, "05/02/2012", 0.000001, 52.49), 4.995),
+     MakeTrade("t3", "AAA", TransActionSale, 1, "05/09/2012", 10.000001, 40.75),
+     MakeTrade("t4", "AAA", TransActionSale, 1, "09/25/2012", 0.000002, 10.26)},
+    {Action("a1", CorpEventTypeSplit, "AAA", "AAA", "3", "1")},
+    2012,
+    {{"05/09/2012", 10.000001, 407.50, 627.70, 0.00, "06/26/2011"},
+     {"09/25/2012", 0.000002, 0.00, 3.33, 0.00, "05/02/2012"}},
+    -223.53,
+    {{{1, "AAA"}, {0.000001, 1.67}}},
+    {{"0.000002 AAA sh.", "09/25/2012", 0.00, 3.33, 0.00}}};
 
 // 1.666667 shares bought back of a loss of 100.00 on 10 shares; a 2-for-1
 // split makes them 3.333334, and 3.333333 are sold. The replacement's
 // shares are counted as held: the sale's row is its 3.333333 shares (never
 // 3.333334), carrying the 16.67 disallowed with the tacked date, and the
 // millionth left carries nothing.
-TEST_F(CorpActionReportRowsTest, AReplacementSplitAfterTheLossCarriesNoMoreSharesThanItHolds) {
-  const History h = {
-      "a fractional replacement split 2 for 1",
-      {MakeTrade("t1", "AAA", TransActionBuy, 1, "01/10/2012", 10, 30),
-       MakeTrade("t2", "AAA", TransActionBuy, 1, "02/20/2012", 1.666667, 26),
-       MakeTrade("t3", "AAA", TransActionSale, 1, "03/01/2012", 10, 20),
-       MakeTrade("t4", "AAA", TransActionSale, 1, "07/10/2012", 3.333333, 12)},
-      {Action("a1", CorpEventTypeSplit, "AAA", "AAA", "2", "1")},
-      2012,
-      {{"03/01/2012", 10, 200.00, 300.00, 16.67, "01/10/2012"},
-       {"07/10/2012", 3.333333, 40.00, 60.00, 0.00, "12/31/2011"}},
-      -103.33,
-      {{{1, "AAA"}, {0.000001, 0.00}}},
-      {{"3.333333 AAA sh.", "07/10/2012", 40.00, 60.00, 0.00}}};
-  ASSERT_NO_FATAL_FAILURE(Enter(h));
-  Check(h);
-}
+const History kReplacementSplitAfterTheLoss = {"a fractional replacement split 2 for 1",
+                                               {MakeTrade("t1", "AAA", TransActionBuy, 1, "01/10/2012", 10, 30),
+                                                MakeTrade("t2", "AAA", TransActionBuy, 1, "02/20/2012", 1.666667, 26),
+                                                MakeTrade("t3", "AAA", TransActionSale, 1, "03/01/2012", 10, 20),
+                                                MakeTrade("t4", "AAA", TransActionSale, 1, "07/10/2012", 3.333333, 12)},
+                                               {Action("a1", CorpEventTypeSplit, "AAA", "AAA", "2", "1")},
+                                               2012,
+                                               {{"03/01/2012", 10, 200.00, 300.00, 16.67, "01/10/2012"},
+                                                {"07/10/2012", 3.333333, 40.00, 60.00, 0.00, "12/31/2011"}},
+                                               -103.33,
+                                               {{{1, "AAA"}, {0.000001, 0.00}}},
+                                               {{"3.333333 AAA sh.", "07/10/2012", 40.00, 60.00, 0.00}}};
 
 // 25.5 shares bought at 47.35 cost 1,207.425, 1,207.43: sold as bought,
 // after a 3-for-2 split or after a 3-for-2 merger they cost 1,207.43 and
 // lose 613.41 against 594.02. The merged lot's loss is bought back whole
 // within the month, so all of the 613.41 is disallowed and carried. A lot
 // split and still held costs its 1,207.43 too.
-TEST_F(CorpActionReportRowsTest, ALotSplitOrMergedCostsWhatItsPurchaseCostToTheCent) {
-  const History h = {
-      "half a cent of cost through a split and a merger",
-      {MakeTrade("t1", "AAA", TransActionBuy, 1, "01/10/2012", 25.5, 47.35),
-       MakeTrade("t2", "AAA", TransActionSale, 1, "08/01/2012", 25.5, 23.295),
-       MakeTrade("t3", "BBB", TransActionBuy, 1, "01/10/2012", 25.5, 47.35),
-       MakeTrade("t4", "BBB", TransActionSale, 1, "08/02/2012", 38.25, 15.53),
-       MakeTrade("t5", "CCC", TransActionBuy, 1, "01/10/2012", 25.5, 47.35),
-       MakeTrade("t6", "DDD", TransActionSale, 1, "08/03/2012", 38.25, 15.53),
-       MakeTrade("t7", "DDD", TransActionBuy, 1, "08/10/2012", 38.25, 16),
-       MakeTrade("t8", "EEE", TransActionBuy, 1, "01/10/2012", 25.5, 47.35)},
-      {Action("a1", CorpEventTypeSplit, "BBB", "BBB", "3", "2"), Action("a2", CorpEventTypeMerge, "CCC", "DDD", "3", "2"),
-       Action("a3", CorpEventTypeSplit, "EEE", "EEE", "3", "2")},
-      2012,
-      {{"08/01/2012", 25.5, 594.02, 1207.43, 0.00, "01/10/2012"},
-       {"08/02/2012", 38.25, 594.02, 1207.43, 0.00, "01/10/2012"},
-       {"08/03/2012", 38.25, 594.02, 1207.43, 613.41, "01/10/2012"}},
-      -1226.82,
-      {{{1, "DDD"}, {38.25, 1225.41}}, {{1, "EEE"}, {38.25, 1207.43}}},
-      {{"38.25 BBB sh.", "08/02/2012", 594.02, 1207.43, 0.00}, {"38.25 DDD sh.", "08/03/2012", 594.02, 1207.43, 613.41}}};
-  ASSERT_NO_FATAL_FAILURE(Enter(h));
-  Check(h);
-}
+const History kHalfACentOfCost = {
+    "half a cent of cost through a split and a merger",
+    {MakeTrade("t1", "AAA", TransActionBuy, 1, "01/10/2012", 25.5, 47.35),
+     MakeTrade("t2", "AAA", TransActionSale, 1, "08/01/2012", 25.5, 23.295),
+     MakeTrade("t3", "BBB", TransActionBuy, 1, "01/10/2012", 25.5, 47.35),
+     MakeTrade("t4", "BBB", TransActionSale, 1, "08/02/2012", 38.25, 15.53),
+     MakeTrade("t5", "CCC", TransActionBuy, 1, "01/10/2012", 25.5, 47.35),
+     MakeTrade("t6", "DDD", TransActionSale, 1, "08/03/2012", 38.25, 15.53),
+     MakeTrade("t7", "DDD", TransActionBuy, 1, "08/10/2012", 38.25, 16),
+     MakeTrade("t8", "EEE", TransActionBuy, 1, "01/10/2012", 25.5, 47.35)},
+    {Action("a1", CorpEventTypeSplit, "BBB", "BBB", "3", "2"), Action("a2", CorpEventTypeMerge, "CCC", "DDD", "3", "2"),
+     Action("a3", CorpEventTypeSplit, "EEE", "EEE", "3", "2")},
+    2012,
+    {{"08/01/2012", 25.5, 594.02, 1207.43, 0.00, "01/10/2012"},
+     {"08/02/2012", 38.25, 594.02, 1207.43, 0.00, "01/10/2012"},
+     {"08/03/2012", 38.25, 594.02, 1207.43, 613.41, "01/10/2012"}},
+    -1226.82,
+    {{{1, "DDD"}, {38.25, 1225.41}}, {{1, "EEE"}, {38.25, 1207.43}}},
+    {{"38.25 BBB sh.", "08/02/2012", 594.02, 1207.43, 0.00}, {"38.25 DDD sh.", "08/03/2012", 594.02, 1207.43, 613.41}}};
 
 // 3 shares bought at 20.0017 and sold at 16.668 lose 10.0011 exactly but
 // 10.01 on their line (60.01 against 50.00); all 3 are bought back, so the
 // 10.01 the line shows is disallowed whole and carried by the shares bought
 // back: they cost 51.00 + 10.01.
-TEST_F(CorpActionReportRowsTest, ALossBoughtBackWholeIsDisallowedAsItsLineShowsIt) {
-  const History h = {"a half-cent loss bought back whole",
-                     {MakeTrade("t1", "AAA", TransActionBuy, 1, "01/10/2012", 3, 20.0017),
-                      MakeTrade("t2", "AAA", TransActionSale, 1, "02/01/2012", 3, 16.668),
-                      MakeTrade("t3", "AAA", TransActionBuy, 1, "02/10/2012", 3, 17),
-                      MakeTrade("t4", "AAA", TransActionSale, 1, "05/01/2012", 3, 18)},
-                     {},
-                     2012,
-                     {{"02/01/2012", 3, 50.00, 60.01, 10.01, "01/10/2012"},
-                      {"05/01/2012", 3, 54.00, 61.01, 0.00, "01/19/2012"}},
-                     -7.01,
-                     {},
-                     {{"3 AAA sh.", "02/01/2012", 50.00, 60.01, 10.01}}};
-  ASSERT_NO_FATAL_FAILURE(Enter(h));
-  Check(h);
-}
+const History kLossBoughtBackWhole = {
+    "a half-cent loss bought back whole",
+    {MakeTrade("t1", "AAA", TransActionBuy, 1, "01/10/2012", 3, 20.0017),
+     MakeTrade("t2", "AAA", TransActionSale, 1, "02/01/2012", 3, 16.668),
+     MakeTrade("t3", "AAA", TransActionBuy, 1, "02/10/2012", 3, 17),
+     MakeTrade("t4", "AAA", TransActionSale, 1, "05/01/2012", 3, 18)},
+    {},
+    2012,
+    {{"02/01/2012", 3, 50.00, 60.01, 10.01, "01/10/2012"}, {"05/01/2012", 3, 54.00, 61.01, 0.00, "01/19/2012"}},
+    -7.01,
+    {},
+    {{"3 AAA sh.", "02/01/2012", 50.00, 60.01, 10.01}}};
 
 // A loss of 64.93 carried by 2.5 of the 4.5 shares account 2 buys and sells
 // at a loss, all bought back by account 1: the portion's row shows 95.83
 // against 184.24 (its own loss of 88.405 rounded once) and disallows those
 // 88.41, the rest of the shares the rest of the sale's loss, 18.77; the year
 // nets nothing and the 14 shares cost 639.94 + 107.18.
-TEST_F(CorpActionReportRowsTest, ACarriedPortionDisallowsWhatItsRowShows) {
-  const History h = {"a carried portion sold again in another account",
-                     {MakeTrade("t1", "AAA", TransActionBuy, 1, "01/09/2011", 2.5, 69.67),
-                      MakeTrade("t2", "AAA", TransActionSale, 1, "07/14/2012", 2.5, 43.70),
-                      MakeTrade("t3", "AAA", TransActionBuy, 2, "07/30/2012", 4.5, 47.72),
-                      MakeTrade("t4", "AAA", TransActionSale, 2, "08/16/2012", 4.5, 38.33),
-                      MakeTrade("t5", "AAA", TransActionBuy, 1, "08/25/2012", 14, 45.71)},
-                     {},
-                     2012,
-                     {{"07/14/2012", 2.5, 109.25, 174.18, 64.93, "01/09/2011"},
-                      {"08/16/2012", 4.5, 172.49, 279.67, 107.18, ""}},
-                     0.00,
-                     {{{1, "AAA"}, {14, 747.12}}},
-                     {{"2.5 AAA sh.", "08/16/2012", 95.83, 184.24, 88.41},
-                      {"2 AAA sh.", "08/16/2012", 76.66, 95.43, 18.77}}};
-  ASSERT_NO_FATAL_FAILURE(Enter(h));
-  Check(h);
-}
+const History kCarriedPortion = {
+    "a carried portion sold again in another account",
+    {MakeTrade("t1", "AAA", TransActionBuy, 1, "01/09/2011", 2.5, 69.67),
+     MakeTrade("t2", "AAA", TransActionSale, 1, "07/14/2012", 2.5, 43.70),
+     MakeTrade("t3", "AAA", TransActionBuy, 2, "07/30/2012", 4.5, 47.72),
+     MakeTrade("t4", "AAA", TransActionSale, 2, "08/16/2012", 4.5, 38.33),
+     MakeTrade("t5", "AAA", TransActionBuy, 1, "08/25/2012", 14, 45.71)},
+    {},
+    2012,
+    {{"07/14/2012", 2.5, 109.25, 174.18, 64.93, "01/09/2011"}, {"08/16/2012", 4.5, 172.49, 279.67, 107.18, ""}},
+    0.00,
+    {{{1, "AAA"}, {14, 747.12}}},
+    {{"2.5 AAA sh.", "08/16/2012", 95.83, 184.24, 88.41}, {"2 AAA sh.", "08/16/2012", 76.66, 95.43, 18.77}}};
 
 // 1.666667 shares split 3 for 2 are 2.5000005 shares, 2.500001 to the
 // millionth (never 2.5): all of them are sold, and nothing stays open.
-TEST_F(CorpActionReportRowsTest, AMadeLotOfHalfAMillionthRoundsUp) {
-  const History h = {"half a millionth of a share made by a split",
-                     {MakeTrade("t1", "AAA", TransActionBuy, 1, "01/10/2012", 1.666667, 30),
-                      MakeTrade("t2", "AAA", TransActionSale, 1, "08/01/2012", 2.500001, 20)},
-                     {Action("a1", CorpEventTypeSplit, "AAA", "AAA", "3", "2")},
-                     2012,
-                     {{"08/01/2012", 2.500001, 50.00, 50.00, 0.00, "01/10/2012"}},
-                     0.00,
-                     {{{1, "AAA"}, {0, 0.00}}},
-                     {{"2.500001 AAA sh.", "08/01/2012", 50.00, 50.00, 0.00}}};
-  ASSERT_NO_FATAL_FAILURE(Enter(h));
-  Check(h);
+const History kHalfAMillionth = {"half a millionth of a share made by a split",
+                                 {MakeTrade("t1", "AAA", TransActionBuy, 1, "01/10/2012", 1.666667, 30),
+                                  MakeTrade("t2", "AAA", TransActionSale, 1, "08/01/2012", 2.500001, 20)},
+                                 {Action("a1", CorpEventTypeSplit, "AAA", "AAA", "3", "2")},
+                                 2012,
+                                 {{"08/01/2012", 2.500001, 50.00, 50.00, 0.00, "01/10/2012"}},
+                                 0.00,
+                                 {{{1, "AAA"}, {0, 0.00}}},
+                                 {{"2.500001 AAA sh.", "08/01/2012", 50.00, 50.00, 0.00}}};
+
+// Each history through the report and every tax file.
+TEST_F(CorpActionReportRowsTest, EachHistoryReadsAsItsSalesWereMade) {
+  for (const History* h : {&kWashOfNothing, &kReplacementSplitAfterTheLoss, &kHalfACentOfCost, &kLossBoughtBackWhole,
+                           &kCarriedPortion, &kHalfAMillionth}) {
+    ASSERT_NO_FATAL_FAILURE(Enter(*h));
+    Check(*h);
+  }
 }
 
 // ---------------------------------------------------------------------------
@@ -459,8 +441,8 @@ Seeded MakeSeeded(std::mt19937& random) {
   if (rebuy == sold) ++rebuy;
   if (rebuy <= start) rebuy = sold + 1;
   const int kind = between(0, 3);
-  const double replaced = kind == 0   ? between(1, 3) / 1e6                                   // a few millionths
-                          : kind == 1 ? bought                                                 // every share
+  const double replaced = kind == 0   ? between(1, 3) / 1e6                                       // a few millionths
+                          : kind == 1 ? bought                                                    // every share
                           : kind == 2 ? std::round(bought * between(20, 90) / 100.0 * 1e6) / 1e6  // some
                                       : shares(between(1, 20));
   TradeSpec replacement = MakeTrade("t3", a, TransActionBuy, between(1, 2), Date(rebuy), replaced, price(10, 90));
@@ -533,8 +515,8 @@ TEST_F(CorpActionReportRowsTest, ASeededTableOfFractionalSharesAcrossActionsAgre
         if (pair && pair->m_Close && DateToText(pair->m_Close->m_TradeDate) == t.date &&
             (pair->m_GroupType == GroupTypeAuto || pair->m_GroupType == GroupTypeManual))
           for (const HTaxSubGroupClose& wash : pair->m_WashSubGroups) disallowed += wash.m_fWashDollars;
-      h.sales.push_back({t.date, corpmodel::Round6(sale[0]), corpmodel::Round2(sale[1]), corpmodel::Round2(sale[2]),
-                         disallowed, ""});
+      h.sales.push_back(
+          {t.date, corpmodel::Round6(sale[0]), corpmodel::Round2(sale[1]), corpmodel::Round2(sale[2]), disallowed, ""});
     }
     h.year = 0;
     for (const Sale& sale : h.sales) {
