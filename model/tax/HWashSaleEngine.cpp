@@ -776,7 +776,7 @@ bool HWashSaleEngine::WashStep(Entry& entry, double available, std::int64_t avai
   // tacked date, no row of a wash of 0.00). They still count as washed in
   // the search.
   if (amount <= 0.0) {
-    m_PartEmptyStep = true;
+    if (m_WashedQuantity > 0.0) m_PartEmptyStep = true;
     return true;
   }
   m_WashedLoss = washedLoss;

@@ -604,7 +604,7 @@ class LotModel {
                        loss.lot.symbol.c_str(), corpdiff::Num(loss.lot.qty).c_str(), loss.lot.root.c_str(),
                        loss.closed_on, washed, dollars, c.lot.symbol.c_str(), corpdiff::Num(c.lot.qty).c_str(),
                        c.lot.root.c_str(), c.basis.back().shares);
-      } else {
+      } else if (washed > 0) {
         nothingOnce = true;
       }
       c.heldTaken = Round6(c.heldTaken + heldWashed);
