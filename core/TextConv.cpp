@@ -232,8 +232,8 @@ double PowerOfTen(int exponent) {
 
 double RoundTo(double value, int decimals) {
   const double scale = PowerOfTen(decimals);
-  const double rounded =
-      std::floor((std::fabs(value) + 0.5 * PowerOfTen(-decimals)) * scale + PowerOfTen(-(6 + decimals))) / scale;
+  const double scaled = (std::fabs(value) + 0.5 * PowerOfTen(-decimals)) * scale;
+  const double rounded = std::floor(scaled + RoundingMargin(scaled, PowerOfTen(-(6 + decimals)))) / scale;
   return value < 0 ? -rounded : rounded;
 }
 

@@ -41,6 +41,16 @@ std::string ReformatAmountText(const std::string& text, int decimals, bool trim)
 // Rounds half away from zero at the given decimals, with a margin for values a
 // hair below the half.
 double RoundTo(double value, int decimals);
+// The margin RoundTo adds to a value scaled to whole units of its last place
+// (the half already added) before it takes the whole part: `least` (a
+// millionth of that place), or a few of the value's last bits where those
+// are more, so that a value a double can only hold a hair below the half
+// (1.666667 x 1.5 for 2.5000005) still rounds up at every number of
+// decimals.
+inline double RoundingMargin(double scaled, double least) {
+  const double bits = scaled * 4e-15;
+  return bits > least ? bits : least;
+}
 
 std::string IntToStr(std::int32_t value, bool grouping);
 std::string UIntToStr(std::uint64_t value);

@@ -61,6 +61,23 @@ void SetLot(HTranItem& item, double quantity, double price) {
   item.m_TotalDiff = 0.0;
 }
 
+// The basis adjustment, to the millionth, by which a made lot whose units
+// at its price come to `base` carries `amount` whole: the amount less the
+// base, moved by a millionth or two where that rounding would put the lot's
+// cost in another cent than the amount (a cost ending in half a cent keeps
+// it). The lot's cost is then the amount to the cent, as every view rounds
+// it, however the price was rounded.
+double CarriedAdjustment(double amount, double base) {
+  const double adjustment = RoundTo(amount - base, 6);
+  const double cents = RoundTo(amount, 2);
+  for (double nudge : {0.0, 1e-6, -1e-6, 2e-6, -2e-6}) {
+    const double tried = RoundTo(adjustment + nudge, 6);
+    const double cost = base + tried;
+    if (RoundTo(cost, 2) == cents && RoundTo(RoundTo(cost, 6), 2) == cents) return tried;
+  }
+  return adjustment;
+}
+
 // The unit price at which quantity units carry the amount; 0 for no units.
 double PriceFor(double amount, double quantity, const HTranItem& item) {
   const double units = quantity * Multiplier(item);
@@ -392,7 +409,7 @@ bool CorpActionEngine::ApplySplitOrMerge(const CorpActionWork& work, std::vector
     // The reopened lot and the fraction carry the lot's whole amount: what
     // their quantity at the new price does not carry (fees, adjustments,
     // rounding) becomes their basis adjustment, shared by quantity.
-    const double adjustment = RoundTo(lotAmount - BaseAmount(open, newQuantity, price), 6);
+    const double adjustment = CarriedAdjustment(lotAmount, BaseAmount(open, newQuantity, price));
     const double reopenAdjustment =
         newQuantity != 0.0 ? RoundTo(adjustment * reopenQuantity / newQuantity, 6) : adjustment;
 
@@ -477,7 +494,7 @@ bool CorpActionEngine::ApplySpinOff(const CorpActionWork& work, std::vector<HTax
     kept->m_JournalDate = work.m_Date.GetValue();
     SetLot(*kept, quantity, PriceFor(keptAmount, quantity, open));
     kept->m_strEquity = work.m_Symbol;
-    const double keptAdjustment = RoundTo(keptAmount - BaseAmount(*kept, quantity, kept->m_UnitPrice), 6);
+    const double keptAdjustment = CarriedAdjustment(keptAmount, BaseAmount(*kept, quantity, kept->m_UnitPrice));
     if (!InsertGeneratedTrade(*kept, originId, kMadeOpen, keptAdjustment)) return false;
     const std::string keptId = kept->m_Id;
     AddOpenLot(kept.release(), pair->IsMarkToMarket());
@@ -486,7 +503,8 @@ bool CorpActionEngine::ApplySpinOff(const CorpActionWork& work, std::vector<HTax
     spun->m_JournalDate = work.m_Date.GetValue();
     SetLot(*spun, spunQuantity, PriceFor(spunAmount, spunQuantity, open));
     spun->m_strEquity = work.m_SymbolTo;
-    const double spunAdjustment = RoundTo(spunAmount - BaseAmount(*spun, spunQuantity, spun->m_UnitPrice), 6);
+    const double spunAdjustment =
+        CarriedAdjustment(spunAmount, BaseAmount(*spun, spunQuantity, spun->m_UnitPrice));
     if (!InsertGeneratedTrade(*spun, originId, kMadeSecondOpen, spunAdjustment)) return false;
     const std::string spunId = spun->m_Id;
     AddOpenLot(spun.release(), pair->IsMarkToMarket());
@@ -528,7 +546,7 @@ bool CorpActionEngine::ApplyReturnOfCapital(const CorpActionWork& work, std::vec
     SetLot(*reopened, quantity, price);
     reopened->m_strEquity = work.m_Symbol;
     if (!InsertGeneratedTrade(*reopened, originId, kMadeOpen,
-                              RoundTo(remaining - BaseAmount(*reopened, quantity, price), 6)))
+                              CarriedAdjustment(remaining, BaseAmount(*reopened, quantity, price))))
       return false;
     const std::string reopenedId = reopened->m_Id;
 

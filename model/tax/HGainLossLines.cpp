@@ -279,9 +279,10 @@ double OwnDisallowed(const PairView& v) {
 // The basis-adjusted portions of the pair, each a washed part of a run of its
 // own when its loss was washed again; gives the shares left.
 double BasisPortionParts(const PairView& v, std::vector<PartRow>& rows) {
-  double remaining = v.pair->m_Quantity;
+  double remaining = Shares(v.pair->m_Quantity);
   for (const HTaxSubGroupOpen& basis : v.bases) {
-    const double n = basis.m_fBasisAdjShares;
+    // A portion is never more shares than the sale has left to report.
+    const double n = std::min(Shares(basis.m_fBasisAdjShares), remaining);
     PartRow row;
     row.piece.units = n;
     row.piece.sales = v.salePerShare * n;

@@ -135,7 +135,7 @@ void EachBasis(const HTaxGroupPair& pair, F f) {
     std::int64_t days = 0, millionths = -1;
     b.ledger->StepValues(step, shares, dollars, days, millionths);
     if (scaled) {
-      shares = b.ledger->ReplacementShares(shares, b.index);
+      shares = b.ledger->ReplacementShares(step, shares, b.index);
       millionths = -1;
     }
     if (!known || days != knownDays) {

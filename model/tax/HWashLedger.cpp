@@ -349,9 +349,15 @@ void HWashLedger::SetScale(const HTaxGroupPair* replacement, double scale) {
   m_Scales[index] = scale;
 }
 
-double HWashLedger::ReplacementShares(double shares, std::uint32_t pair) const {
+void HWashLedger::SetReplacementShares(std::uint32_t step, double shares) {
+  if (step < m_Size) m_ReplacementShares[step] = shares;
+}
+
+double HWashLedger::ReplacementShares(std::uint32_t step, double shares, std::uint32_t pair) const {
   const double scale = ScaleOf(pair);
   if (scale == 1.0) return shares;
+  const auto held = m_ReplacementShares.find(step);
+  if (held != m_ReplacementShares.end()) return held->second;
   // To the stored places, as every quantity.
   return std::round(shares * scale * 1e6) / 1e6;
 }
@@ -366,7 +372,7 @@ HTaxSubGroupOpen HWashLedger::BasisOf(std::uint32_t step) const {
   basis.m_nBasisEventNum = EventNumber(step);
   basis.m_AcquiredDate = DaysBefore(bought, DaysHeld(s, step));
   basis.m_fBasisAdjShares =
-      replacement ? ReplacementShares(Shares(s, step), replacement->m_WashBinding.index) : Shares(s, step);
+      replacement ? ReplacementShares(step, Shares(s, step), replacement->m_WashBinding.index) : Shares(s, step);
   basis.m_fBasisAdjDollars = Dollars(s, step);
   basis.m_OtherPair = loss;
   basis.m_OtherGroupId = loss ? loss->m_Id : -1;
@@ -398,5 +404,5 @@ std::size_t HWashLedger::MemoryBytes() const {
   return m_Capacity * sizeof(Cell) + m_Wide.capacity() * sizeof(Step) + m_Pairs.capacity() * sizeof(HTaxGroupPair*) +
          m_Runs.capacity() * sizeof(Run) + m_RunEnds.capacity() * sizeof(std::uint64_t) +
          m_LossRuns.capacity() * sizeof(m_LossRuns[0]) + m_RunStarts.capacity() * sizeof(std::uint32_t) +
-         m_Exact.size() * (sizeof(Exact) + 32);
+         m_Exact.size() * (sizeof(Exact) + 32) + m_ReplacementShares.size() * (sizeof(double) + 32);
 }

@@ -64,8 +64,12 @@ class HWashLedger : public std::enable_shared_from_this<HWashLedger> {
   void SetScale(const HTaxGroupPair* replacement, double scale);
   // The scale of the pair numbered so; 1 unless set.
   double ScaleOf(std::uint32_t pair) const { return pair < m_Scales.size() ? m_Scales[pair] : 1.0; }
+  // The shares the replacement of the step holds of it, when it is a lot of
+  // another scale (set after the step is recorded): counted so by the
+  // engine, never the step's quantity scaled and rounded anew.
+  void SetReplacementShares(std::uint32_t step, double shares);
   // A step's quantity as the replacement numbered so holds it.
-  double ReplacementShares(double shares, std::uint32_t pair) const;
+  double ReplacementShares(std::uint32_t step, double shares, std::uint32_t pair) const;
 
   // The two sides of a step.
   HTaxSubGroupOpen BasisOf(std::uint32_t step) const;
@@ -230,6 +234,7 @@ class HWashLedger : public std::enable_shared_from_this<HWashLedger> {
   std::size_t m_Size = 0;
   std::vector<HTaxGroupPair*> m_Pairs;  // by number; not owned
   std::vector<double> m_Scales;         // by number, when one is set (SetScale)
+  std::unordered_map<std::uint32_t, double> m_ReplacementShares;  // by step (SetReplacementShares)
   std::vector<Run> m_Runs;
   std::vector<std::uint64_t> m_RunEnds;  // a bit per step: the last of its run
   // The first step of each loss pair's run of steps, with the pair's number.

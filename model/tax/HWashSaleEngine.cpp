@@ -59,14 +59,16 @@ inline double FloorOfPositive(double value) {
 // RoundTo of the core to 6 and to 2 decimals, the very same arithmetic
 // written out here: the search rounds several times per wash step.
 inline double RoundToMillionths(double value) {
-  const double rounded = FloorOfPositive((std::fabs(value) + 0.5 * 1e-6) * 1e6 + 1e-12) / 1e6;
+  const double scaled = (std::fabs(value) + 0.5 * 1e-6) * 1e6;
+  const double rounded = FloorOfPositive(scaled + RoundingMargin(scaled, 1e-12)) / 1e6;
   return value < 0 ? -rounded : rounded;
 }
 
 // The same, giving the whole millionths too: the result is that many
 // millionths (the very same division).
 inline double RoundToMillionths(double value, std::int64_t& millionths) {
-  const double whole = FloorOfPositive((std::fabs(value) + 0.5 * 1e-6) * 1e6 + 1e-12);
+  const double scaled = (std::fabs(value) + 0.5 * 1e-6) * 1e6;
+  const double whole = FloorOfPositive(scaled + RoundingMargin(scaled, 1e-12));
   const double rounded = whole / 1e6;
   if (value < 0) {
     millionths = -static_cast<std::int64_t>(whole);
@@ -76,26 +78,32 @@ inline double RoundToMillionths(double value, std::int64_t& millionths) {
   return rounded;
 }
 
+// The whole cents of the amount's size, as RoundTo to 2 decimals counts them.
+inline double WholeCentsOfMagnitude(double amount) {
+  const double scaled = (std::fabs(amount) + 0.5 * 1e-2) * 1e2;
+  return FloorOfPositive(scaled + RoundingMargin(scaled, 1e-8));
+}
+
 // A difference of two amounts that are whole cents, itself to the cent.
 inline double Cents(double amount) {
-  const double rounded = FloorOfPositive((std::fabs(amount) + 0.5 * 1e-2) * 1e2 + 1e-8) / 1e2;
+  const double rounded = WholeCentsOfMagnitude(amount) / 1e2;
   return amount < 0 ? -rounded : rounded;
 }
 
 // Whether Cents(amount) is below 0, and whether it is 0 or above (neither
 // for a value that is no number), without the division.
 inline bool CentsBelowZero(double amount) {
-  return amount < 0 && FloorOfPositive((std::fabs(amount) + 0.5 * 1e-2) * 1e2 + 1e-8) != 0.0;
+  return amount < 0 && WholeCentsOfMagnitude(amount) != 0.0;
 }
 inline bool CentsNotBelowZero(double amount) {
   if (amount >= 0) return true;
-  return amount < 0 && FloorOfPositive((std::fabs(amount) + 0.5 * 1e-2) * 1e2 + 1e-8) == 0.0;
+  return amount < 0 && WholeCentsOfMagnitude(amount) == 0.0;
 }
 
 // The whole cents Cents rounds the amount to, with its sign: Cents gives
 // that many hundredths. For amounts below kWholeCentsLimit only.
 inline std::int64_t WholeCents(double amount) {
-  const auto whole = static_cast<std::int64_t>(FloorOfPositive((std::fabs(amount) + 0.5 * 1e-2) * 1e2 + 1e-8));
+  const auto whole = static_cast<std::int64_t>(WholeCentsOfMagnitude(amount));
   return amount < 0 ? -whole : whole;
 }
 
@@ -132,32 +140,6 @@ std::int64_t IdKey(const std::string& id) {
     key = key * 10 + (c - '0');
   }
   return key;
-}
-
-// The loss shown on the line of so many shares of the pair carrying the
-// adjustment: its sales price and cost each rounded to the cent, the loss
-// their difference (0 when the line shows none). No step disallows more:
-// the loss on the line, the adjustment of the replacement's basis and every
-// tax file give the same cents.
-double LineLoss(const HTaxGroupPair& pair, double shares, double carried) {
-  const HReportTotals::LineFigures line =
-      HReportTotals::RoundLine(HGainLossLines::SaleProceedsPerShare(pair) * shares,
-                               HGainLossLines::BuyCostPerShare(pair) * shares + carried, HReportTotals::kLineDecimals);
-  return line.gain < 0.0 ? -line.gain : 0.0;
-}
-
-// The same in whole cents, from the pair's sales price and cost per share
-// (read once per loss pair): the line's two figures are Cents of the same
-// products and their difference that of two whole-cent amounts, so the loss
-// comes to the cost's whole cents less the sales price's. False when a
-// figure is too large to be counted so (LineLoss gives it then).
-bool LineLossCents(double salePerShare, double costPerShare, double shares, double carried, std::int64_t& cents) {
-  const double sales = salePerShare * shares;
-  const double cost = costPerShare * shares + carried;
-  if (!(std::fabs(sales) < kWholeCentsLimit) || !(std::fabs(cost) < kWholeCentsLimit)) return false;
-  const std::int64_t lost = WholeCents(cost) - WholeCents(sales);
-  cents = lost > 0 ? lost : 0;
-  return true;
 }
 
 }  // namespace
@@ -397,13 +379,14 @@ void HWashSaleEngine::ProcessLosses() {
     m_NextLive[i] = i;
     Entry& entry = m_PurchaseIndex[i];
     m_PurchaseOf[entry.added] = i;
-    entry.basisShares = entry.pair->GetBasisAdjShares() / entry.scale;
+    entry.heldBasis = entry.pair->GetBasisAdjShares();
+    entry.basisShares = entry.heldBasis / entry.scale;
     // A quantity of whole millionths that carries nothing yet is counted in
     // millionths as steps wash into it.
     entry.basisMillionths = 0;
     entry.basisSteps = 0;
     entry.quantityMillionths = -1;
-    if (entry.basisShares == 0.0) {
+    if (entry.basisShares == 0.0 && entry.scale == 1.0) {
       std::int64_t millionths = 0;
       const double whole = RoundToMillionths(entry.quantity, millionths);
       if (whole == entry.quantity && millionths >= 0 && millionths < kCountedMillionths)
@@ -507,8 +490,9 @@ void HWashSaleEngine::ProcessLoss(const Entry& entry) {
   // The report shows the sale's parts with its rounded sales price and cost
   // shared among them: a washed part shows its own loss rounded once, and
   // the rest of the sale's loss goes to its last part not washed or, when
-  // every part is washed, to the last part. That part then disallows no
-  // more than the rest of the sale's loss it shows.
+  // every part is washed, to the last part. A part disallows no more than
+  // the loss its row shows; the last part of a sale washed whole, all of
+  // its row's loss when all of its shares are replaced.
   std::int64_t ownMillionths = 0;
   const double own = RoundToMillionths(quantity - carriedShares, ownMillionths);
   std::size_t lastCarried = m_Parts.size();
@@ -523,15 +507,11 @@ void HWashSaleEngine::ProcessLoss(const Entry& entry) {
   const std::int64_t lotLossCents = allWashed ? WholeCents(lotCost) - WholeCents(lotSales) : 0;
   std::int64_t shownCents = 0;  // the losses the washed parts so far show
   auto searchPart = [&](double shares, std::int64_t millionths, double result, double carried, bool last) {
-    std::int64_t lineCents = -1;
-    if (LineLossCents(salePerShare, costPerShare, shares, carried, lineCents)) {
-      if (last && allWashed) lineCents = std::min(lineCents, std::max<std::int64_t>(0, lotLossCents - shownCents));
-      Search(shares, millionths, -result, lineCents, 0.0);
-    } else {
-      Search(shares, millionths, -result, -1, LineLoss(*pair, shares, carried));
-    }
     const double shownLoss = costPerShare * shares + carried - salePerShare * shares;
-    if (m_WholeCents && m_DisallowedCents > 0 && std::fabs(shownLoss) < kWholeCentsLimit)
+    const bool rest = last && allWashed;
+    Search(shares, millionths, -result, rest ? std::max<std::int64_t>(0, lotLossCents - shownCents) : -1, rest);
+    if (m_WholeCents && m_DisallowedCents > 0 && (m_CarriedPart || !m_PartEmptyStep) &&
+        std::fabs(shownLoss) < kWholeCentsLimit)
       shownCents += WholeCents(shownLoss);
     else
       allWashed = false;
@@ -543,7 +523,11 @@ void HWashSaleEngine::ProcessLoss(const Entry& entry) {
     const double shares = millionths >= 0 && millionths < kCountedMillionths
                               ? part.shares
                               : RoundToMillionths(part.shares, millionths);
-    if (shares <= 0.0) continue;
+    if (shares <= 0.0) {
+      // Reported as a row of its own that is not washed.
+      allWashed = false;
+      continue;
+    }
     const double result = priceGain * shares / quantity - part.dollars;
     if (CentsNotBelowZero(result)) {
       allWashed = false;
@@ -570,8 +554,8 @@ void HWashSaleEngine::ProcessLoss(const Entry& entry) {
   if (!m_PartsFromSteps) pair->RecomputeWashAdjustment();
 }
 
-void HWashSaleEngine::Search(double shares, std::int64_t sharesMillionths, double loss, std::int64_t lineLossCents,
-                             double lineLoss) {
+void HWashSaleEngine::Search(double shares, std::int64_t sharesMillionths, double loss, std::int64_t rowLossCents,
+                             bool giveRest) {
   HTaxGroupPair* pair = m_LossPair;
   const std::int64_t saleDay = m_LossEntry->day;
   m_QuantityToWash = shares;
@@ -588,16 +572,20 @@ void HWashSaleEngine::Search(double shares, std::int64_t sharesMillionths, doubl
   }
   m_WashedLoss = 0.0;
   m_DisallowedTotal = 0.0;
-  // The part's whole loss rounded once, never more than its line shows: in
-  // whole cents when the amounts are small enough, else as an amount.
+  // The loss the part's row shows: its whole loss rounded once, or the rest
+  // of the sale's loss; in whole cents when the amounts are small enough,
+  // else as an amount.
   m_WholeCents = std::fabs(loss) < kWholeCentsLimit;
   if (m_WholeCents) {
-    m_PartLossCents = std::min(WholeCents(loss), lineLossCents >= 0 ? lineLossCents : WholeCents(lineLoss));
+    m_PartLossCents = rowLossCents >= 0 ? rowLossCents : WholeCents(loss);
   } else {
     m_PartLossCents = 0;
-    m_PartLoss = std::min(Cents(loss), Cents(lineLossCents >= 0 ? OfCents(lineLossCents) : lineLoss));
+    m_PartLoss = rowLossCents >= 0 ? OfCents(rowLossCents) : Cents(loss);
   }
   m_DisallowedCents = 0;
+  m_GiveRest = giveRest && m_WholeCents;
+  m_PartEmptyStep = false;
+  m_MadeTaken.clear();
   // The part's shares are held from its tacked date, or from the loss lot's
   // purchase; every step of the part keeps that many days.
   const std::int64_t acquiredDay = m_CarriedPart ? m_CarriedPart->acquiredDay : m_LossBoughtDay;
@@ -624,8 +612,16 @@ void HWashSaleEngine::Search(double shares, std::int64_t sharesMillionths, doubl
     double available = 0.0;
     bool usesAll = false;
     bool none = false;
-    if (counted && entry.quantityMillionths >= 0 &&
-        (static_cast<double>(entry.basisSteps) + 1.0) * entry.quantity < kCountedStepUnits) {
+    if (entry.scale != 1.0) {
+      // A made lot: counted in the shares it holds.
+      const double heldLeft = RoundToMillionths(candidate->m_Quantity - entry.heldBasis);
+      none = heldLeft <= 0.0;
+      const double heldNeeded = RoundToMillionths(m_QuantityToWash * entry.scale);
+      usesAll = heldLeft <= heldNeeded;
+      m_HeldWashed = usesAll ? heldLeft : heldNeeded;
+      if (!none && usesAll) available = MadeLotSoldShares(entry, heldLeft, availableMillionths);
+    } else if (counted && entry.quantityMillionths >= 0 &&
+               (static_cast<double>(entry.basisSteps) + 1.0) * entry.quantity < kCountedStepUnits) {
       availableMillionths = entry.quantityMillionths - entry.basisMillionths;
       none = availableMillionths <= 0;
       usesAll = availableMillionths <= m_QuantityToWashMillionths;
@@ -699,38 +695,67 @@ inline bool HWashSaleEngine::IsCandidate(std::size_t index, std::int64_t saleDay
   return true;
 }
 
+double HWashSaleEngine::MadeLotSoldShares(const Entry& entry, double heldLeft, std::int64_t& millionths) {
+  // The sold shares all the held shares the part's steps took of the
+  // purchase's lots of this scale stand for, less those taken before:
+  // rounded once over the purchase, so its lots wash no more than it bought.
+  const MadeTaken* taken = TakenOf(entry);
+  const double heldBefore = taken ? taken->held : 0.0;
+  const double soldBefore = taken ? taken->sold : 0.0;
+  double sold = RoundToMillionths(RoundToMillionths((heldBefore + heldLeft) / entry.scale) - soldBefore, millionths);
+  if (sold < 0.0) sold = RoundToMillionths(0.0, millionths);
+  if (sold >= m_QuantityToWash) {
+    millionths = m_QuantityToWashMillionths;
+    return m_QuantityToWash;
+  }
+  return sold;
+}
+
+HWashSaleEngine::MadeTaken* HWashSaleEngine::TakenOf(const Entry& entry) {
+  const std::int64_t purchase = MadeLotPurchase(entry);
+  for (MadeTaken& t : m_MadeTaken)
+    if (t.purchase == purchase && t.scale == entry.scale) return &t;
+  return nullptr;
+}
+
+std::int64_t HWashSaleEngine::MadeLotPurchase(const Entry& entry) {
+  if (entry.purchaseKey >= 0) return entry.purchaseKey;
+  if (entry.openKey >= 0) return entry.openKey;
+  // An id that is no plain number: the lot stands for itself.
+  return -3 - static_cast<std::int64_t>(reinterpret_cast<std::uintptr_t>(entry.pair) >> 3);
+}
+
 bool HWashSaleEngine::WashStep(Entry& entry, double available, std::int64_t availableMillionths, bool usesAll,
                                double shares, double loss) {
   HTaxGroupPair* pair = m_LossPair;
   HTaxGroupPair* candidate = m_Candidate;
   // Rounded once per step, from the part's loss washed so far: when every
   // share of the part is replaced the steps add up to its whole loss to the
-  // cent. The part's amounts are whole cents, counted as integers when they
-  // are small enough (the same figures, without a division per sum).
+  // cent (to all its row shows where it takes the rest of the sale's loss).
+  // The part's amounts are whole cents, counted as integers when they are
+  // small enough (the same figures, without a division per sum).
   double amount = 0.0;
   std::int64_t amountCents = -1;
+  double washedLoss = 0.0;
   if (m_WholeCents) {
     const std::int64_t left = m_PartLossCents - m_DisallowedCents;
     if (left <= 0) return false;
     m_WashedQuantity = usesAll ? available : m_QuantityToWash;
-    const double washedLoss = m_WashedLoss + loss * m_WashedQuantity / shares;
+    washedLoss = m_WashedLoss + loss * m_WashedQuantity / shares;
     std::int64_t cents = WholeCents(washedLoss) - m_DisallowedCents;
+    if (m_GiveRest && !m_PartEmptyStep && m_WashedQuantity == m_QuantityToWash) cents = left;
     if (cents > left) cents = left;
     if (cents < 0) cents = 0;
     amountCents = cents;
     amount = OfCents(cents);
-    m_WashedLoss = washedLoss;
-    m_DisallowedCents += cents;
   } else {
     const double limitLeft = Cents(m_PartLoss - m_DisallowedTotal);
     if (limitLeft <= 0.0) return false;
     m_WashedQuantity = usesAll ? available : m_QuantityToWash;
-    const double washedLoss = m_WashedLoss + loss * m_WashedQuantity / shares;
+    washedLoss = m_WashedLoss + loss * m_WashedQuantity / shares;
     amount = Cents(Cents(washedLoss) - m_DisallowedTotal);
     if (amount > limitLeft) amount = limitLeft;
     if (amount < 0.0) amount = 0.0;
-    m_WashedLoss = washedLoss;
-    m_DisallowedTotal = Cents(m_DisallowedTotal + amount);
   }
   m_DisallowedAmount = amount;
   const std::int64_t washedMillionths = usesAll ? availableMillionths : m_QuantityToWashMillionths;
@@ -739,6 +764,26 @@ bool HWashSaleEngine::WashStep(Entry& entry, double available, std::int64_t avai
   entry.basisShares += m_WashedQuantity;
   entry.basisMillionths += washedMillionths;
   ++entry.basisSteps;
+  if (entry.scale != 1.0) {
+    entry.heldBasis += m_HeldWashed;
+    MadeTaken* taken = TakenOf(entry);
+    if (!taken) taken = &m_MadeTaken.emplace_back(MadeTaken{MadeLotPurchase(entry), entry.scale, 0.0, 0.0});
+    taken->held += m_HeldWashed;
+    taken->sold += m_WashedQuantity;
+  }
+  // A step that disallows nothing makes no sub-group: its shares stay the
+  // loss pair's own and the replacement's plain shares in every view (no
+  // tacked date, no row of a wash of 0.00). They still count as washed in
+  // the search.
+  if (amount <= 0.0) {
+    if (m_WashedQuantity > 0.0) m_PartEmptyStep = true;
+    return true;
+  }
+  m_WashedLoss = washedLoss;
+  if (m_WholeCents)
+    m_DisallowedCents += amountCents;
+  else
+    m_DisallowedTotal = Cents(m_DisallowedTotal + amount);
   ++m_StepCount;
 
   // One record for both sides: the replacement shows it as a basis
@@ -748,15 +793,16 @@ bool HWashSaleEngine::WashStep(Entry& entry, double available, std::int64_t avai
   // in the term of the shares sold. Only the loss pair's gains are read
   // during the run (and recomputed whole when it is processed), so the
   // replacement is not recomputed here.
+  std::uint32_t step = HWashBinding::kNone;
   if (m_CarriedPart && m_CarriedPart->subGroup)
-    m_Ledger->Add(pair, candidate, m_WashedQuantity, amount, m_PartDaysHeld, m_CarriedPart->subGroup);
+    step = m_Ledger->Add(pair, candidate, m_WashedQuantity, amount, m_PartDaysHeld, m_CarriedPart->subGroup);
   else if (m_PartsFromSteps) {
     const std::uint32_t source = m_CarriedPart ? m_CarriedPart->step : HWashBinding::kNone;
     if (amountCents >= 0)
-      m_Ledger->AddOwnStep(pair, candidate, m_WashedQuantity, washedMillionths, amount, amountCents, m_PartDaysHeld,
-                           source);
+      step = m_Ledger->AddOwnStep(pair, candidate, m_WashedQuantity, washedMillionths, amount, amountCents,
+                                  m_PartDaysHeld, source);
     else
-      m_Ledger->AddOwnStep(pair, candidate, m_WashedQuantity, amount, m_PartDaysHeld, source);
+      step = m_Ledger->AddOwnStep(pair, candidate, m_WashedQuantity, amount, m_PartDaysHeld, source);
     // Booked as the pair's RecomputeWashAdjustment books its wash steps, in
     // the same order: in the term from the date the part's shares are held
     // from (the carried part's tacked date, or the lot's purchase) to the
@@ -771,9 +817,11 @@ bool HWashSaleEngine::WashStep(Entry& entry, double available, std::int64_t avai
       pair->m_Close->m_QuantityWashed += m_WashedQuantity;
     }
   } else
-    m_Ledger->Add(pair, candidate, m_WashedQuantity, amount, m_PartDaysHeld, nullptr);
-  // A made lot shares the adjustment among the shares each share bought
-  // became.
-  if (entry.scale != 1.0) m_Ledger->SetScale(candidate, entry.scale);
+    step = m_Ledger->Add(pair, candidate, m_WashedQuantity, amount, m_PartDaysHeld, nullptr);
+  // A made lot carries the step in the shares it holds.
+  if (entry.scale != 1.0) {
+    m_Ledger->SetScale(candidate, entry.scale);
+    m_Ledger->SetReplacementShares(step, m_HeldWashed);
+  }
   return true;
 }

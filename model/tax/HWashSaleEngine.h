@@ -110,6 +110,10 @@ class HWashSaleEngine {
     int openSeconds = 0;          // the purchase's time of day in seconds
     bool replaces = false;        // the pair can be a replacement at all
     double basisShares = 0.0;     // the quantity that already carries adjustments
+    // A made lot (scale not 1): the shares as it holds them that already
+    // carry adjustments. Its steps are counted in the shares it holds, so
+    // none of them carries more shares than the lot holds.
+    double heldBasis = 0.0;
     // The quantity in whole millionths (-1: not counted so), and the
     // millionths and number of the steps washed into it this run.
     std::int64_t quantityMillionths = -1;
@@ -160,11 +164,12 @@ class HWashSaleEngine {
   // Washes one loss pair: its carried parts first, then its own part.
   void ProcessLoss(const Entry& entry);
   // Looks for replacements of the current part of the loss pair (shares
-  // units, that many millionths, with the given loss, its line showing
-  // lineLossCents whole cents, or lineLoss when that is -1) and washes them
-  // step by step, disallowing at most the lesser of the two.
-  void Search(double shares, std::int64_t sharesMillionths, double loss, std::int64_t lineLossCents,
-              double lineLoss);
+  // units, that many millionths, with the given loss) and washes them step
+  // by step, disallowing at most the loss its row shows: rowLossCents whole
+  // cents, or (-1) its own loss rounded once. With giveRest the part's row
+  // takes the rest of the sale's loss (every part of the sale is washed):
+  // when every one of its shares is replaced, it disallows all of that.
+  void Search(double shares, std::int64_t sharesMillionths, double loss, std::int64_t rowLossCents, bool giveRest);
   // True when the purchase entry may replace shares of the loss pair now;
   // an entry that can never again be a replacement in this run is taken out
   // of the search for good.
@@ -175,6 +180,14 @@ class HWashSaleEngine {
   // part's loss is used up), so the search ends.
   bool WashStep(Entry& entry, double available, std::int64_t availableMillionths, bool usesAll, double shares,
                 double loss);
+  // The sold shares that a made lot's last heldLeft shares stand for (at
+  // most the quantity still to wash), with their whole millionths.
+  double MadeLotSoldShares(const Entry& entry, double heldLeft, std::int64_t& millionths);
+  // The purchase a made lot's steps are counted under, and what the current
+  // part's steps took of that purchase's lots of the lot's scale (null: none).
+  static std::int64_t MadeLotPurchase(const Entry& entry);
+  struct MadeTaken;
+  MadeTaken* TakenOf(const Entry& entry);
   // Computes the loss pair's gains anew and reads its carried parts into
   // m_Parts, in order; the sum of their quantities.
   double RecomputeAndReadParts(HTaxGroupPair* pair);
@@ -247,6 +260,23 @@ class HWashSaleEngine {
   bool m_WholeCents = false;
   std::int64_t m_PartLossCents = 0;
   std::int64_t m_DisallowedCents = 0;
+  // The part's row takes the rest of the sale's loss (Search), and no step
+  // of the part disallowed nothing so far (such a step makes no sub-group,
+  // so its shares are reported apart, not washed).
+  bool m_GiveRest = false;
+  bool m_PartEmptyStep = false;
+  // A made lot's step: the shares as the lot holds them; and, per purchase
+  // and scale, what the current part's steps took of such lots so far (the
+  // shares held and the shares sold they stand for), so that the lots of
+  // one purchase never wash more sold shares than the purchase bought.
+  double m_HeldWashed = 0.0;
+  struct MadeTaken {
+    std::int64_t purchase;
+    double scale;
+    double held;
+    double sold;
+  };
+  std::vector<MadeTaken> m_MadeTaken;
   std::size_t m_StepCount = 0;                 // wash steps made, for the benchmarks
   std::int64_t m_WindowDay = 0;                // the sale day whose window starts at m_WindowFirst
   std::size_t m_WindowFirst = 0;               // the first purchase entry of that window

@@ -4,6 +4,7 @@
 #include <climits>
 #include <cmath>
 #include <limits>
+#include <random>
 #include <set>
 #include <sstream>
 #include <string>
@@ -229,6 +230,34 @@ TEST(TextConv, RoundTo) {
   };
   for (const Case& c : cases)
     EXPECT_DOUBLE_EQ(RoundTo(c.value, c.decimals), c.expected) << c.value << " at " << c.decimals;
+}
+
+// A half at the last place kept rounds up at every number of decimals, however
+// the value was reached (a quotient, a product with an inexact power of ten, a
+// quantity of that many places times 3/2, as a split makes 2.5000005 of
+// 1.666667): the result is the decimal one, worked here with integers. A
+// value a hundredth of the last place below the half rounds down.
+TEST(TextConv, RoundToTakesAHalfUpAtEveryNumberOfDecimals) {
+  std::mt19937 random(20261218u);
+  for (int d = 0; d <= 8; ++d) {
+    const double place = std::pow(10.0, d);
+    for (int k = 0; k < 2000; ++k) {
+      const long long n = std::uniform_int_distribution<long long>(0, 200000)(random);
+      SCOPED_TRACE("n " + std::to_string(n) + " at " + std::to_string(d) + " decimals");
+      const double up = static_cast<double>(n + 1) / place;
+      const double m = static_cast<double>(10 * n + 5);
+      EXPECT_EQ(RoundTo(m / (10.0 * place), d), up);
+      EXPECT_EQ(RoundTo(m * std::pow(10.0, -(d + 1)), d), up);
+      EXPECT_EQ(RoundTo(-(m / (10.0 * place)), d), -up);
+      // (2n + 1) at d places, times 3/2: 3n + 1.5 at d places.
+      const double quantity = static_cast<double>(2 * n + 1) / place;
+      EXPECT_EQ(RoundTo(quantity * 3.0 / 2.0, d), static_cast<double>(3 * n + 2) / place) << quantity;
+      EXPECT_EQ(RoundTo(quantity * 1.5, d), static_cast<double>(3 * n + 2) / place) << quantity;
+      EXPECT_EQ(RoundTo(static_cast<double>(100 * n + 49) / (100.0 * place), d), static_cast<double>(n) / place);
+    }
+  }
+  EXPECT_EQ(RoundTo(1.666667 * 3 / 2, 6), 2.500001);
+  EXPECT_EQ(RoundTo(47.35 * 25.5, 2), 1207.43);
 }
 
 TEST(TextConv, IntToStr) {

@@ -25,13 +25,11 @@
 //   turns q shares into q x new / old (rounded once to six places) under the
 //   target at the lot's own price per share (without the commission) over
 //   the ratio, rounded once to six places, the cost (commission included)
-//   unchanged: what the new shares at the new price do not carry is their
-//   adjustment, to six places, shared by quantity between the whole shares
+//   unchanged and carried whole, shared by quantity between the whole shares
 //   and a fraction it sells (each share to six places); such a fraction
 //   leaves the lot with the whole shares and realizes, in the action's year,
 //   the fraction's price (the new price for "sell fractions"; the action's
-//   price for "sell at price") less its cost (its shares at the new price
-//   and its share of the adjustment); a lot
+//   price for "sell at price") less its share of the lot's cost; a lot
 //   the ratio would leave no share stays as it was. A short is turned into
 //   the new shares the same way, its proceeds unchanged, its fraction
 //   bought back at the fraction's price. A spin-off keeps q
@@ -56,12 +54,18 @@
 //   replacements, except the same purchase, a part sold on the day of the
 //   loss or before, a part of the same sale, and a part already used up as a replacement or
 //   already processed as a loss. Each replacement takes as many of the loss's
-//   shares (as sold) as it has shares as bought not yet carrying a loss; the
-//   disallowed loss is that share of the loss, rounded to the cent and never
-//   more than the part's whole loss (the lot's own shares, or the shares that
-//   carry one disallowed loss, are each a part, judged share by share) rounded
-//   once, nor than the loss its line shows (its proceeds and its cost, with
-//   what it carries, each rounded to the cent); it
+//   shares (as sold) as it has shares not yet carrying a loss, counted as it
+//   holds them (its shares as held over its shares per share bought, rounded
+//   once over what the part took of one purchase's lots); the disallowed
+//   loss is that share of the loss, rounded to the cent and never more than
+//   the loss the part's row shows (the lot's own shares, or the shares that
+//   carry one disallowed loss, are each a part, judged share by share): its
+//   whole loss rounded once, or, for the sale's last part when every part
+//   before it was washed, the rest of the loss its line shows (its proceeds
+//   and its cost, with what it carries, each rounded to the cent), all of
+//   which is disallowed when every share of the part is replaced. A step
+//   that disallows nothing carries nothing (its shares still count as
+//   replaced). The disallowed loss
 //   stays in the term of the shares sold, and
 //   goes with the tacked date (the replacement's purchase less the days the
 //   sold shares were held) onto every share the replacement became, in
@@ -103,6 +107,9 @@ struct Figures {
   // account and symbol; a short's cost is what its sale brought.
   std::map<HoldingKey, std::pair<double, double>> open;
   std::map<HoldingKey, std::pair<double, double>> openShort;
+  // Each sale of the user's (by its key): the shares it sold, its proceeds
+  // and its cost with the disallowed losses those shares carry.
+  std::map<std::string, std::array<double, 3>> sales;
 
   // The gains as filed by year and term, over every account and symbol.
   std::map<std::pair<int, int>, double> ByYearAndTerm() const {
@@ -179,7 +186,11 @@ inline int Term(int acquired, int sold) {
   return DaysOf(sold) >= CivilDays(y, m, d) ? 2 : 1;
 }
 
-inline double Round6(double value) { return std::round(value * 1e6) / 1e6; }
+// To the millionth, a half away from zero (2.5000005, which binary
+// fractions hold a hair below its half, is still a half).
+inline double Round6(double value) {
+  return std::round(value * 1e6 + (value >= 0 ? 1e-6 : -1e-6)) / 1e6;
+}
 // To the cent, a half cent away from zero (a figure such as 188.715 that
 // binary fractions hold a hair below its half is still a half).
 inline double Round2(double value) {
@@ -279,12 +290,9 @@ class LotModel {
       for (const Basis& b : basis) sum += b.shares;
       return sum;
     }
-    // Its shares as bought that carry no disallowed loss yet.
-    double FreeBought() const {
-      double carried = 0;
-      for (const Basis& b : basis) carried += b.bought;
-      return Round6(Round6(lot.qty / lot.scale) - carried);
-    }
+    double heldTaken = 0;  // its shares as held that replaced shares sold
+    // Its shares as held that replaced none yet.
+    double FreeHeld() const { return Round6(lot.qty - heldTaken); }
     int TermFrom(int acquired) const { return lot.isShort ? 1 : Term(acquired, closed_on); }
     // The gain by term, the carried losses booked from their tacked dates.
     std::array<double, 3> Gains() const {
@@ -410,20 +418,18 @@ class LotModel {
           double kept = q;
           const bool sellsFraction = fraction > 0.0 && a.fractions != FractMgmtRetainFractions;
           if (sellsFraction) kept = Round6(q - fraction);
-          // The made trades hold their shares at the new price, both to six
-          // places; what of the lot's cost those do not carry (its commission
-          // and the rounding) is their adjustment, to six places, shared by
-          // the kept shares and the fraction in proportion.
+          // The made lots carry the lot's cost whole, shared by quantity
+          // between the kept shares and the fraction (each share of them at
+          // the new price, to six places).
           const double price = Round6(lot.price * oldQty / newQty);
-          const double adjustment = Round6(lot.cost - q * price);
-          const double keptAdjustment = Round6(adjustment * kept / q);
+          const double keptCost = lot.cost * kept / q;
           // The kept shares are opened first, then the fraction sold.
           if (kept > 0.0) {
-            made.push_back(Made(lot, a, a.target, kept, kept * price + keptAdjustment, ratio, true));
+            made.push_back(Made(lot, a, a.target, kept, keptCost, ratio, true));
             made.back().price = price;
           }
           if (sellsFraction) {
-            const double fractionCost = fraction * price + Round6(adjustment - keptAdjustment);
+            const double fractionCost = lot.cost - keptCost;
             const double proceeds =
                 fraction * (a.fractions == FractMgmtCloseAtPrice ? StrToDouble(a.price) : price);
             // The fraction is the part of the lot it was before the action.
@@ -501,30 +507,50 @@ class LotModel {
         if (loss.Gain() * carried.shares / loss.lot.qty - carried.dollars < 0) anyLoss = true;
       if (!anyLoss) continue;
       m_remaining = loss.lot.qty;
-      for (std::size_t b = 0; b < loss.basis.size() && !loss.fully; ++b) {
+      // The loss the sale's line shows, and what the washed parts before
+      // the last show of it.
+      const double sold = loss.lot.isShort ? loss.lot.cost : loss.proceeds;
+      double paid = loss.lot.isShort ? loss.proceeds : loss.lot.cost;
+      for (const Basis& carried : loss.basis) paid += carried.dollars;
+      const double lineLoss = Round2(Round2(paid) - Round2(sold));
+      double shown = 0;
+      bool allWashed = true;
+      const double own = Round6(loss.lot.qty - loss.BasisShares());
+      for (std::size_t b = 0; b < loss.basis.size() && !m_pairs[index].fully; ++b) {
         const Basis carried = loss.basis[b];
-        if (loss.Gain() * carried.shares / loss.lot.qty - carried.dollars < 0) Search(index, &carried);
+        const double result = loss.Gain() * carried.shares / loss.lot.qty - carried.dollars;
+        if (!(result < 0) || Round2(result) == 0 || Round6(carried.shares) <= 0) {
+          allWashed = false;
+          continue;
+        }
+        const bool last = own <= 0 && b + 1 == loss.basis.size();
+        if (Search(index, &carried, last && allWashed ? std::max(0.0, Round2(lineLoss - shown)) : -1) > 0)
+          shown = Round2(shown + Round2(-result));
+        else
+          allWashed = false;
       }
       // The lot's own shares only when they were sold at a loss.
-      if (!loss.fully && loss.Gain() < 0) Search(index, nullptr);
-      loss.used = true;
+      const double ownResult = loss.Gain() * own / loss.lot.qty;
+      if (!m_pairs[index].fully && own > 0 && ownResult < 0 && Round2(ownResult) != 0)
+        Search(index, nullptr, allWashed ? std::max(0.0, Round2(lineLoss - shown)) : -1);
+      m_pairs[index].used = true;
     }
   }
 
-  void Search(std::size_t lossIndex, const Basis* carried) {
+  // Washes the part (the carried loss, or the lot's own shares); rest is
+  // the loss its row shows when it takes the rest of the sale's loss, else
+  // -1. What it disallowed.
+  double Search(std::size_t lossIndex, const Basis* carried, double rest) {
     const Pair loss = m_pairs[lossIndex];
     double toWash = carried ? carried->shares : Round6(loss.lot.qty - loss.BasisShares());
     double washedSoFar = 0, dollarsSoFar = 0;
-    // The part's whole loss, and no more than the loss its line shows (its
-    // sales price and cost, with what it carries, each to the cent): no step
-    // disallows more.
+    bool nothingOnce = false;
+    // Per purchase and shares per share bought: the shares held and sold
+    // this part's steps took of its lots.
+    std::map<std::pair<std::string, double>, std::pair<double, double>> taken;
     const double partShares = carried ? carried->shares : loss.lot.qty - loss.BasisShares();
-    const double carriedDollars = carried ? carried->dollars : 0.0;
-    const double sold = (loss.lot.isShort ? loss.lot.cost : loss.proceeds) * partShares / loss.lot.qty;
-    const double paid = (loss.lot.isShort ? loss.proceeds : loss.lot.cost) * partShares / loss.lot.qty;
-    const double lineLoss = std::max(0.0, Round2(Round2(paid + carriedDollars) - Round2(sold)));
     const double partLoss =
-        std::min(Round2(-(loss.Gain() * partShares / loss.lot.qty) + carriedDollars), lineLoss);
+        rest >= 0 ? rest : Round2(-(loss.Gain() * partShares / loss.lot.qty) + (carried ? carried->dollars : 0.0));
     for (std::size_t index : m_bought) {
       if (index == lossIndex) continue;
       Pair& c = m_pairs[index];
@@ -536,28 +562,41 @@ class LotModel {
       if (c.closed && c.sale == loss.sale) continue;
       if (c.lot.root == loss.lot.root) continue;
       if (!c.lot.symbols.count(loss.lot.symbol)) continue;
-      // Shares as bought against shares as sold.
-      const double available = c.FreeBought();
-      double washed = toWash;
-      if (available <= toWash) {
-        washed = available;
+      if (dollarsSoFar >= partLoss) break;
+      // Shares as held against shares as sold.
+      const double held = c.FreeHeld();
+      if (held <= 0) {
+        c.used = true;
+        continue;
+      }
+      const double needed = Round6(toWash * c.lot.scale);
+      double washed = toWash, heldWashed = needed;
+      auto& [heldBefore, soldBefore] = taken[{c.lot.root, c.lot.scale}];
+      if (held <= needed) {
+        heldWashed = held;
+        washed = std::min(toWash, std::max(0.0, Round6(Round6((heldBefore + held) / c.lot.scale) - soldBefore)));
         c.used = true;
       }
+      heldBefore += heldWashed;
+      soldBefore += washed;
       // The part's loss for the shares washed so far, rounded once: the
       // steps add up to the part's whole loss to the cent.
       const double upTo = washedSoFar + washed;
       double exact = -(loss.Gain() * upTo / loss.lot.qty);
       if (carried) exact += carried->dollars / carried->shares * upTo;
       double dollars = std::min(Round2(exact), partLoss) - dollarsSoFar;
-      washedSoFar = upTo;
-      if (dollars > 0) dollarsSoFar += dollars;
+      // Every share of a part that takes the rest replaced: all of it.
+      if (rest >= 0 && !nothingOnce && Round6(toWash - washed) <= 0) dollars = partLoss - dollarsSoFar;
+      dollars = Round2(dollars);
       if (dollars > 0) {
+        washedSoFar = upTo;
+        dollarsSoFar = Round2(dollarsSoFar + dollars);
         // The replacement is held from its purchase less the days the sold
         // shares were held; the disallowed amount stays in the term of the
         // shares sold.
         const int from = carried ? carried->acquired : loss.lot.acquired;
         const int tacked = DateOf(DaysOf(c.lot.acquired) - (DaysOf(loss.closed_on) - DaysOf(from)));
-        c.basis.push_back({Round6(washed * c.lot.scale), dollars, tacked, washed});
+        c.basis.push_back({heldWashed, dollars, tacked, washed});
         m_pairs[lossIndex].washes.push_back({dollars, from});
         NoteShape(loss, c);
         if (std::getenv("QM_CORP_MODEL_TRACE"))
@@ -565,12 +604,16 @@ class LotModel {
                        loss.lot.symbol.c_str(), corpdiff::Num(loss.lot.qty).c_str(), loss.lot.root.c_str(),
                        loss.closed_on, washed, dollars, c.lot.symbol.c_str(), corpdiff::Num(c.lot.qty).c_str(),
                        c.lot.root.c_str(), c.basis.back().shares);
+      } else if (washed > 0) {
+        nothingOnce = true;
       }
+      c.heldTaken = Round6(c.heldTaken + heldWashed);
       toWash = Round6(toWash - washed);
       m_remaining = Round6(m_remaining - washed);
       if (toWash <= 0) break;
     }
     if (m_remaining <= 0) m_pairs[lossIndex].fully = true;
+    return dollarsSoFar;
   }
 
   void NoteShape(const Pair& loss, const Pair& c) const {
@@ -606,6 +649,13 @@ class LotModel {
         open.second += p.lot.cost;
         for (const Basis& b : p.basis) open.second += b.dollars;
         continue;
+      }
+      if (!p.byAction) {
+        std::array<double, 3>& sale = m_figures.sales[p.sale];
+        sale[0] += p.lot.qty;
+        sale[1] += p.lot.isShort ? p.lot.cost : p.proceeds;
+        sale[2] += p.lot.isShort ? p.proceeds : p.lot.cost;
+        for (const Basis& b : p.basis) sale[2] += b.dollars;
       }
       const int year = p.closed_on / 10000;
       const std::array<double, 3> gains = p.Gains();

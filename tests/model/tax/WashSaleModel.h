@@ -87,7 +87,8 @@ inline int Rebuy2Day(const Scenario& s) { return 210 + s.index; }
 inline int Resale2Day(const Scenario& s) { return 300 + s.index; }
 
 // The sales of the scenario: the loss sale, whose loss the shares bought
-// back take in proportion (never more than the loss its line shows), and
+// back take in proportion (never more than the loss its line shows; all of
+// that loss when every share is bought back), and
 // the sale of the shares bought back, their cost carrying that loss.
 inline std::vector<ModelSale> ModelSales(const Scenario& s) {
   const long double q = s.bought, c = s.commission;
@@ -102,7 +103,8 @@ inline std::vector<ModelSale> ModelSales(const Scenario& s) {
   if (shownLoss > 0.0 && s.rebought > 0.0) {
     const long double washed = std::min<long double>(s.rebought, q);
     const long double loss = (first.exactCost - first.exactProceeds) * washed / q;
-    first.disallowed = std::min(RoundAt(loss, 2), RoundAt(shownLoss, 2));
+    // Every share bought back: the whole loss as its line shows it.
+    first.disallowed = washed == q ? RoundAt(shownLoss, 2) : std::min(RoundAt(loss, 2), RoundAt(shownLoss, 2));
   }
   std::vector<ModelSale> sales{first};
   if (s.rebought > 0.0) {

@@ -786,6 +786,20 @@ class TaxFiguresAgree : public ScreenEngineTest {
   // the lines of each sale of the model add up to its rounded sales price
   // and cost, and its adjustments to the loss it disallows (in whole
   // dollars, that loss so rounded, never above the loss the lines show).
+  // A sale of the symbol on the day of 2004, with its exact figures and
+  // what it disallows.
+  static void AddSale(ModelSales& model, const char* symbol, int day, double shares, long double proceeds,
+                      long double cost, double disallowed) {
+    washmodel::ModelSale s;
+    s.symbol = symbol;
+    s.sold = washmodel::Day(day, true);
+    s.shares = shares;
+    s.exactProceeds = proceeds;
+    s.exactCost = cost;
+    s.disallowed = disallowed;
+    model[s.sold] = {s, symbol};
+  }
+
   void CheckEverySale(const ModelSales& model, const std::string& context) {
     struct View {
       std::string name;
@@ -941,16 +955,7 @@ TEST_F(TaxFiguresAgree, LossesWashedAgainAddUpOnScreenInPrintAndInEveryFile) {
   ASSERT_NO_FATAL_FAILURE(RegroupAndShow2004());
   ModelSales model;
   const auto sale = [&](const char* symbol, int day, double shares, long double proceeds, long double cost,
-                        double disallowed) {
-    wm::ModelSale s;
-    s.symbol = symbol;
-    s.sold = wm::Day(day, true);
-    s.shares = shares;
-    s.exactProceeds = proceeds;
-    s.exactCost = cost;
-    s.disallowed = disallowed;
-    model[s.sold] = {s, symbol};
-  };
+                        double disallowed) { AddSale(model, symbol, day, shares, proceeds, cost, disallowed); };
   sale("CHAIN", 100, 7.5, 300.0L, 375.0L, 75.00);
   sale("CHAIN", 150, 7.5, 7.5L * 35.0001L, 307.5L + 75.0L, 37.33);
   sale("CHAIN", 250, 2.333333, 2.333333L * 37.0L, 2.333333L * 36.0L + 37.33L, 0.0);
@@ -959,6 +964,24 @@ TEST_F(TaxFiguresAgree, LossesWashedAgainAddUpOnScreenInPrintAndInEveryFile) {
   sale("TWICE", 153, 2.0, 50.0L, 60.01L + 20.0L, 30.01);
   sale("TWICE", 253, 2.0, 54.0L, 52.0L + 30.01L, 0.0);
   CheckEverySale(model, "losses washed again");
+}
+
+// 3 shares bought at 20.0017 and sold at 16.668 (50.00 against 60.01, a loss
+// of 10.0011 exactly) are all bought back: the whole 10.01 the line shows is
+// disallowed on screen, in print and in every file, and the shares bought
+// back cost 51.00 + 10.01.
+TEST_F(TaxFiguresAgree, ALossBoughtBackWholeIsDisallowedAsItsLineShowsItEverywhere) {
+  ASSERT_NO_FATAL_FAILURE(StartWithoutStatement());
+  ASSERT_NO_FATAL_FAILURE(StoreTrades("WHOLE", 0.0,
+                                      {{TransActionBuy, 3.0, 20.0017, 5},
+                                       {TransActionSale, 3.0, 16.668, 30},
+                                       {TransActionBuy, 3.0, 17.0, 40},
+                                       {TransActionSale, 3.0, 18.0, 120}}));
+  ASSERT_NO_FATAL_FAILURE(RegroupAndShow2004());
+  ModelSales model;
+  AddSale(model, "WHOLE", 30, 3.0, 3.0L * 16.668L, 3.0L * 20.0017L, 10.01);
+  AddSale(model, "WHOLE", 120, 3.0, 54.0L, 51.0L + 10.01L, 0.0);
+  CheckEverySale(model, "a loss bought back whole");
 }
 
 // A lot of fractional shares partly bought back, with the statement's trades:
