@@ -484,6 +484,13 @@ void BM_TransFileImport100k(benchmark::State& state) {
                 run + 1 < kRuns ? ";" : "");
   std::printf("; the first import's ratio %.2f; the steps below are of the quickest import\n",
               imports[0].seconds / floor);
+  // Where the first import, the process's first touch of the memory and of
+  // the tablespace, spends what the quickest does not.
+  if (best != 0) {
+    std::printf("  the first import's steps:");
+    for (const StepFigures& s : imports[0].steps) std::printf(" %s %.0f ms;", s.name.c_str(), s.seconds * 1000.0);
+    std::printf("\n");
+  }
   g_commitStart = imports[best].commitStart;
   g_commitEnd = imports[best].commitEnd;
   const std::map<std::string, double> phases = PrintCommitPhases(marks);
