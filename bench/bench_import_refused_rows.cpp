@@ -21,6 +21,7 @@
 // and so is an import that stores or leaves out other rows than it should.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -214,28 +215,38 @@ void StopHome() {
   if (Database* db = Database::Instance()) db->ReCreateDB();
 }
 
+// Each side is the least of this many imports, the two taken in turn, so
+// that a passing stall of the machine weighs on neither.
+constexpr int kRuns = 3;
+
 void BM_ImportRefusedRows(benchmark::State& state) {
   const int sales = Sales(static_cast<int>(state.range(0)));
   for (auto _ : state) {
     std::string failure;
-    const double floor = TimedImport(0, failure);
-    if (floor < 0 || qmbench::RefusalAsked("floor")) {
+    double floor = -1, seconds = -1;
+    for (int run = 0; run < kRuns; ++run) {
+      const double floorRun = TimedImport(0, failure);
+      if (floorRun < 0 || qmbench::RefusalAsked("floor")) {
+        StopHome();
+        qmbench::Refused(state, failure.empty() ? "the floor was refused for the smoke run" : failure);
+        return;
+      }
+      const double runSeconds = sales > 0 ? TimedImport(sales, failure) : floorRun;
       StopHome();
-      qmbench::Refused(state, failure.empty() ? "the floor was refused for the smoke run" : failure);
-      return;
-    }
-    const double seconds = sales > 0 ? TimedImport(sales, failure) : floor;
-    StopHome();
-    if (seconds < 0) {
-      qmbench::Refused(state, failure);
-      return;
+      if (runSeconds < 0) {
+        qmbench::Refused(state, failure);
+        return;
+      }
+      floor = floor < 0 ? floorRun : std::min(floor, floorRun);
+      seconds = seconds < 0 ? runSeconds : std::min(seconds, runSeconds);
     }
     state.SetIterationTime(seconds);
     state.counters["seconds"] = seconds;
     state.counters["floor_s"] = floor;
     state.counters["ratio"] = floor > 0 ? seconds / floor : 0.0;
-    std::printf("import of %d rows, %d refused: %.3f s, none refused %.3f s, ratio %.2f (target 3)\n", Rows(),
-                sales, seconds, floor, floor > 0 ? seconds / floor : 0.0);
+    std::printf("import of %d rows, %d refused: %.3f s, none refused %.3f s (least of %d each), ratio %.2f "
+                "(target 3)\n",
+                Rows(), sales, seconds, floor, kRuns, floor > 0 ? seconds / floor : 0.0);
     std::fflush(stdout);
   }
 }
