@@ -58,6 +58,8 @@
 //                                          January, with its exercise reminder
 //   qm_dbprobe HOME call SYMBOL YEAR       the same call without a reminder:
 //                                          open past its expiry once June is over
+//   qm_dbprobe HOME opencall SYMBOL        the call bought a month ago and
+//                                          expiring five weeks from today
 //   qm_dbprobe HOME noclient               rename the data set "default", so that
 //                                          a start cannot load it
 //   qm_dbprobe HOME backup FILE            write a full backup of the data to FILE
@@ -114,6 +116,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -369,20 +372,41 @@ bool PutUnmatchedSale(const std::string& symbol, int year) {
 
 // A call bought in January of the year in account 1, expiring in June, and
 // (when asked) its "Call Exercised - Reminder" of March.
-bool PutReminder(const std::string& symbol, int year, bool reminder = true) {
-  const std::string y = std::to_string(year);
+// A call SYMBOL on the stock ACME bought on `bought` and expiring on
+// `expires` (both "YYYY-MM-DD"), with an exercise reminder on `reminder`
+// where one is given.
+bool PutCall(const std::string& symbol, const std::string& bought, const std::string& expires,
+             const std::string& reminder) {
   const std::string columns =
       "insert into trans_table (trans_action, trans_pos, trans_type, trans_qty, trans_unitprice, trans_dttrade, "
       "trans_total, acct_id, sym_name, trans_note_user) values ";
   return Run("insert into sym_table (sym_name, sym_research, sym_type, sym_desc) values ('ACME', 'ACME', 0, "
              "'probe stock')") &&
          Run("insert into sym_table (sym_name, sym_research, sym_type, sym_under, sym_strike, sym_exp_date, "
-             "sym_cont_size, sym_desc) values ('" + symbol + "', '" + symbol + "', 1, 'ACME', 50000000, '" + y +
-             "-06-19 12:00:00', 100000000, 'probe call')") &&
-         Run(columns + "(5, 1, 1, 1000000, 2000000, '" + y + "-01-15 10:30:00', 200000000, 1, '" + symbol +
+             "sym_cont_size, sym_desc) values ('" + symbol + "', '" + symbol + "', 1, 'ACME', 50000000, '" +
+             expires + " 12:00:00', 100000000, 'probe call')") &&
+         Run(columns + "(5, 1, 1, 1000000, 2000000, '" + bought + " 10:30:00', 200000000, 1, '" + symbol +
              "', 'bought')") &&
-         (!reminder ||
-          Run(columns + "(44, 0, 0, 1000000, 0, '" + y + "-03-16 10:30:00', 0, 1, '" + symbol + "', 'reminder')"));
+         (reminder.empty() ||
+          Run(columns + "(44, 0, 0, 1000000, 0, '" + reminder + " 10:30:00', 0, 1, '" + symbol + "', 'reminder')"));
+}
+
+bool PutReminder(const std::string& symbol, int year, bool reminder = true) {
+  const std::string y = std::to_string(year);
+  return PutCall(symbol, y + "-01-15", y + "-06-19", reminder ? y + "-03-16" : "");
+}
+
+// The same call still open today: bought a month ago, expiring in five weeks.
+bool PutOpenCall(const std::string& symbol) {
+  auto day = [](int offset) {
+    const std::time_t when = std::time(nullptr) + static_cast<std::time_t>(offset) * 86400;
+    std::tm local{};
+    localtime_r(&when, &local);
+    char text[16];
+    std::strftime(text, sizeof text, "%Y-%m-%d", &local);
+    return std::string(text);
+  };
+  return PutCall(symbol, day(-30), day(35), "");
 }
 
 // Two buys of ACME in account 1 (100 at 40 on 01/10/2012, 50 at 44 on
@@ -904,6 +928,8 @@ int main(int argc, char** argv) {
                               prefs->GetString(ClientPrefLastDateTo)
                         : std::string("error: range"))
               << std::endl;
+  } else if (mode == "opencall") {
+    std::cout << (PutOpenCall(arg) ? State() : "error: opencall") << std::endl;
   } else if (mode == "reminder" || mode == "call") {
     std::cout << (PutReminder(arg, argc - a > 3 ? std::atoi(argv[a + 3]) : 0, mode == "reminder") ? State()
                                                                                                  : "error: " + mode)

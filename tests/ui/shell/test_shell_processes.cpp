@@ -788,8 +788,8 @@ TEST(ShellProcesses, ThePositionRepairDialogsOpenFromTheToolsMenuUnderXvfb) {
 
 TEST(ShellProcesses, TheOptionEventDialogOpensFromTheToolsMenuUnderXvfb) {
   // Tools by its mnemonic, then "Options - Manual Exercise/Assign Dialog" by
-  // its own.
-  OpenDialogByKeys("option-events", "alt+t o", "Exercise/Assign/Expire Options - Part 1");
+  // its own, over a call still open that expires after today.
+  OpenDialogByKeys("option-events", "alt+t o", "Exercise/Assign/Expire Options - Part 1", {"opencall", "ACMEC"});
 }
 
 TEST(ShellProcesses, TheGroupToolDialogsOpenFromTheToolsMenuUnderXvfb) {
